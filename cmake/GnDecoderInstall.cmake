@@ -1,0 +1,45 @@
+# Install rules: headers, libraries, the CMake package and gndecoder.pc.
+include(CMakePackageConfigHelpers)
+
+set(GNDECODER_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/GnDecoder")
+
+set(gndecoder_installed_targets GnPlatform GnDecoder)
+if(TARGET GnDecoderUi)
+    list(APPEND gndecoder_installed_targets GnDecoderUi)
+endif()
+
+install(TARGETS ${gndecoder_installed_targets}
+    EXPORT GnDecoderTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+set(gndecoder_header_excludes)
+if(NOT TARGET GnDecoderUi)
+    list(APPEND gndecoder_header_excludes PATTERN "ui" EXCLUDE PATTERN "GnDecoderUi.h" EXCLUDE)
+endif()
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/GnDecoder
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+    FILES_MATCHING PATTERN "*.h" ${gndecoder_header_excludes})
+
+install(EXPORT GnDecoderTargets
+    NAMESPACE GnDecoder::
+    DESTINATION ${GNDECODER_CMAKE_DIR})
+
+configure_package_config_file(
+    ${PROJECT_SOURCE_DIR}/cmake/GnDecoderConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/GnDecoderConfig.cmake
+    INSTALL_DESTINATION ${GNDECODER_CMAKE_DIR})
+write_basic_package_version_file(
+    ${PROJECT_BINARY_DIR}/GnDecoderConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+install(FILES
+    ${PROJECT_BINARY_DIR}/GnDecoderConfig.cmake
+    ${PROJECT_BINARY_DIR}/GnDecoderConfigVersion.cmake
+    DESTINATION ${GNDECODER_CMAKE_DIR})
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder.pc.in
+    ${PROJECT_BINARY_DIR}/gndecoder.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/gndecoder.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,219 @@
+// The byte archive through which blocks are stored into and loaded from a caller's buffer.
+//
+// Byte format of every stored record:
+//   - Values are copied as they lie in memory on a little-endian machine: integers in two's
+//     complement, least significant byte first; floats as IEEE 754 single (4 bytes) or double
+//     (8 bytes), least significant byte first; a bool as one byte holding 0 or 1. Big-endian
+//     hosts convert, so records are the same bytes everywhere.
+//   - Values follow each other with no alignment, separators, length prefixes or tags.
+//   - A record begins with a 10-byte envelope header:
+//       offset 0  int32   type code of the class
+//       offset 4  uint32  ClassNameChecksum of the class name
+//       offset 8  uint16  version of the payload layout
+//       offset 10         payload, as the block lays it out for that version
+//   - A loader accepts the versions up to the one it writes and refuses newer ones.
+//
+// The archive only borrows its buffer. Each Store or Load of width n copies only when there is
+// a buffer and a cursor, the mode fits (1 to store, 0 to load) and n bytes are left; otherwise
+// it does nothing at all, silently, and a later narrower value may still fit.
+//
+// Example:
+//   std::vector<unsigned char> bytes(block->BinarySize());
+//   SOArchive out(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kStore);
+//   if (block->Serialize(out) != 1) { /* did not fit */ }
+//   SOArchive in(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kLoad);
+//   if (copy->Serialize(in) != 1) { /* refused or truncated; copy is unchanged */ }
+//
+// Thread-safety: an archive is used by one thread at a time.
+
+#ifndef GNDECODER_FRAMEWORK_SOARCHIVE_H_
+#define GNDECODER_FRAMEWORK_SOARCHIVE_H_
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "GnDecoder/Export.h"
+
+namespace gn {
+
+namespace detail {
+
+inline constexpr std::uint32_t kChecksumGenerator = 0x0104C981u;
+
+// Entry i of the checksum table: the 8 bits of i shifted, most significant first, into a
+// register that starts at 0.
+constexpr std::uint32_t ChecksumTableEntry(std::uint32_t index) {
+    std::uint32_t reg = index << 24;
+    for (int bit = 0; bit < 8; ++bit) {
+        reg = (reg & 0x80000000u) != 0 ? (reg << 1) ^ kChecksumGenerator : reg << 1;
+    }
+    return reg;
+}
+
+struct ChecksumTable {
+    std::uint32_t entries[256];
+};
+
+constexpr ChecksumTable MakeChecksumTable() {
+    ChecksumTable table{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        table.entries[i] = ChecksumTableEntry(i);
+    }
+    return table;
+}
+
+// Built at compile time: no first-use race.
+inline constexpr ChecksumTable kChecksumTable = MakeChecksumTable();
+
+}  // namespace detail
+
+// The class-name checksum: a 32-bit CRC, most significant bit first, generator 0x0104C981,
+// register preset to 0xFFFFFFFF, no reflection and no final inversion.
+constexpr std::uint32_t ClassNameCrc(std::string_view name) {
+    std::uint32_t reg = 0xFFFFFFFFu;
+    for (char c : name) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        reg = (reg << 8) ^ detail::kChecksumTable.entries[(byte ^ (reg >> 24)) & 0xFFu];
+    }
+    return reg;
+}
+
+static_assert(detail::kChecksumTable.entries[1] == 0x0104C981u);
+static_assert(detail::kChecksumTable.entries[2] == 0x02099302u);
+static_assert(detail::kChecksumTable.entries[128] == 0x8264C080u);
+static_assert(detail::kChecksumTable.entries[255] == 0xFCBB387Fu);
+
+namespace detail {
+
+
+template <typename T>
+inline T ByteSwapped(T value) {
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    for (std::size_t i = 0; i < sizeof(T) / 2; ++i) {
+        const unsigned char b = bytes[i];
+        bytes[i] = bytes[sizeof(T) - 1 - i];
+        bytes[sizeof(T) - 1 - i] = b;
+    }
+    std::memcpy(&value, bytes, sizeof(T));
+    return value;
+}
+
+// Copies a value into 'out' as little-endian bytes.
+template <typename T>
+inline void PutLittleEndian(unsigned char* out, T value) {
+    if constexpr (std::endian::native == std::endian::big) {
+        value = ByteSwapped(value);
+    }
+    std::memcpy(out, &value, sizeof(T));
+}
+
+// Reads a value from little-endian bytes.
+template <typename T>
+inline T GetLittleEndian(const unsigned char* in) {
+    T value;
+    std::memcpy(&value, in, sizeof(T));
+    if constexpr (std::endian::native == std::endian::big) {
+        value = ByteSwapped(value);
+    }
+    return value;
+}
+
+}  // namespace detail
+}  // namespace gn
+
+// The checksum of `length` bytes at `name` (a class name without its terminating zero).
+// "abc" gives 0xD111C409; an empty name gives 0xFFFFFFFF.
+GNDECODER_EXPORT unsigned int ClassNameChecksum(const char* name, int length);
+
+class SOArchive {
+public:
+    static constexpr int kLoad = 0;
+    static constexpr int kStore = 1;
+
+    // Borrows `size` bytes at `buffer`; the cursor starts at the buffer.
+    SOArchive(void* buffer, int size, int mode)
+        : buffer(static_cast<unsigned char*>(buffer)), size(size), cursor(this->buffer),
+          mode(mode) {}
+
+    SOArchive& Store(bool value) { return Put(static_cast<std::uint8_t>(value ? 1 : 0)); }
+    SOArchive& Store(std::int8_t value) { return Put(value); }
+    SOArchive& Store(std::uint8_t value) { return Put(value); }
+    SOArchive& Store(std::int16_t value) { return Put(value); }
+    SOArchive& Store(std::uint16_t value) { return Put(value); }
+    SOArchive& Store(std::int32_t value) { return Put(value); }
+    SOArchive& Store(std::uint32_t value) { return Put(value); }
+    SOArchive& Store(float value) { return Put(value); }
+    SOArchive& Store(double value) { return Put(value); }
+
+    // A loaded bool is true for any non-zero byte.
+    SOArchive& Load(bool& value) {
+        std::uint8_t byte = 0;
+        if (CanAccess(kLoad, 1)) {
+            Get(byte);
+            value = byte != 0;
+        }
+        return *this;
+    }
+    SOArchive& Load(std::int8_t& value) { return Get(value); }
+    SOArchive& Load(std::uint8_t& value) { return Get(value); }
+    SOArchive& Load(std::int16_t& value) { return Get(value); }
+    SOArchive& Load(std::uint16_t& value) { return Get(value); }
+    SOArchive& Load(std::int32_t& value) { return Get(value); }
+    SOArchive& Load(std::uint32_t& value) { return Get(value); }
+    SOArchive& Load(float& value) { return Get(value); }
+    SOArchive& Load(double& value) { return Get(value); }
+
+    // Loads type code, checksum and version, each by the rule above. Returns 1 whatever it
+    // could load.
+    int LoadHeader(int& typeCode, unsigned int& checksum, unsigned short& version) {
+        Load(typeCode).Load(checksum).Load(version);
+        return 1;
+    }
+
+    // Bytes between the cursor and the end of the buffer; 0 without a buffer or cursor, or
+    // with a cursor outside the buffer.
+    std::ptrdiff_t Remaining() const {
+        if (buffer == nullptr || cursor == nullptr || size < 0) {
+            return 0;
+        }
+        const std::ptrdiff_t used = cursor - buffer;
+        return used < 0 || used > size ? 0 : size - used;
+    }
+
+    // Whether an operation of `width` bytes in `requiredMode` would copy.
+    bool CanAccess(int requiredMode, std::ptrdiff_t width) const {
+        return mode == requiredMode && Remaining() >= width;
+    }
+
+    unsigned char* buffer;
+    int size;
+    unsigned char* cursor;
+    int mode;
+
+private:
+    template <typename T>
+    SOArchive& Put(T value) {
+        if (CanAccess(kStore, sizeof(T))) {
+            gn::detail::PutLittleEndian(cursor, value);
+            cursor += sizeof(T);
+        }
+        return *this;
+    }
+
+    template <typename T>
+    SOArchive& Get(T& value) {
+        if (CanAccess(kLoad, sizeof(T))) {
+            value = gn::detail::GetLittleEndian<T>(cursor);
+            cursor += sizeof(T);
+        }
+        return *this;
+    }
+};
+
+static_assert(sizeof(float) == 4 && sizeof(double) == 8, "records use IEEE 754 widths");
+
+#endif  // GNDECODER_FRAMEWORK_SOARCHIVE_H_

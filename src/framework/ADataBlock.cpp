@@ -1,0 +1,11 @@
+#include "GnDecoder/framework/ADataBlock.h"
+
+#include "GnDecoder/framework/BlockTypes.h"
+
+NotifyData::NotifyData() : RefCount(gn::kNotifyDataRegistryName) {}
+
+NotifyData::~NotifyData() = default;
+
+ADataBlock::ADataBlock() : RefCount(gn::kADataBlockRegistryName) {}
+
+ADataBlock::~ADataBlock() = default;

@@ -1,0 +1,42 @@
+// Start-up and shut-down of the module, and its process-wide semaphores.
+//
+// The three semaphores are static objects of this file, constructed before the module entry
+// object below and destroyed after it, so the module is linked into the host application only
+// while they exist. The entry runs when the library is loaded (at program start or by dlopen)
+// and its destructor when it is unloaded.
+
+#include "GnDecoder/framework/SemaphoreProvider.h"
+
+#include "GnDecoder/platform/ExtensionModule.h"
+#include "framework/ModuleState.h"
+
+namespace {
+
+CSemaphore registrySemaphore(1, 1);
+CSemaphore sharedSemaphore(1, 1);
+CSemaphore chartSemaphore(1, 1);
+
+AFX_EXTENSION_MODULE moduleRecord;
+
+// Joins the host application as an extension module at load and leaves it at unload.
+class ModuleEntry {
+public:
+    ModuleEntry() {
+        if (AfxInitExtensionModule(moduleRecord, AfxModuleHandleOf(&moduleRecord))) {
+            new CDynLinkLibrary(moduleRecord, false);  // owned by the module chain
+        }
+    }
+    ModuleEntry(const ModuleEntry&) = delete;
+    ModuleEntry& operator=(const ModuleEntry&) = delete;
+    ~ModuleEntry() { AfxTermExtensionModule(moduleRecord, false); }
+};
+
+const ModuleEntry moduleEntry;
+
+}  // namespace
+
+CSemaphore& gn::detail::RegistrySemaphore() { return registrySemaphore; }
+
+CSemaphore* SemaphoreProvider::GetSemaphore() { return &sharedSemaphore; }
+
+CSemaphore* SemaphoreProvider::GetChartSemaphore() { return &chartSemaphore; }

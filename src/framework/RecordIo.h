@@ -1,0 +1,143 @@
+// The store and load machinery that every block with a byte format uses.
+//
+// A block describes its payload once, as a generic function over a sink or a source that has
+// the archive's Store or Load overloads. StoreRecord and LoadRecord then give every block the
+// same rules:
+//   - a store returns 1 only when the whole record fitted; otherwise the archive's own rule
+//     writes what fits and the result is 0;
+//   - a load checks the envelope and the payload length before it reads anything, so a
+//     refused or truncated record returns 0 and leaves the block exactly as it was.
+// Once the length is known to fit, values are copied without per-value bound tests.
+
+#ifndef GNDECODER_SRC_FRAMEWORK_RECORDIO_H_
+#define GNDECODER_SRC_FRAMEWORK_RECORDIO_H_
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "GnDecoder/framework/RecordFormat.h"
+#include "GnDecoder/framework/SOArchive.h"
+
+namespace gn::detail {
+
+// Writes values back to back into memory known to be large enough.
+class UncheckedWriter {
+public:
+    explicit UncheckedWriter(unsigned char* out) : out_(out) {}
+
+    UncheckedWriter& Store(bool value) { return Put(static_cast<std::uint8_t>(value ? 1 : 0)); }
+    UncheckedWriter& Store(std::int8_t value) { return Put(value); }
+    UncheckedWriter& Store(std::uint8_t value) { return Put(value); }
+    UncheckedWriter& Store(std::int16_t value) { return Put(value); }
+    UncheckedWriter& Store(std::uint16_t value) { return Put(value); }
+    UncheckedWriter& Store(std::int32_t value) { return Put(value); }
+    UncheckedWriter& Store(std::uint32_t value) { return Put(value); }
+    UncheckedWriter& Store(float value) { return Put(value); }
+    UncheckedWriter& Store(double value) { return Put(value); }
+
+    unsigned char* Position() const { return out_; }
+
+private:
+    template <typename T>
+    UncheckedWriter& Put(T value) {
+        PutLittleEndian(out_, value);
+        out_ += sizeof(T);
+        return *this;
+    }
+
+    unsigned char* out_;
+};
+
+// Reads values back to back from memory known to hold them.
+class UncheckedReader {
+public:
+    explicit UncheckedReader(const unsigned char* in) : in_(in) {}
+
+    UncheckedReader& Load(bool& value) {
+        value = *in_++ != 0;
+        return *this;
+    }
+    UncheckedReader& Load(std::int8_t& value) { return Get(value); }
+    UncheckedReader& Load(std::uint8_t& value) { return Get(value); }
+    UncheckedReader& Load(std::int16_t& value) { return Get(value); }
+    UncheckedReader& Load(std::uint16_t& value) { return Get(value); }
+    UncheckedReader& Load(std::int32_t& value) { return Get(value); }
+    UncheckedReader& Load(std::uint32_t& value) { return Get(value); }
+    UncheckedReader& Load(float& value) { return Get(value); }
+    UncheckedReader& Load(double& value) { return Get(value); }
+
+    // Moves past `count` bytes without reading them.
+    UncheckedReader& Skip(std::size_t count) {
+        in_ += count;
+        return *this;
+    }
+
+    const unsigned char* Position() const { return in_; }
+
+private:
+    template <typename T>
+    UncheckedReader& Get(T& value) {
+        value = GetLittleEndian<T>(in_);
+        in_ += sizeof(T);
+        return *this;
+    }
+
+    const unsigned char* in_;
+};
+
+template <typename Sink>
+void StoreHeader(Sink& sink, const RecordFormat& format) {
+    sink.Store(static_cast<std::int32_t>(format.typeCode))
+        .Store(static_cast<std::uint32_t>(format.Checksum()))
+        .Store(static_cast<std::uint16_t>(format.currentVersion));
+}
+
+// Stores the envelope of `format` and the payload of `payloadSize` bytes that
+// `writePayload(sink)` writes. Returns 1 when the whole record fitted, else 0.
+template <typename WritePayload>
+int StoreRecord(SOArchive& archive, const RecordFormat& format, std::size_t payloadSize,
+                WritePayload&& writePayload) {
+    const std::size_t recordSize = kEnvelopeHeaderSize + payloadSize;
+    if (!archive.CanAccess(SOArchive::kStore, static_cast<std::ptrdiff_t>(recordSize))) {
+        StoreHeader(archive, format);
+        writePayload(archive);
+        return 0;
+    }
+    UncheckedWriter writer(archive.cursor);
+    StoreHeader(writer, format);
+    writePayload(writer);
+    assert(writer.Position() == archive.cursor + recordSize);
+    archive.cursor += recordSize;
+    return 1;
+}
+
+// Loads a record of `format`. `payloadSize(version, available)` gives the payload length of
+// that version from the bytes after the header (it may read a count among them), or nullopt
+// when the record is to be refused. `readPayload(source, version)` then reads exactly that many
+// bytes into the block. Returns 1 for a loaded record; 0, with the block untouched, otherwise.
+template <typename PayloadSize, typename ReadPayload>
+int LoadRecord(SOArchive& archive, const RecordFormat& format, PayloadSize&& payloadSize,
+               ReadPayload&& readPayload) {
+    const EnvelopeCheck check = LoadEnvelope(archive, format);
+    if (!check.Accepted()) {
+        return 0;
+    }
+    const std::span<const unsigned char> available(archive.cursor,
+                                                   static_cast<std::size_t>(archive.Remaining()));
+    const std::optional<std::size_t> size = payloadSize(check.header.version, available);
+    if (!size || *size > available.size()) {
+        return 0;
+    }
+    UncheckedReader reader(archive.cursor);
+    readPayload(reader, check.header.version);
+    assert(reader.Position() == archive.cursor + *size);
+    archive.cursor += *size;
+    return 1;
+}
+
+}  // namespace gn::detail
+
+#endif  // GNDECODER_SRC_FRAMEWORK_RECORDIO_H_

@@ -1,0 +1,8 @@
+#include "GnDecoder/framework/SOArchive.h"
+
+unsigned int ClassNameChecksum(const char* name, int length) {
+    if (name == nullptr || length <= 0) {
+        return gn::ClassNameCrc({});
+    }
+    return gn::ClassNameCrc({name, static_cast<std::size_t>(length)});
+}
