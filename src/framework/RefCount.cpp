@@ -48,4 +48,6 @@ RefCount& RefCount::operator=(const RefCount& other) {
     return *this;
 }
 
-RefCount::~RefCount() { Withdraw(registryName_); }
+RefCount::~RefCount() {
+    Withdraw(registryName_);
+}

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "GnDecoder/platform/ExtensionModule.h"
 #include "GnDecoder/platform/CSemaphore.h"
+#include "GnDecoder/platform/ExtensionModule.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ TEST(Module, JoinsTheChainWhileLoaded) {
     ASSERT_NE(library, nullptr) << dlerror();
     EXPECT_TRUE(LibraryIsLinked());
 
-    auto shared = reinterpret_cast<Getter>(dlsym(library, "_ZN17SemaphoreProvider12GetSemaphoreEv"));
+    auto shared =
+        reinterpret_cast<Getter>(dlsym(library, "_ZN17SemaphoreProvider12GetSemaphoreEv"));
     auto chart =
         reinterpret_cast<Getter>(dlsym(library, "_ZN17SemaphoreProvider17GetChartSemaphoreEv"));
     ASSERT_NE(shared, nullptr);

@@ -68,8 +68,8 @@ TEST(UTCTimeBlock, FromLeapSecondsOnly) {
                       block.ChangeDay(), block.ReceivedTime(), block.GetStationID()}) {
         EXPECT_EQ(value, 0);
     }
-    for (double value : {block.Offset(), block.Drift(), block.ReferenceTime(), block.Sec(),
-                         block.RSec()}) {
+    for (double value :
+         {block.Offset(), block.Drift(), block.ReferenceTime(), block.Sec(), block.RSec()}) {
         EXPECT_EQ(value, 0.0);
     }
     EXPECT_EQ(block.GetStatus(), 0x110B);
