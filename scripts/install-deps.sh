@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, testing and the tools need, when they are
 # missing. Run as root or as a user who may use sudo. Safe to run again.
+#
+# Usage: scripts/install-deps.sh [--proof]
+#   --proof also installs what the fuzzers, the interface baseline and the benchmark
+#   comparison need (clang with its sanitizer runtimes, abigail-tools, Protocol Buffers,
+#   Boost.Serialization); .ci/run uses it.
 set -euo pipefail
 
 packages=(
@@ -9,6 +14,13 @@ packages=(
     qt6-base-dev
     nlohmann-json3-dev libcli11-dev
 )
+if [ "${1:-}" = "--proof" ]; then
+    packages+=(
+        clang libclang-rt-14-dev llvm
+        abigail-tools
+        libprotobuf-dev protobuf-compiler libboost-serialization-dev
+    )
+fi
 
 missing=()
 for package in "${packages[@]}"; do
