@@ -6,6 +6,7 @@
 #define GNDECODER_TESTS_SUPPORT_BLOCKKINDS_H_
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "GnDecoder/framework/ADataBlock.h"
@@ -20,6 +21,7 @@ struct BlockKind {
     ADataBlock* (*make)();
     // target = source, both of this kind.
     void (*assign)(ADataBlock& target, ADataBlock& source);
+    std::size_t size;  // sizeof the concrete class
 
     const char* RegistryName() const {
         for (const BlockClassInfo& info : kBlockClasses) {
@@ -36,6 +38,11 @@ void AssignAs(ADataBlock& target, ADataBlock& source) {
     dynamic_cast<Block&>(target) = dynamic_cast<Block&>(source);
 }
 
+template <typename Block>
+constexpr BlockKind KindOf(std::string_view className, ADataBlock* (*make)()) {
+    return {className, make, &AssignAs<Block>, sizeof(Block)};
+}
+
 inline ADataBlock* MakeIonoRawBlock() {
     static const IONOT kParameters{
         {1.0e-8, 2.0e-8, -3.0e-8, 4.0e-8}, {8.0e4, -9.0e4, 1.0e5, 2.0e5}, 345600u};
@@ -47,8 +54,8 @@ inline ADataBlock* MakeUTCTimeBlock() {
 }
 
 inline constexpr std::array kBlockKinds{
-    BlockKind{"IonoRawBlock", &MakeIonoRawBlock, &AssignAs<IonoRawBlock>},
-    BlockKind{"UTCTimeBlock", &MakeUTCTimeBlock, &AssignAs<UTCTimeBlock>},
+    KindOf<IonoRawBlock>("IonoRawBlock", &MakeIonoRawBlock),
+    KindOf<UTCTimeBlock>("UTCTimeBlock", &MakeUTCTimeBlock),
 };
 
 }  // namespace gn::test

@@ -1,0 +1,57 @@
+// Helpers of the benchmark suite: running a benchmark beside its in-process baseline and
+// reporting the ratio, and a host registry that costs as little as a host can.
+
+#ifndef GNDECODER_BENCH_BENCHSUPPORT_H_
+#define GNDECODER_BENCH_BENCHSUPPORT_H_
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "GnDecoder/framework/RefCount.h"
+#include "GnDecoder/platform/CWinApp.h"
+
+namespace gn::bench {
+
+// Times `operation` as the benchmark, then `baseline` for as many iterations outside the
+// benchmark's timing, and reports the baseline's time per iteration (baseline_ns) and the ratio
+// of the two (ratio: 1.0 means as fast as the baseline).
+template <typename Operation, typename Baseline>
+void RunBesideBaseline(benchmark::State& state, Operation&& operation, Baseline&& baseline) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    for (auto _ : state) {
+        operation();
+    }
+    const Clock::duration measured = Clock::now() - start;
+    const benchmark::IterationCount iterations = state.iterations();
+    const Clock::time_point baselineStart = Clock::now();
+    for (benchmark::IterationCount i = 0; i < iterations; ++i) {
+        baseline();
+    }
+    const Clock::duration baselineTime = Clock::now() - baselineStart;
+    const double baselineNs = std::chrono::duration<double, std::nano>(baselineTime).count();
+    const double measuredNs = std::chrono::duration<double, std::nano>(measured).count();
+    state.counters["baseline_ns"] = baselineNs / static_cast<double>(iterations);
+    state.counters["ratio"] = baselineNs > 0.0 ? measuredNs / baselineNs : 0.0;
+}
+
+// A host registry that only counts, the least a host can do with an announcement.
+class CountingHost : public CWinApp, public ARefCountMan {
+public:
+    void AddInstance(int /*kind*/, const char* /*name*/) override {
+        live_.fetch_add(1, std::memory_order_relaxed);
+    }
+    void RemoveInstance(int /*kind*/, const char* /*name*/) override {
+        live_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    long Live() const { return live_.load(); }
+
+private:
+    std::atomic<long> live_{0};
+};
+
+}  // namespace gn::bench
+
+#endif  // GNDECODER_BENCH_BENCHSUPPORT_H_

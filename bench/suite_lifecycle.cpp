@@ -1,0 +1,77 @@
+// Create-and-release of every block kind, with and without a host registry, beside a bare
+// new and delete of an object of the same size; and the throughput of several threads that
+// create and release blocks at once, which all pass the one registry semaphore.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <new>
+#include <string>
+
+#include "BenchSupport.h"
+#include "support/BlockKinds.h"
+
+namespace {
+
+using gn::bench::RunBesideBaseline;
+using gn::test::BlockKind;
+
+void BareNewDelete(std::size_t size) {
+    void* memory = ::operator new(size);
+    benchmark::DoNotOptimize(memory);
+    ::operator delete(memory);
+}
+
+void CreateRelease(const BlockKind& kind) {
+    ADataBlock* block = kind.make();
+    benchmark::DoNotOptimize(block);
+    block->Release();
+}
+
+void BM_CreateRelease_NoHost(benchmark::State& state, const BlockKind* kind) {
+    RunBesideBaseline(
+        state, [kind] { CreateRelease(*kind); }, [kind] { BareNewDelete(kind->size); });
+}
+
+void BM_CreateRelease_WithHost(benchmark::State& state, const BlockKind* kind) {
+    gn::bench::CountingHost host;
+    RunBesideBaseline(
+        state, [kind] { CreateRelease(*kind); }, [kind] { BareNewDelete(kind->size); });
+    if (host.Live() != 0) {
+        state.SkipWithError("a block was not withdrawn");
+    }
+}
+
+std::unique_ptr<gn::bench::CountingHost> sharedHost;
+
+// Every thread creates and releases blocks; items_per_second is the total throughput.
+void BM_CreateRelease_Threads(benchmark::State& state, const BlockKind* kind) {
+    if (state.thread_index() == 0) {
+        sharedHost = std::make_unique<gn::bench::CountingHost>();
+    }
+    for (auto _ : state) {
+        CreateRelease(*kind);
+    }
+    state.SetItemsProcessed(state.iterations());
+    if (state.thread_index() == 0) {
+        sharedHost.reset();
+    }
+}
+
+const bool registered = [] {
+    for (const BlockKind& kind : gn::test::kBlockKinds) {
+        const std::string name(kind.className);
+        benchmark::RegisterBenchmark(("BM_CreateRelease_NoHost/" + name).c_str(),
+                                     BM_CreateRelease_NoHost, &kind);
+        benchmark::RegisterBenchmark(("BM_CreateRelease_WithHost/" + name).c_str(),
+                                     BM_CreateRelease_WithHost, &kind);
+        benchmark::RegisterBenchmark(("BM_CreateRelease_Threads/" + name).c_str(),
+                                     BM_CreateRelease_Threads, &kind)
+            ->Threads(1)
+            ->Threads(8)
+            ->UseRealTime();
+    }
+    return true;
+}();
+
+}  // namespace
