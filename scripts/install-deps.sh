@@ -18,7 +18,7 @@ if [ "${1:-}" = "--proof" ]; then
     packages+=(
         clang libclang-rt-14-dev llvm
         abigail-tools
-        libprotobuf-dev protobuf-compiler libboost-serialization-dev
+        libprotobuf-dev protobuf-compiler libboost-serialization-dev python3
     )
 fi
 

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Runs the benchmark suite and writes docs/performance.md: each figure with its ratio and
+# its target.
+#
+# Usage: scripts/bench-report.sh [build folder, default build/default] [extra benchmark flags]
+# The build folder must be configured with a release type (the default preset is); the
+# comparison rows need Protocol Buffers and Boost.Serialization (install-deps.sh --proof).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build="${1:-build/default}"
+shift || true
+results="$build/bench/results.json"
+
+cmake --build "$build" --target gndecoder_bench >/dev/null
+"$build/bench/gndecoder_bench" --benchmark_format=console --benchmark_out="$results" \
+    --benchmark_out_format=json "$@" >/dev/null
+
+python3 - "$results" docs/performance.md <<'PY'
+import json
+import sys
+
+results_path, report_path = sys.argv[1], sys.argv[2]
+with open(results_path) as f:
+    results = json.load(f)
+runs = {b["name"]: b for b in results["benchmarks"] if b.get("run_type", "iteration") == "iteration"}
+
+def ns(run):
+    scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[run.get("time_unit", "ns")]
+    return run["real_time"] * scale
+
+def find(name):
+    return runs.get(name)
+
+def fmt_time(value):
+    return f"{value / 1000:.2f} µs" if value >= 1000 else f"{value:.1f} ns"
+
+rows = []
+
+def ratio_row(figure, name, limit, baseline):
+    run = find(name)
+    if run is None:
+        rows.append((figure, "not built", "", f"≤ {limit} × {baseline}", "–"))
+        return
+    ratio = run["ratio"]
+    rows.append((figure, fmt_time(ns(run)), f"{ratio:.2f} × {baseline}", f"≤ {limit}",
+                 "yes" if ratio <= limit else "no"))
+
+def speedup_row(figure, ours, theirs, limit):
+    a, b = find(ours), find(theirs)
+    if a is None or b is None:
+        rows.append((figure, "not built", "", f"≥ {limit} × faster", "–"))
+        return
+    speedup = ns(b) / ns(a)
+    rows.append((figure, f"{fmt_time(ns(b))} vs {fmt_time(ns(a))}", f"{speedup:.1f} × faster",
+                 f"≥ {limit} × faster", "yes" if speedup >= limit else "no"))
+
+def threads_row(figure, single, many, threads):
+    a, b = find(single), find(many)
+    if a is None or b is None:
+        rows.append((figure, "not built", "", "≥ 1 × one thread", "–"))
+        return
+    ratio = b["items_per_second"] / a["items_per_second"]
+    rows.append((figure, f"{b['items_per_second'] / 1e6:.2f} M/s vs {a['items_per_second'] / 1e6:.2f} M/s",
+                 f"{ratio:.2f} × one thread", "≥ 1", "yes" if ratio >= 1.0 else "no"))
+
+ratio_row("Store a 24-satellite epoch (RawObsBlock)", "BM_EpochStore_RawObsBlock", 1.25,
+          "unchecked copy")
+ratio_row("Load a 24-satellite epoch (RawObsBlock)", "BM_EpochLoad_RawObsBlock", 1.25,
+          "unchecked copy")
+for library, suffix in (("Protocol Buffers", "Protobuf"), ("Boost binary archive", "BoostBinary")):
+    speedup_row(f"Store, against {library}", "BM_EpochStore_RawObsBlock",
+                f"BM_EpochStore_{suffix}", 5)
+    speedup_row(f"Load, against {library}", "BM_EpochLoad_RawObsBlock",
+                f"BM_EpochLoad_{suffix}", 5)
+ratio_row("Create and release a RawObsBlock with a host", "BM_CreateRelease_WithHost/RawObsBlock",
+          1.5, "new/delete")
+threads_row("8 threads creating and releasing RawObsBlocks",
+            "BM_CreateRelease_Threads/RawObsBlock/real_time/threads:1",
+            "BM_CreateRelease_Threads/RawObsBlock/real_time/threads:8", 8)
+
+others = [(name, run) for name, run in runs.items() if "ratio" in run]
+
+context = results.get("context", {})
+lines = [
+    "# Performance",
+    "",
+    "Measured by `scripts/bench-report.sh` (the `gndecoder_bench` program of the default",
+    f"preset) on {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz,",
+    f"{context.get('date', '')}. Times are wall-clock per operation; a ratio compares an",
+    "operation with its in-process baseline measured in the same run (an unchecked",
+    "field-by-field copy of the same record layout, a bare `new`/`delete` of the same size,",
+    "a `memcpy` of the same bytes).",
+    "",
+    "| Figure | Measured | Ratio | Target | Met |",
+    "|---|---|---|---|---|",
+]
+lines += [f"| {' | '.join(row)} |" for row in rows]
+lines += [
+    "",
+    "Every benchmark beside its baseline:",
+    "",
+    "| Benchmark | Time | Baseline | Ratio |",
+    "|---|---|---|---|",
+]
+for name, run in others:
+    lines.append(f"| `{name}` | {fmt_time(ns(run))} | {fmt_time(run['baseline_ns'])} | "
+                 f"{run['ratio']:.2f} |")
+with open(report_path, "w") as f:
+    f.write("\n".join(lines) + "\n")
+print("\n".join(lines))
+PY
