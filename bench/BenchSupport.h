@@ -21,7 +21,7 @@ template <typename Operation, typename Baseline>
 void RunBesideBaseline(benchmark::State& state, Operation&& operation, Baseline&& baseline) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         operation();
     }
     const Clock::duration measured = Clock::now() - start;

@@ -14,7 +14,7 @@ using gn::bench::EpochContent;
 void BM_EpochStore_UncheckedCopy(benchmark::State& state) {
     const EpochContent epoch = gn::bench::MakeEpochContent();
     std::vector<unsigned char> buffer(gn::bench::kEpochRecordSize);
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         benchmark::DoNotOptimize(gn::bench::StoreUnchecked(epoch, buffer.data()));
         benchmark::ClobberMemory();
     }
@@ -27,7 +27,7 @@ void BM_EpochLoad_UncheckedCopy(benchmark::State& state) {
     EpochContent epoch = gn::bench::MakeEpochContent();
     std::vector<unsigned char> buffer(gn::bench::kEpochRecordSize);
     gn::bench::StoreUnchecked(epoch, buffer.data());
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         benchmark::DoNotOptimize(gn::bench::LoadUnchecked(epoch, buffer.data()));
         benchmark::ClobberMemory();
     }

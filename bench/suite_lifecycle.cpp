@@ -18,13 +18,15 @@ using gn::test::BlockKind;
 
 void BareNewDelete(std::size_t size) {
     void* memory = ::operator new(size);
-    benchmark::DoNotOptimize(memory);
+    void* observed = memory;  // what the optimiser may not see through
+    benchmark::DoNotOptimize(observed);
     ::operator delete(memory);
 }
 
 void CreateRelease(const BlockKind& kind) {
     ADataBlock* block = kind.make();
-    benchmark::DoNotOptimize(block);
+    ADataBlock* observed = block;  // what the optimiser may not see through
+    benchmark::DoNotOptimize(observed);
     block->Release();
 }
 
@@ -49,7 +51,7 @@ void BM_CreateRelease_Threads(benchmark::State& state, const BlockKind* kind) {
     if (state.thread_index() == 0) {
         sharedHost = std::make_unique<gn::bench::CountingHost>();
     }
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         CreateRelease(*kind);
     }
     state.SetItemsProcessed(state.iterations());

@@ -115,6 +115,7 @@ TEST(RefCount, ConcurrentLifecyclesOfEveryBlockKindStayPairedAndExclusive) {
     std::atomic<int> sharedHolders{0};
     std::atomic<int> chartHolders{0};
     std::vector<SemaphoreWorker> semaphoreWorkers;
+    semaphoreWorkers.reserve(kSemaphoreThreads);
     for (int i = 0; i < kSemaphoreThreads; ++i) {
         if (i % 2 == 0) {
             semaphoreWorkers.emplace_back(provider.GetSemaphore(), &sharedHolders);
@@ -126,6 +127,7 @@ TEST(RefCount, ConcurrentLifecyclesOfEveryBlockKindStayPairedAndExclusive) {
     std::atomic<bool> stop{false};
     std::latch start(kBlockThreads + kSemaphoreThreads);
     std::vector<std::thread> semaphoreThreads;
+    semaphoreThreads.reserve(semaphoreWorkers.size());
     for (SemaphoreWorker& worker : semaphoreWorkers) {
         semaphoreThreads.emplace_back([&worker, &start, &stop] {
             start.arrive_and_wait();
@@ -133,6 +135,7 @@ TEST(RefCount, ConcurrentLifecyclesOfEveryBlockKindStayPairedAndExclusive) {
         });
     }
     std::vector<std::thread> blockThreads;
+    blockThreads.reserve(kBlockThreads);
     for (int t = 0; t < kBlockThreads; ++t) {
         blockThreads.emplace_back([t, &start] {
             start.arrive_and_wait();
