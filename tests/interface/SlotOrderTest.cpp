@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "GnDecoder/framework/ADataBlock.h"
 #include "GnDecoder/framework/RefCount.h"
 #include "GnDecoder/navigation/IonoRawBlock.h"
+#include "GnDecoder/navigation/RawAlmBlock.h"
+#include "GnDecoder/navigation/RawEphBlock.h"
+#include "GnDecoder/navigation/RawEphGloBlock.h"
 #include "GnDecoder/navigation/UTCTimeBlock.h"
 #include "VirtualSlot.h"
 
@@ -66,7 +71,20 @@ std::vector<InterfaceChain> Chains() {
                VirtualSlot(&AUTCTimeBlock::ChangeLeapSeconds),
                VirtualSlot(&AUTCTimeBlock::ChangeWeek), VirtualSlot(&AUTCTimeBlock::ChangeDay),
                VirtualSlot(&AUTCTimeBlock::ReceivedTime)}}}),
+        BlockChain("ARawEphBlock", {{"ARawEphBlock", {VirtualSlot(&ARawEphBlock::GetKepler)}},
+                                    {"RawEphBlock",
+                                     {VirtualSlot(&RawEphBlock::SetIgnoreLocalTime),
+                                      VirtualSlot(&RawEphBlock::GetIgnoreLocalTime)}}}),
+        BlockChain("ARawEphGloBlock",
+                   {{"ARawEphGloBlock", {VirtualSlot(&ARawEphGloBlock::GetEph)}}}),
+        // The almanac is reached through its Almanac base: no operation beyond the common ones.
+        BlockChain("ARawAlmBlock", {}),
     };
+}
+
+// Names the chain in test output instead of dumping its bytes.
+void PrintTo(const InterfaceChain& chain, std::ostream* out) {
+    *out << chain.name;
 }
 
 class SlotOrder : public testing::TestWithParam<InterfaceChain> {};

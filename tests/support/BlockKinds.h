@@ -12,6 +12,9 @@
 #include "GnDecoder/framework/ADataBlock.h"
 #include "GnDecoder/framework/BlockTypes.h"
 #include "GnDecoder/navigation/IonoRawBlock.h"
+#include "GnDecoder/navigation/RawAlmBlock.h"
+#include "GnDecoder/navigation/RawEphBlock.h"
+#include "GnDecoder/navigation/RawEphGloBlock.h"
 #include "GnDecoder/navigation/UTCTimeBlock.h"
 
 namespace gn::test {
@@ -53,9 +56,35 @@ inline ADataBlock* MakeUTCTimeBlock() {
     return new UTCTimeBlock(18);
 }
 
+inline ADataBlock* MakeRawEphBlock() {
+    KeplerData record;
+    record.int1 = 17;
+    record.real1 = 1.5e-3;
+    record.real22 = -2.0e-9;
+    return new RawEphBlock(&record);
+}
+
+inline ADataBlock* MakeRawEphGloBlock() {
+    GlonassEph record;
+    record.position[0] = 1.9e7;
+    record.byte1 = 4;
+    record.flag1 = 1;
+    return new RawEphGloBlock(&record);
+}
+
+inline ADataBlock* MakeRawAlmBlock() {
+    almanac input{};
+    input.byte1 = 12;
+    input.value1 = 5153.6;
+    return new RawAlmBlock(&input);
+}
+
 inline constexpr std::array kBlockKinds{
     KindOf<IonoRawBlock>("IonoRawBlock", &MakeIonoRawBlock),
     KindOf<UTCTimeBlock>("UTCTimeBlock", &MakeUTCTimeBlock),
+    KindOf<RawEphBlock>("RawEphBlock", &MakeRawEphBlock),
+    KindOf<RawEphGloBlock>("RawEphGloBlock", &MakeRawEphGloBlock),
+    KindOf<RawAlmBlock>("RawAlmBlock", &MakeRawAlmBlock),
 };
 
 }  // namespace gn::test
