@@ -81,6 +81,22 @@ threads_row("8 threads creating and releasing RawObsBlocks",
 
 others = [(name, run) for name, run in runs.items() if "ratio" in run]
 
+# Benchmarks whose baseline is a benchmark of its own: (benchmark, baseline) by name.
+pairs = [
+    ("BM_IonoRawBlockCreateRelease_NoHost", "BM_NewDeleteBaseline_IonoRawBlockSize"),
+    ("BM_IonoRawBlockCreateRelease_WithHost", "BM_NewDeleteBaseline_IonoRawBlockSize"),
+    ("BM_RawEphBlockStore", "BM_MemcpyBaseline_EphRecord"),
+    ("BM_RawEphBlockLoad", "BM_MemcpyBaseline_EphRecord"),
+    ("BM_RawEphGloBlockStore", "BM_MemcpyBaseline_EphGloRecord"),
+    ("BM_RawEphGloBlockLoad", "BM_MemcpyBaseline_EphGloRecord"),
+]
+for name, baseline in pairs:
+    if name in runs and baseline in runs:
+        run = dict(runs[name])
+        run["baseline_ns"] = ns(runs[baseline])
+        run["ratio"] = ns(run) / run["baseline_ns"]
+        others.append((name, run))
+
 context = results.get("context", {})
 lines = [
     "# Performance",
