@@ -36,10 +36,10 @@ static_assert(kRawEphGloBlockRecord.Checksum() == 0xF26452E3u);
 
 enum class EnvelopeStatus {
     kAccepted,
-    kTruncated,       // the buffer holds less than the 10 header bytes
-    kWrongTypeCode,   // a record of another class
-    kWrongChecksum,   // the type code fits but the class name does not
-    kVersionTooNew,   // a layout newer than this library reads
+    kTruncated,      // the buffer holds less than the 10 header bytes
+    kWrongTypeCode,  // a record of another class
+    kWrongChecksum,  // the type code fits but the class name does not
+    kVersionTooNew,  // a layout newer than this library reads
 };
 
 struct EnvelopeHeader {
