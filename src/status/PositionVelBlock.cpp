@@ -19,6 +19,9 @@ APositionVelBlock::~APositionVelBlock() = default;
 PositionVelBlock::PositionVelBlock() : RefCount(kInfo.registryName) {}
 
 PositionVelBlock& PositionVelBlock::operator=(const PositionVelBlock& other) {
+    if (this == &other) {
+        return *this;
+    }
     RefCount::operator=(other);
     PositionBlockBase::operator=(other);
     for (int i = 0; i < 3; ++i) {

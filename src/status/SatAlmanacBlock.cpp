@@ -21,6 +21,9 @@ ASatAlmanacBlock::~ASatAlmanacBlock() = default;
 SatAlmanacBlock::SatAlmanacBlock() : RefCount(kInfo.registryName), status_(kInfo.typeCode) {}
 
 SatAlmanacBlock& SatAlmanacBlock::operator=(const SatAlmanacBlock& other) {
+    if (this == &other) {
+        return *this;
+    }
     RefCount::operator=(other);
     status_ = other.status_;
     stationId_ = other.stationId_;

@@ -25,6 +25,9 @@ ASatEpochBlock::~ASatEpochBlock() = default;
 SatEpochBlock::SatEpochBlock() : RefCount(kInfo.registryName), status_(kInfo.typeCode) {}
 
 SatEpochBlock& SatEpochBlock::operator=(const SatEpochBlock& other) {
+    if (this == &other) {
+        return *this;
+    }
     RefCount::operator=(other);
     std::copy_n(other.ids, kSlots, ids);
     std::copy_n(&other.lliCounts[0][0], kFrequencies * kSlots, &lliCounts[0][0]);

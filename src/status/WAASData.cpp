@@ -41,6 +41,9 @@ WAASData::WAASData(double time, int satellite, const double* groupTimes)
 }
 
 WAASData& WAASData::operator=(const WAASData& other) {
+    if (this == &other) {
+        return *this;
+    }
     RefCount::operator=(other);
     status_ = other.status_;
     stationId_ = other.stationId_;

@@ -13,7 +13,7 @@ protected:
     Block* block_ = new Block();
     APositionBlock& api_ = *block_;
 
-    ~PositionBlocks() override { block_->Release(); }
+    void TearDown() override { block_->Release(); }
 };
 
 using BlockTypes = ::testing::Types<PositionBlock, PositionVelBlock>;

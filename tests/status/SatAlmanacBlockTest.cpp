@@ -6,7 +6,7 @@ namespace {
 
 class SatAlmanacBlockTest : public ::testing::Test {
 protected:
-    ~SatAlmanacBlockTest() override { block_->Release(); }
+    void TearDown() override { block_->Release(); }
 
     // Entry n of each array gets a value of its own, entry 0 included.
     void FillAllEntries() {

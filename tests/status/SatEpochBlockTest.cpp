@@ -11,7 +11,7 @@ constexpr int kFrequencies = ASatEpochBlock::kFrequencies;
 
 class SatEpochBlockTest : public ::testing::Test {
 protected:
-    ~SatEpochBlockTest() override { block_->Release(); }
+    void TearDown() override { block_->Release(); }
 
     // Gives every slot of every array a value derived from its slot and frequency.
     void FillAllSlots() {

@@ -10,7 +10,7 @@ const double kGroupTimes[4] = {990.0, 980.0, 970.0, 960.0};
 
 class WAASDataTest : public ::testing::Test {
 protected:
-    ~WAASDataTest() override { block_->Release(); }
+    void TearDown() override { block_->Release(); }
 
     WAASData* block_ = new WAASData(1000.0, 122, kGroupTimes);
     AWAASData& api_ = *block_;

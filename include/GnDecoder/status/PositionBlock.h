@@ -20,6 +20,9 @@
 #include "GnDecoder/framework/BlockTypes.h"
 #include "GnDecoder/framework/Gps_Time.h"
 
+// Its destructor is protected (consumers release position blocks, never delete them through
+// this interface) and virtual, as every block's is.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor)
 class GNDECODER_EXPORT APositionBlock : public ADataBlock {
 public:
     // Who produced the solution. The library gives only the 0 value; the others are the
