@@ -24,4 +24,13 @@
 #include "GnDecoder/navigation/RawEphGloBlock.h"
 #include "GnDecoder/navigation/UTCTimeBlock.h"
 
+#include "GnDecoder/status/MetTiltData.h"
+#include "GnDecoder/status/PositionBlock.h"
+#include "GnDecoder/status/PositionVelBlock.h"
+#include "GnDecoder/status/SatAlmanacBlock.h"
+#include "GnDecoder/status/SatEpochBlock.h"
+#include "GnDecoder/status/VoltageBlock.h"
+#include "GnDecoder/status/WAASData.h"
+#include "GnDecoder/status/WeatherData.h"
+
 #endif  // GNDECODER_GNDECODER_H_
