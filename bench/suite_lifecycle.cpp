@@ -1,12 +1,16 @@
-// Create-and-release of every block kind, with and without a host registry, beside a bare
-// new and delete of an object of the same size; and the throughput of several threads that
-// create and release blocks at once, which all pass the one registry semaphore.
+// Create-and-release of the block kinds that no family benchmark measures, with and without a
+// host registry, beside a bare new and delete of an object of the same size; and the
+// throughput of several threads that create and release blocks at once, which all pass the one
+// registry semaphore.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "BenchSupport.h"
 #include "support/BlockKinds.h"
@@ -46,6 +50,18 @@ void BM_CreateRelease_WithHost(benchmark::State& state, const BlockKind* kind) {
 
 std::unique_ptr<gn::bench::CountingHost> sharedHost;
 
+// Kinds whose create-and-release the family's own benchmark file measures already: without a
+// host for all of them, with a host for all but the observation epoch.
+constexpr std::string_view kMeasuredElsewhere[] = {
+    "IonoRawBlock", "PositionBlock", "PositionVelBlock", "SatEpochBlock", "SatAlmanacBlock",
+    "WeatherData",  "MetTiltData",   "VoltageBlock",     "WAASData",      "RawObsBlock"};
+// The kinds whose threaded throughput is measured: the largest block and a small one.
+constexpr std::string_view kThreaded[] = {"RawObsBlock", "IonoRawBlock"};
+
+bool Among(std::string_view name, std::span<const std::string_view> names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 // Every thread creates and releases blocks; items_per_second is the total throughput.
 void BM_CreateRelease_Threads(benchmark::State& state, const BlockKind* kind) {
     if (state.thread_index() == 0) {
@@ -63,15 +79,22 @@ void BM_CreateRelease_Threads(benchmark::State& state, const BlockKind* kind) {
 const bool registered = [] {
     for (const BlockKind& kind : gn::test::kBlockKinds) {
         const std::string name(kind.className);
-        benchmark::RegisterBenchmark(("BM_CreateRelease_NoHost/" + name).c_str(),
-                                     BM_CreateRelease_NoHost, &kind);
-        benchmark::RegisterBenchmark(("BM_CreateRelease_WithHost/" + name).c_str(),
-                                     BM_CreateRelease_WithHost, &kind);
-        benchmark::RegisterBenchmark(("BM_CreateRelease_Threads/" + name).c_str(),
-                                     BM_CreateRelease_Threads, &kind)
-            ->Threads(1)
-            ->Threads(8)
-            ->UseRealTime();
+        const bool elsewhere = Among(kind.className, kMeasuredElsewhere);
+        if (!elsewhere) {
+            benchmark::RegisterBenchmark(("BM_CreateRelease_NoHost/" + name).c_str(),
+                                         BM_CreateRelease_NoHost, &kind);
+        }
+        if (!elsewhere || kind.className == "RawObsBlock") {
+            benchmark::RegisterBenchmark(("BM_CreateRelease_WithHost/" + name).c_str(),
+                                         BM_CreateRelease_WithHost, &kind);
+        }
+        if (Among(kind.className, kThreaded)) {
+            benchmark::RegisterBenchmark(("BM_CreateRelease_Threads/" + name).c_str(),
+                                         BM_CreateRelease_Threads, &kind)
+                ->Threads(1)
+                ->Threads(8)
+                ->UseRealTime();
+        }
     }
     return true;
 }();

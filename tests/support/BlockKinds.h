@@ -16,6 +16,15 @@
 #include "GnDecoder/navigation/RawEphBlock.h"
 #include "GnDecoder/navigation/RawEphGloBlock.h"
 #include "GnDecoder/navigation/UTCTimeBlock.h"
+#include "GnDecoder/observations/RawObsBlock.h"
+#include "GnDecoder/status/MetTiltData.h"
+#include "GnDecoder/status/PositionBlock.h"
+#include "GnDecoder/status/PositionVelBlock.h"
+#include "GnDecoder/status/SatAlmanacBlock.h"
+#include "GnDecoder/status/SatEpochBlock.h"
+#include "GnDecoder/status/VoltageBlock.h"
+#include "GnDecoder/status/WAASData.h"
+#include "GnDecoder/status/WeatherData.h"
 
 namespace gn::test {
 
@@ -79,12 +88,64 @@ inline ADataBlock* MakeRawAlmBlock() {
     return new RawAlmBlock(&input);
 }
 
+// A three-satellite epoch on two signal types.
+inline ADataBlock* MakeRawObsBlock() {
+    static constexpr ObsType kTypes[] = {ObsC1, ObsP2};
+    auto* epoch = new RawObsBlock();
+    epoch->AvailFreqTypesWrite(2, kTypes);
+    epoch->WeekWrite(2345);
+    epoch->SecWrite(345600.0);
+    for (int i = 0; i < 3; ++i) {
+        epoch->IdWrite(i, i + 5);
+        for (ObsType type : kTypes) {
+            epoch->CodeWrite(i, type, 2.1e7 + i);
+            epoch->PhaseWrite(i, type, 1.1e8 + i);
+        }
+    }
+    epoch->NumSatWrite(3);
+    return epoch;
+}
+
+template <typename Block>
+ADataBlock* MakeDefault() {
+    return new Block();
+}
+
+inline ADataBlock* MakeWeatherData() {
+    return new WeatherData(1000.0, 21.5, 60.0, 1013.25);
+}
+
+inline ADataBlock* MakeMetTiltData() {
+    return new MetTiltData(1000.0, "*0100P9", "+1013.25");
+}
+
+inline ADataBlock* MakeVoltageBlock() {
+    static const Voltage_Data kReading{12, 80, 12.5, "mains", "ok", "external"};
+    return new VoltageBlock(&kReading);
+}
+
+inline ADataBlock* MakeWAASData() {
+    static const double kGroupTimes[4] = {990.0, 980.0, 970.0, 960.0};
+    auto* corrections = new WAASData(1000.0, 122, kGroupTimes);
+    corrections->Add(5, 3, 1.25, 2);
+    return corrections;
+}
+
 inline constexpr std::array kBlockKinds{
     KindOf<IonoRawBlock>("IonoRawBlock", &MakeIonoRawBlock),
     KindOf<UTCTimeBlock>("UTCTimeBlock", &MakeUTCTimeBlock),
     KindOf<RawEphBlock>("RawEphBlock", &MakeRawEphBlock),
     KindOf<RawEphGloBlock>("RawEphGloBlock", &MakeRawEphGloBlock),
     KindOf<RawAlmBlock>("RawAlmBlock", &MakeRawAlmBlock),
+    KindOf<RawObsBlock>("RawObsBlock", &MakeRawObsBlock),
+    KindOf<PositionBlock>("PositionBlock", &MakeDefault<PositionBlock>),
+    KindOf<PositionVelBlock>("PositionVelBlock", &MakeDefault<PositionVelBlock>),
+    KindOf<SatEpochBlock>("SatEpochBlock", &MakeDefault<SatEpochBlock>),
+    KindOf<SatAlmanacBlock>("SatAlmanacBlock", &MakeDefault<SatAlmanacBlock>),
+    KindOf<WeatherData>("WeatherData", &MakeWeatherData),
+    KindOf<MetTiltData>("MetTiltData", &MakeMetTiltData),
+    KindOf<VoltageBlock>("VoltageBlock", &MakeVoltageBlock),
+    KindOf<WAASData>("WAASData", &MakeWAASData),
 };
 
 }  // namespace gn::test
