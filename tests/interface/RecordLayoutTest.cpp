@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "GnDecoder/framework/RecordFormat.h"
 #include "GnDecoder/framework/SOArchive.h"
@@ -15,6 +16,8 @@
 #include "GnDecoder/navigation/RawEphBlock.h"
 #include "GnDecoder/navigation/RawEphGloBlock.h"
 #include "GnDecoder/navigation/UTCTimeBlock.h"
+#include "GnDecoder/status/PositionBlock.h"
+#include "GnDecoder/status/VoltageBlock.h"
 
 namespace {
 
@@ -77,6 +80,28 @@ static_assert(offsetof(AlmanacData, byte1) == 0 && offsetof(AlmanacData, health)
               offsetof(AlmanacData, real7) == 56 && offsetof(AlmanacData, real8) == 64 &&
               offsetof(AlmanacData, real9) == 72 && offsetof(AlmanacData, real10) == 80 &&
               offsetof(AlmanacData, word1) == 88);
+
+// Status records: natural alignment.
+static_assert(sizeof(Voltage_Data) == 784);
+static_assert(offsetof(Voltage_Data, temperature) == 0 && offsetof(Voltage_Data, battery) == 4 &&
+              offsetof(Voltage_Data, powerSupply) == 8 &&
+              offsetof(Voltage_Data, externalPower) == 16 &&
+              offsetof(Voltage_Data, internalPower) == 271 &&
+              offsetof(Voltage_Data, currentSource) == 526);
+
+static_assert(std::is_standard_layout_v<PositionBlockBase>);
+static_assert(sizeof(PositionBlockBase) == 112);
+static_assert(offsetof(PositionBlockBase, seconds) == 0 && offsetof(PositionBlockBase, week) == 8 &&
+              offsetof(PositionBlockBase, position) == 16 &&
+              offsetof(PositionBlockBase, covariance) == 40 &&
+              offsetof(PositionBlockBase, creator) == 88 &&
+              offsetof(PositionBlockBase, quality) == 92 &&
+              offsetof(PositionBlockBase, processingType) == 96 &&
+              offsetof(PositionBlockBase, positionValid) == 100 &&
+              offsetof(PositionBlockBase, covarianceValid) == 101 &&
+              offsetof(PositionBlockBase, processingOk) == 102 &&
+              offsetof(PositionBlockBase, status) == 104 &&
+              offsetof(PositionBlockBase, stationId) == 108);
 
 static_assert(gn::kEnvelopeHeaderSize == 10);
 
