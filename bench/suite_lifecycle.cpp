@@ -76,8 +76,14 @@ void BM_CreateRelease_Threads(benchmark::State& state, const BlockKind* kind) {
     }
 }
 
+// The observation epoch as the targets measure it: a new, empty epoch.
+constexpr BlockKind kEmptyRawObsBlock =
+    gn::test::KindOf<RawObsBlock>("RawObsBlock", &gn::test::MakeDefault<RawObsBlock>);
+
 const bool registered = [] {
-    for (const BlockKind& kind : gn::test::kBlockKinds) {
+    for (const BlockKind& tableKind : gn::test::kBlockKinds) {
+        const BlockKind& kind =
+            tableKind.className == kEmptyRawObsBlock.className ? kEmptyRawObsBlock : tableKind;
         const std::string name(kind.className);
         const bool elsewhere = Among(kind.className, kMeasuredElsewhere);
         if (!elsewhere) {

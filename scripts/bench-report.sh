@@ -18,6 +18,7 @@ cmake --build "$build" --target gndecoder_bench >/dev/null
 
 python3 - "$results" docs/performance.md <<'PY'
 import json
+import re
 import sys
 
 results_path, report_path = sys.argv[1], sys.argv[2]
@@ -89,7 +90,17 @@ pairs = [
     ("BM_RawEphBlockLoad", "BM_MemcpyBaseline_EphRecord"),
     ("BM_RawEphGloBlockStore", "BM_MemcpyBaseline_EphGloRecord"),
     ("BM_RawEphGloBlockLoad", "BM_MemcpyBaseline_EphGloRecord"),
+    ("BM_RawObsBlockFill24x3", "BM_MemsetBaseline_RawObsBlockSize"),
+    ("BM_RawObsBlockRead24x3", "BM_MemcpyBaseline_RawObsBlockSize"),
+    ("BM_RawObsBlockClone24x3", "BM_MemcpyBaseline_RawObsBlockSize"),
+    ("BM_RawObsBlockAssign24x3", "BM_MemcpyBaseline_RawObsBlockSize"),
+    ("BM_RawObsBlockCreateRelease", "BM_NewMemsetDeleteBaseline_RawObsBlockSize"),
 ]
+# Templated family benchmarks: BM_CreateRelease_<host><Kind> beside BM_NewDeleteBaseline<Kind>.
+for name in list(runs):
+    match = re.fullmatch(r"BM_CreateRelease_(NoHost|WithHost)<(\w+)>", name)
+    if match:
+        pairs.append((name, f"BM_NewDeleteBaseline<{match.group(2)}>"))
 for name, baseline in pairs:
     if name in runs and baseline in runs:
         run = dict(runs[name])
