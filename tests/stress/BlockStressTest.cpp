@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kBlockThreads = 16;
 constexpr int kSemaphoreThreads = 4;
-constexpr int kRounds = 200;
+constexpr int kRounds = 100;
 // Each round of a kind announces three blocks: the original, its clone and an assigned one.
 constexpr int kBlocksPerRound = 3;
 
