@@ -26,7 +26,7 @@ void BM_IonoRawBlockCreateRelease_NoHost(benchmark::State& state) {
 BENCHMARK(BM_IonoRawBlockCreateRelease_NoHost);
 
 void BM_IonoRawBlockCreateRelease_WithHost(benchmark::State& state) {
-    gn::test::TestHost host;
+    gn::test::TestHost host(false);
     IONOT record{};
     for (auto _ : state) {
         auto* block = new IonoRawBlock(&record);

@@ -14,7 +14,14 @@
 #include "GnDecoder/framework/SOArchive.h"
 #include "GnDecoder/framework/SemaphoreProvider.h"
 
+#include "GnDecoder/observations/ObsData.h"
+#include "GnDecoder/observations/ObsTypes.h"
+#include "GnDecoder/observations/RawObsBlock.h"
+
 #include "GnDecoder/navigation/IonoRawBlock.h"
+#include "GnDecoder/navigation/RawAlmBlock.h"
+#include "GnDecoder/navigation/RawEphBlock.h"
+#include "GnDecoder/navigation/RawEphGloBlock.h"
 #include "GnDecoder/navigation/UTCTimeBlock.h"
 
 #include "GnDecoder/status/MetTiltData.h"

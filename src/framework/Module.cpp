@@ -35,8 +35,14 @@ const ModuleEntry moduleEntry;
 
 }  // namespace
 
-CSemaphore& gn::detail::RegistrySemaphore() { return registrySemaphore; }
+CSemaphore& gn::detail::RegistrySemaphore() {
+    return registrySemaphore;
+}
 
-CSemaphore* SemaphoreProvider::GetSemaphore() { return &sharedSemaphore; }
+CSemaphore* SemaphoreProvider::GetSemaphore() {
+    return &sharedSemaphore;
+}
 
-CSemaphore* SemaphoreProvider::GetChartSemaphore() { return &chartSemaphore; }
+CSemaphore* SemaphoreProvider::GetChartSemaphore() {
+    return &chartSemaphore;
+}

@@ -37,37 +37,69 @@ int IonoRawBlock::Delete() {
     return 1;
 }
 
-int IonoRawBlock::Serialize(SOArchive& /*archive*/) { return 0; }
+int IonoRawBlock::Serialize(SOArchive& /*archive*/) {
+    return 0;
+}
 
-int IonoRawBlock::BinarySize() { return 0; }
+int IonoRawBlock::BinarySize() {
+    return 0;
+}
 
-void IonoRawBlock::Release() { delete this; }
+void IonoRawBlock::Release() {
+    delete this;
+}
 
 int IonoRawBlock::SetStatus(int status) {
     status_ = status;
     return 0;
 }
 
-int IonoRawBlock::GetStatus() { return status_; }
+int IonoRawBlock::GetStatus() {
+    return status_;
+}
 
-int IonoRawBlock::GetStationID() { return stationId_; }
+int IonoRawBlock::GetStationID() {
+    return stationId_;
+}
 
 int IonoRawBlock::SetStationID(int id) {
     stationId_ = id;
     return id;
 }
 
-double IonoRawBlock::Sec() { return gn::SecondsOfWeek(Rtime()); }
+double IonoRawBlock::Sec() {
+    return gn::SecondsOfWeek(Rtime());
+}
 
-double IonoRawBlock::RSec() { return Rtime(); }
+double IonoRawBlock::RSec() {
+    return Rtime();
+}
 
-double IonoRawBlock::a0() { return parameters_.alpha[0]; }
-double IonoRawBlock::a1() { return parameters_.alpha[1]; }
-double IonoRawBlock::a2() { return parameters_.alpha[2]; }
-double IonoRawBlock::a3() { return parameters_.alpha[3]; }
-double IonoRawBlock::b0() { return parameters_.beta[0]; }
-double IonoRawBlock::b1() { return parameters_.beta[1]; }
-double IonoRawBlock::b2() { return parameters_.beta[2]; }
-double IonoRawBlock::b3() { return parameters_.beta[3]; }
+double IonoRawBlock::a0() {
+    return parameters_.alpha[0];
+}
+double IonoRawBlock::a1() {
+    return parameters_.alpha[1];
+}
+double IonoRawBlock::a2() {
+    return parameters_.alpha[2];
+}
+double IonoRawBlock::a3() {
+    return parameters_.alpha[3];
+}
+double IonoRawBlock::b0() {
+    return parameters_.beta[0];
+}
+double IonoRawBlock::b1() {
+    return parameters_.beta[1];
+}
+double IonoRawBlock::b2() {
+    return parameters_.beta[2];
+}
+double IonoRawBlock::b3() {
+    return parameters_.beta[3];
+}
 
-double IonoRawBlock::Rtime() { return static_cast<double>(parameters_.receivedTime); }
+double IonoRawBlock::Rtime() {
+    return static_cast<double>(parameters_.receivedTime);
+}

@@ -8,7 +8,9 @@ namespace {
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("UTCTimeBlock");
 
 // Reference weeks broadcast modulo 1024 are brought past the first rollover.
-int WidenedWeek(int week) { return week < 1000 ? week + 1024 : week; }
+int WidenedWeek(int week) {
+    return week < 1000 ? week + 1024 : week;
+}
 
 }  // namespace
 
@@ -64,36 +66,68 @@ int UTCTimeBlock::Delete() {
     return 1;
 }
 
-int UTCTimeBlock::Serialize(SOArchive& /*archive*/) { return 0; }
+int UTCTimeBlock::Serialize(SOArchive& /*archive*/) {
+    return 0;
+}
 
-int UTCTimeBlock::BinarySize() { return 0; }
+int UTCTimeBlock::BinarySize() {
+    return 0;
+}
 
-void UTCTimeBlock::Release() { delete this; }
+void UTCTimeBlock::Release() {
+    delete this;
+}
 
 int UTCTimeBlock::SetStatus(int status) {
     status_ = status;
     return 0;
 }
 
-int UTCTimeBlock::GetStatus() { return status_; }
+int UTCTimeBlock::GetStatus() {
+    return status_;
+}
 
-int UTCTimeBlock::GetStationID() { return stationId_; }
+int UTCTimeBlock::GetStationID() {
+    return stationId_;
+}
 
 int UTCTimeBlock::SetStationID(int id) {
     stationId_ = id;
     return id;
 }
 
-double UTCTimeBlock::Sec() { return gn::SecondsOfWeek(static_cast<double>(receivedTime_)); }
+double UTCTimeBlock::Sec() {
+    return gn::SecondsOfWeek(static_cast<double>(receivedTime_));
+}
 
-double UTCTimeBlock::RSec() { return static_cast<double>(receivedTime_); }
+double UTCTimeBlock::RSec() {
+    return static_cast<double>(receivedTime_);
+}
 
-double UTCTimeBlock::Offset() { return offset_; }
-double UTCTimeBlock::Drift() { return drift_; }
-double UTCTimeBlock::ReferenceTime() { return referenceTime_; }
-int UTCTimeBlock::ReferenceWeek() { return referenceWeek_; }
-int UTCTimeBlock::LeapSeconds() { return leapSeconds_; }
-int UTCTimeBlock::ChangeLeapSeconds() { return changeLeapSeconds_; }
-int UTCTimeBlock::ChangeWeek() { return changeWeek_; }
-int UTCTimeBlock::ChangeDay() { return changeDay_; }
-int UTCTimeBlock::ReceivedTime() { return receivedTime_; }
+double UTCTimeBlock::Offset() {
+    return offset_;
+}
+double UTCTimeBlock::Drift() {
+    return drift_;
+}
+double UTCTimeBlock::ReferenceTime() {
+    return referenceTime_;
+}
+int UTCTimeBlock::ReferenceWeek() {
+    return referenceWeek_;
+}
+int UTCTimeBlock::LeapSeconds() {
+    return leapSeconds_;
+}
+int UTCTimeBlock::ChangeLeapSeconds() {
+    return changeLeapSeconds_;
+}
+int UTCTimeBlock::ChangeWeek() {
+    return changeWeek_;
+}
+int UTCTimeBlock::ChangeDay() {
+    return changeDay_;
+}
+int UTCTimeBlock::ReceivedTime() {
+    return receivedTime_;
+}

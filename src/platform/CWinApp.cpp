@@ -5,7 +5,9 @@ AFX_MODULE_STATE* AfxGetModuleState() {
     return &state;
 }
 
-CWinApp::CWinApp() { AfxGetModuleState()->m_pCurrentWinApp = this; }
+CWinApp::CWinApp() {
+    AfxGetModuleState()->m_pCurrentWinApp = this;
+}
 
 CWinApp::~CWinApp() {
     AFX_MODULE_STATE* state = AfxGetModuleState();

@@ -24,6 +24,9 @@ public:
         bool operator==(const Call&) const = default;
     };
 
+    // A host for long runs (benchmarks) counts without keeping the list of calls.
+    explicit TestHost(bool recordCalls = true) : recordCalls_(recordCalls) {}
+
     void AddInstance(int kind, const char* name) override { Record(true, kind, name); }
     void RemoveInstance(int kind, const char* name) override { Record(false, kind, name); }
 
@@ -59,10 +62,13 @@ public:
 private:
     void Record(bool add, int kind, const char* name) {
         std::lock_guard lock(mutex_);
-        calls_.push_back({add, kind, name});
+        if (recordCalls_) {
+            calls_.push_back({add, kind, name});
+        }
         live_[name] += add ? 1 : -1;
     }
 
+    const bool recordCalls_;
     mutable std::mutex mutex_;
     std::vector<Call> calls_;
     std::map<std::string, int> live_;

@@ -63,7 +63,9 @@ namespace gn {
 
 // Seconds within the GPS week of a time in seconds: the floating-point remainder by 604800,
 // with the sign of `seconds`. The blocks' Sec uses it.
-inline double SecondsOfWeek(double seconds) { return std::fmod(seconds, Gps_Time::kSecondsPerWeek); }
+inline double SecondsOfWeek(double seconds) {
+    return std::fmod(seconds, Gps_Time::kSecondsPerWeek);
+}
 
 }  // namespace gn
 

@@ -88,7 +88,6 @@ static_assert(detail::kChecksumTable.entries[255] == 0xFCBB387Fu);
 
 namespace detail {
 
-
 template <typename T>
 inline T ByteSwapped(T value) {
     unsigned char bytes[sizeof(T)];
@@ -136,7 +135,9 @@ public:
 
     // Borrows `size` bytes at `buffer`; the cursor starts at the buffer.
     SOArchive(void* buffer, int size, int mode)
-        : buffer(static_cast<unsigned char*>(buffer)), size(size), cursor(this->buffer),
+        : buffer(static_cast<unsigned char*>(buffer)),
+          size(size),
+          cursor(this->buffer),
           mode(mode) {}
 
     SOArchive& Store(bool value) { return Put(static_cast<std::uint8_t>(value ? 1 : 0)); }
@@ -186,7 +187,8 @@ public:
 
     // Whether an operation of `width` bytes in `requiredMode` would copy.
     bool CanAccess(int requiredMode, std::ptrdiff_t width) const {
-        return mode == requiredMode && Remaining() >= width;
+        return buffer != nullptr && cursor != nullptr && mode == requiredMode &&
+               Remaining() >= width;
     }
 
     unsigned char* buffer;

@@ -6,7 +6,8 @@
 //
 // Example:
 //   SemaphoreProvider provider;
-//   if (provider.GetChartSemaphore()->Lock(100)) { draw(); provider.GetChartSemaphore()->Unlock(); }
+//   if (provider.GetChartSemaphore()->Lock(100)) { draw(); provider.GetChartSemaphore()->Unlock();
+//   }
 
 #ifndef GNDECODER_FRAMEWORK_SEMAPHOREPROVIDER_H_
 #define GNDECODER_FRAMEWORK_SEMAPHOREPROVIDER_H_

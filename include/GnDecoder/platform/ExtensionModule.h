@@ -33,7 +33,7 @@ struct AFX_RESOURCE {
 
 struct AFX_EXTENSION_MODULE {
     bool bInitialized = false;
-    const void* hModule = nullptr;          // handle given at initialisation
+    const void* hModule = nullptr;            // handle given at initialisation
     std::span<const AFX_RESOURCE> resources;  // the module's resources, set by the module
 };
 

@@ -1,0 +1,148 @@
+#include "framework/RecordIo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// A record kind of the tests' own: version 0 carries a count, version 1 adds that many
+// doubles after it.
+constexpr gn::RecordFormat kTestRecord{0x7777, "TestRecord", 1};
+
+struct Sample {
+    std::int32_t count = 0;
+    double values[4] = {};
+
+    bool operator==(const Sample&) const = default;
+
+    std::size_t PayloadSize() const { return 4 + 8 * static_cast<std::size_t>(count); }
+
+    int Store(SOArchive& archive) const {
+        return gn::detail::StoreRecord(archive, kTestRecord, PayloadSize(), [&](auto& sink) {
+            sink.Store(count);
+            for (int i = 0; i < count; ++i) {
+                sink.Store(values[i]);
+            }
+        });
+    }
+
+    int Load(SOArchive& archive) {
+        auto size = [](unsigned short version,
+                       std::span<const unsigned char> bytes) -> std::optional<std::size_t> {
+            if (bytes.size() < 4) {
+                return std::nullopt;
+            }
+            const auto stored = gn::detail::GetLittleEndian<std::int32_t>(bytes.data());
+            if (stored < 0 || stored > 4) {
+                return std::nullopt;
+            }
+            return version == 0 ? 4 : 4 + 8 * static_cast<std::size_t>(stored);
+        };
+        auto read = [&](gn::detail::UncheckedReader& source, unsigned short version) {
+            source.Load(count);
+            if (version >= 1) {
+                for (int i = 0; i < count; ++i) {
+                    source.Load(values[i]);
+                }
+            }
+        };
+        return gn::detail::LoadRecord(archive, kTestRecord, size, read);
+    }
+};
+
+const Sample kFilled{3, {1.5, -2.0, 3.25, 0.0}};
+
+std::vector<unsigned char> Stored(const Sample& sample) {
+    std::vector<unsigned char> bytes(gn::kEnvelopeHeaderSize + sample.PayloadSize());
+    SOArchive archive(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kStore);
+    EXPECT_EQ(sample.Store(archive), 1);
+    return bytes;
+}
+
+TEST(RecordIo, StoreWritesHeaderAndPayloadAndReportsTheWholeRecord) {
+    const std::vector<unsigned char> bytes = Stored(kFilled);
+    ASSERT_EQ(bytes.size(), 10u + 4u + 24u);
+    const std::vector<unsigned char> header(bytes.begin(), bytes.begin() + 10);
+    const unsigned int checksum = kTestRecord.Checksum();
+    EXPECT_EQ(header, (std::vector<unsigned char>{
+                          0x77, 0x77, 0x00, 0x00, static_cast<unsigned char>(checksum),
+                          static_cast<unsigned char>(checksum >> 8),
+                          static_cast<unsigned char>(checksum >> 16),
+                          static_cast<unsigned char>(checksum >> 24), 0x01, 0x00}));
+    EXPECT_EQ(bytes[10], 3);
+}
+
+TEST(RecordIo, StoreThatDoesNotFitWritesWhatFitsAndFails) {
+    std::vector<unsigned char> bytes(20, 0xAA);
+    SOArchive archive(bytes.data(), 20, SOArchive::kStore);
+    EXPECT_EQ(kFilled.Store(archive), 0);
+    // Header (10), count (4) and nothing of the 8-byte values: 14 bytes by the archive's rule.
+    EXPECT_EQ(archive.cursor - archive.buffer, 14);
+    EXPECT_EQ(bytes[14], 0xAA);
+}
+
+TEST(RecordIo, StoreFailsWithoutBufferOrInAnotherMode) {
+    std::vector<unsigned char> bytes(64);
+    SOArchive noBuffer(nullptr, 0, SOArchive::kStore);
+    SOArchive modeTwo(bytes.data(), 64, 2);
+    EXPECT_EQ(kFilled.Store(noBuffer), 0);
+    EXPECT_EQ(kFilled.Store(modeTwo), 0);
+    EXPECT_EQ(modeTwo.cursor, bytes.data());
+}
+
+TEST(RecordIo, RoundTripsEachVersion) {
+    std::vector<unsigned char> bytes = Stored(kFilled);
+    Sample loaded;
+    SOArchive in(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kLoad);
+    EXPECT_EQ(loaded.Load(in), 1);
+    EXPECT_EQ(loaded, kFilled);
+    EXPECT_EQ(in.cursor - in.buffer, static_cast<long>(bytes.size()));
+
+    bytes[8] = 0;  // the same bytes as a version-0 record: the count only
+    Sample countOnly;
+    SOArchive in0(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kLoad);
+    EXPECT_EQ(countOnly.Load(in0), 1);
+    EXPECT_EQ(countOnly.count, 3);
+    EXPECT_EQ(countOnly.values[0], 0.0);
+    EXPECT_EQ(in0.cursor - in0.buffer, 14);
+}
+
+TEST(RecordIo, TruncatedOrRefusedLoadsChangeNothing) {
+    const std::vector<unsigned char> good = Stored(kFilled);
+    struct Case {
+        const char* what;
+        std::size_t length;
+        std::size_t patchAt;
+        unsigned char patch;
+        long cursorAfter;
+    };
+    const Case cases[] = {
+        {"empty", 0, 0, 0, 0},
+        {"inside the header", 7, 0, 0, 6},  // the version fits where the checksum did not
+        {"header without version", 8, 0, 0, 8},
+        {"header only", 10, 0, 0, 10},
+        {"inside the count", 12, 0, 0, 10},
+        {"inside the values", 30, 0, 0, 10},
+        {"one byte short", good.size() - 1, 0, 0, 10},
+        {"wrong type code", good.size(), 0, 0x78, 10},
+        {"wrong checksum", good.size(), 5, 0x00, 10},
+        {"newer version", good.size(), 8, 0x02, 10},
+        {"count out of range", good.size(), 10, 0x05, 10},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> bytes(good.begin(), good.begin() + c.length);
+        if (c.patchAt < bytes.size() && c.length == good.size()) {
+            bytes[c.patchAt] = c.patch;
+        }
+        const Sample before{2, {7.0, 8.0, 9.0, 10.0}};
+        Sample target = before;
+        SOArchive in(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kLoad);
+        EXPECT_EQ(target.Load(in), 0) << c.what;
+        EXPECT_EQ(target, before) << c.what;
+        EXPECT_EQ(in.cursor - in.buffer, c.cursorAfter) << c.what;
+    }
+}
+
+}  // namespace

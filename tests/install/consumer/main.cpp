@@ -1,0 +1,15 @@
+// An outside program built against the installed package.
+#include <GnDecoder/GnDecoder.h>
+
+#include <cstdio>
+
+int main() {
+    IONOT record{{1.0, 2.0, 3.0, 4.0}, {5.0, 6.0, 7.0, 8.0}, 604805};
+    auto* block = new IonoRawBlock(&record);
+    NotifyData* copy = block->Clone();
+    const bool ok = block->Sec() == 5.0 && copy->Delete() == 1 &&
+                    ClassNameChecksum("RawObsBlock", 11) == 0xC0AF1E13u;
+    block->Release();
+    std::puts(ok ? "consumer ok" : "consumer failed");
+    return ok ? 0 : 1;
+}
