@@ -1,0 +1,5 @@
+#include "GnDecoder/platform/CDialog.h"
+
+#include <gtest/gtest.h>
+
+TEST(CDialog, Placeholder) {}
