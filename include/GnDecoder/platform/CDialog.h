@@ -36,6 +36,7 @@
 #include "GnDecoder/Export.h"
 #include "GnDecoder/platform/CString.h"
 
+class QObject;
 class QWidget;
 
 using WPARAM = std::uintptr_t;
@@ -151,7 +152,8 @@ protected:
     // A command from a control or a posted command. Returns whether it was handled.
     virtual bool OnCommand(WPARAM wParam, LPARAM lParam);
 
-    void Attach(QWidget* widget) { widget_ = widget; }
+    // Makes `widget` (or none) this window's widget.
+    void Attach(QWidget* widget);
     void AddControl(std::unique_ptr<CWnd> control, int id);
     void DestroyControls();
 
@@ -162,6 +164,7 @@ private:
     };
 
     QWidget* widget_ = nullptr;
+    QObject* messageQueue_ = nullptr;  // a child of the widget that delivers posted messages
     std::vector<Control> controls_;
 };
 

@@ -1,7 +1,46 @@
 #include "GnDecoder/platform/CDialog.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QWidget>
+
+namespace {
+
+// A message waiting in the event loop for its window.
+class MessageEvent : public QEvent {
+public:
+    MessageEvent(unsigned int message, WPARAM wParam, LPARAM lParam)
+        : QEvent(Type()), message(message), wParam(wParam), lParam(lParam) {}
+
+    static QEvent::Type Type() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+
+    unsigned int message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+// Delivers posted messages to its window. A child of the window's widget: messages still
+// queued when the widget goes are dropped with it.
+class MessageQueue : public QObject {
+public:
+    MessageQueue(CWnd& owner, QWidget* widget) : QObject(widget), owner_(owner) {}
+
+protected:
+    void customEvent(QEvent* event) override {
+        if (event->type() == MessageEvent::Type()) {
+            const auto* posted = static_cast<MessageEvent*>(event);
+            owner_.SendMessage(posted->message, posted->wParam, posted->lParam);
+        }
+    }
+
+private:
+    CWnd& owner_;
+};
+
+}  // namespace
 
 CWnd::CWnd() = default;
 
@@ -18,10 +57,8 @@ bool CWnd::PostMessage(unsigned int message, WPARAM wParam, LPARAM lParam) {
     if (widget_ == nullptr) {
         return false;
     }
-    // Queued on the widget: the toolkit drops the call if the widget goes first.
-    return QMetaObject::invokeMethod(
-        widget_, [this, message, wParam, lParam] { SendMessage(message, wParam, lParam); },
-        Qt::QueuedConnection);
+    QCoreApplication::postEvent(messageQueue_, new MessageEvent(message, wParam, lParam));
+    return true;
 }
 
 void CWnd::SetWindowText(const CString& text) {
@@ -37,6 +74,11 @@ CWnd* CWnd::GetDlgItem(int id) const {
         }
     }
     return nullptr;
+}
+
+void CWnd::Attach(QWidget* widget) {
+    widget_ = widget;
+    messageQueue_ = widget != nullptr ? new MessageQueue(*this, widget) : nullptr;
 }
 
 LRESULT CWnd::WindowProc(unsigned int message, WPARAM wParam, LPARAM lParam) {

@@ -50,7 +50,9 @@ void ListBoxWnd::SelectPrefix(const CString& prefix) {
 LRESULT ListBoxWnd::WindowProc(unsigned int message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case LB_ADDSTRING:
-            return AddString(reinterpret_cast<const char*>(lParam));
+            // The message carries the text's address.
+            return AddString(
+                reinterpret_cast<const char*>(lParam));  // NOLINT(performance-no-int-to-ptr)
         case LB_SETCURSEL:
             return SetCurrentSelection(wParam);
         case LB_GETCURSEL:
