@@ -145,6 +145,17 @@ TEST(CDialog, OkAndCancelEndTheDialogWithTheirCodes) {
     }
 }
 
+TEST(CDialog, ShowingAShownDialogAgainIsRefused) {
+    TestDialog dialog;
+    int nested = 0;
+    dialog.onInit = [&](TestDialog& self) {
+        nested = self.DoModal();
+        self.EndDialog(IDOK);
+    };
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(nested, -1);
+}
+
 TEST(CDialog, EndingInOnInitDialogSkipsTheModalLoop) {
     TestDialog dialog;
     dialog.onInit = [](TestDialog& self) { self.EndDialog(7); };

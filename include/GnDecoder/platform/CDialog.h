@@ -73,7 +73,9 @@ constexpr unsigned int HIWORD(WPARAM value) {
 
 namespace gn {
 
-// Style bits of dialog templates that the renderer reads; other bits are ignored.
+// Style bits of dialog templates. kPopup, kChild and kListNoIntegralHeight only describe what
+// every rendered window is anyway (dialogs are top-level, controls are children, list boxes keep
+// their exact height); the renderer reads the others and ignores bits it does not know.
 struct WindowStyle {
     static constexpr unsigned int kPopup = 0x80000000U;
     static constexpr unsigned int kChild = 0x40000000U;
@@ -168,8 +170,6 @@ private:
     std::vector<Control> controls_;
 };
 
-class CDialog;
-
 // The direction and dialog of one data exchange, handed to DoDataExchange.
 class GNDECODER_EXPORT CDataExchange {
 public:
@@ -193,8 +193,9 @@ public:
     ~CDialog() override;
 
     // Builds the window from the template, calls OnInitDialog, shows the dialog and runs a modal
-    // event loop until EndDialog. Returns the end code, or -1 when the template is not found or
-    // no QApplication exists. The window is destroyed before it returns.
+    // event loop until EndDialog. Returns the end code, or -1 when the template is not found,
+    // no QApplication exists or the dialog is already shown. The window is destroyed before it
+    // returns.
     virtual int DoModal();
     // Ends the running modal loop with `result`; DoModal returns it.
     void EndDialog(int result);

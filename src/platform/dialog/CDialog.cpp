@@ -22,7 +22,7 @@ CDialog::~CDialog() = default;
 
 int CDialog::DoModal() {
     const gn::DialogTemplate* dialogTemplate = FindTemplate(templateId_);
-    if (dialogTemplate == nullptr ||
+    if (dialogTemplate == nullptr || GetSafeWidget() != nullptr ||
         qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         return -1;
     }
