@@ -7,21 +7,7 @@
 
 namespace {
 
-AFX_EXTENSION_MODULE moduleRecord;
-
-class ModuleEntry {
-public:
-    ModuleEntry() {
-        moduleRecord.resources = gn::detail::UiResources();
-        if (AfxInitExtensionModule(moduleRecord, AfxModuleHandleOf(&moduleRecord))) {
-            new CDynLinkLibrary(moduleRecord, false);  // owned by the module chain
-        }
-    }
-    ModuleEntry(const ModuleEntry&) = delete;
-    ModuleEntry& operator=(const ModuleEntry&) = delete;
-    ~ModuleEntry() { AfxTermExtensionModule(moduleRecord, false); }
-};
-
-const ModuleEntry moduleEntry;
+AFX_EXTENSION_MODULE moduleRecord{.resources = gn::detail::UiResources()};
+const AfxModuleEntry moduleEntry(moduleRecord);
 
 }  // namespace
