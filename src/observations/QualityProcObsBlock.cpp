@@ -180,13 +180,13 @@ int QualityProcObsBlock::Serialize(SOArchive& archive) {
         }
     };
     const gn::RecordFormat& format = gn::kQualityProcObsBlockRecord;
+    constexpr unsigned short kWritten = gn::kQualityProcObsBlockRecord.currentVersion;
     if (archive.mode != SOArchive::kLoad) {
         const int observation = RawObsBlock::Serialize(archive);
         const int slots = ResultCount();
         const int quality = gn::detail::StoreRecord(
-            archive, format, QualityPayloadSize(format.currentVersion, slots), [&](auto& sink) {
-                payload(gn::detail::StoreFields{sink}, format.currentVersion, slots);
-            });
+            archive, format, QualityPayloadSize(kWritten, slots),
+            [&](auto& sink) { payload(gn::detail::StoreFields{sink}, kWritten, slots); });
         return observation == 1 && quality == 1 ? 1 : 0;
     }
     if (RawObsBlock::Serialize(archive) != 1) {

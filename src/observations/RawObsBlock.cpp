@@ -1002,10 +1002,11 @@ int RawObsBlock::Serialize(SOArchive& archive) {
         field(useL2CWithLegacyFallback_);
     };
     const gn::RecordFormat& format = gn::kRawObsBlockRecord;
+    constexpr unsigned short kWritten = gn::kRawObsBlockRecord.currentVersion;
     if (archive.mode != SOArchive::kLoad) {
         return gn::detail::StoreRecord(
             archive, format, PayloadSize(SatelliteCount()),
-            [&](auto& sink) { payload(gn::detail::StoreFields{sink}, format.currentVersion); });
+            [&](auto& sink) { payload(gn::detail::StoreFields{sink}, kWritten); });
     }
     return gn::detail::LoadRecord(archive, format, StoredPayloadSize,
                                   [&](auto& source, unsigned short version) {
