@@ -16,6 +16,7 @@
 #include "GnDecoder/navigation/RawEphGloBlock.h"
 #include "GnDecoder/navigation/UTCTimeBlock.h"
 #include "GnDecoder/observations/ObsData.h"
+#include "GnDecoder/observations/QualityProcObsBlock.h"
 #include "GnDecoder/observations/RawObsBlock.h"
 #include "GnDecoder/status/MetTiltData.h"
 #include "GnDecoder/status/PositionBlock.h"
@@ -159,6 +160,18 @@ SlotGroup ObsDataGroup() {
              VirtualSlot(&O::refDelayW)}};
 }
 
+SlotGroup QualityResultsGroup() {
+    using Q = QualityResults;
+    return {"QualityResults",
+            {VirtualSlot(&Q::ambNW),    VirtualSlot(&Q::ambNWW),   VirtualSlot(&Q::variNW),
+             VirtualSlot(&Q::variNWW),  VirtualSlot(&Q::chi2NW),   VirtualSlot(&Q::chi2NWW),
+             VirtualSlot(&Q::numNW),    VirtualSlot(&Q::numNWW),   VirtualSlot(&Q::secsNW),
+             VirtualSlot(&Q::secsNWW),  VirtualSlot(&Q::ambNC),    VirtualSlot(&Q::ambNCW),
+             VirtualSlot(&Q::variNC),   VirtualSlot(&Q::variNCW),  VirtualSlot(&Q::ambNL1),
+             VirtualSlot(&Q::ambNL1W),  VirtualSlot(&Q::variNL1),  VirtualSlot(&Q::variNL1W),
+             VirtualSlot(&Q::rcvClock), VirtualSlot(&Q::rcvClockW)}};
+}
+
 SlotGroup APositionBlockGroup() {
     using P = APositionBlock;
     return {"APositionBlock",
@@ -199,6 +212,7 @@ std::vector<InterfaceChain> Chains() {
         BlockChain("ARawAlmBlock", {}),
         BlockChain("ARawObsBlock", {ARawObsBlockGroup(), RawObsBlockGroup()}),
         {"ObsData", {ObsDataGroup()}, 2},
+        {"QualityResults", {QualityResultsGroup()}, 2},
         BlockChain("APositionBlock", {APositionBlockGroup()}),
         BlockChain("APositionVelBlock", {APositionBlockGroup(),
                                          {"APositionVelBlock",

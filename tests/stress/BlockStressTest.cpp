@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <latch>
 #include <map>
@@ -176,6 +177,16 @@ TEST(RefCount, ConcurrentLifecyclesOfEveryBlockKindStayPairedAndExclusive) {
     provider.GetSemaphore()->Unlock();
     EXPECT_TRUE(provider.GetChartSemaphore()->Lock(0)) << "the chart semaphore is free afterwards";
     provider.GetChartSemaphore()->Unlock();
+}
+
+TEST(BlockKinds, CoverEveryConcreteBlockClass) {
+    for (const gn::BlockClassInfo& info : gn::kBlockClasses) {
+        const auto& kinds = gn::test::kBlockKinds;
+        const bool covered = std::any_of(kinds.begin(), kinds.end(), [&info](const auto& kind) {
+            return kind.className == info.className;
+        });
+        EXPECT_TRUE(covered) << info.className << " has no row in kBlockKinds";
+    }
 }
 
 }  // namespace

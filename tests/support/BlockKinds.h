@@ -16,6 +16,7 @@
 #include "GnDecoder/navigation/RawEphBlock.h"
 #include "GnDecoder/navigation/RawEphGloBlock.h"
 #include "GnDecoder/navigation/UTCTimeBlock.h"
+#include "GnDecoder/observations/QualityProcObsBlock.h"
 #include "GnDecoder/observations/RawObsBlock.h"
 #include "GnDecoder/status/MetTiltData.h"
 #include "GnDecoder/status/PositionBlock.h"
@@ -89,21 +90,37 @@ inline ADataBlock* MakeRawAlmBlock() {
 }
 
 // A three-satellite epoch on two signal types.
-inline ADataBlock* MakeRawObsBlock() {
+inline void FillEpoch(RawObsBlock& epoch) {
     static constexpr ObsType kTypes[] = {ObsC1, ObsP2};
-    auto* epoch = new RawObsBlock();
-    epoch->AvailFreqTypesWrite(2, kTypes);
-    epoch->WeekWrite(2345);
-    epoch->SecWrite(345600.0);
+    epoch.AvailFreqTypesWrite(2, kTypes);
+    epoch.WeekWrite(2345);
+    epoch.SecWrite(345600.0);
     for (int i = 0; i < 3; ++i) {
-        epoch->IdWrite(i, i + 5);
+        epoch.IdWrite(i, i + 5);
         for (ObsType type : kTypes) {
-            epoch->CodeWrite(i, type, 2.1e7 + i);
-            epoch->PhaseWrite(i, type, 1.1e8 + i);
+            epoch.CodeWrite(i, type, 2.1e7 + i);
+            epoch.PhaseWrite(i, type, 1.1e8 + i);
         }
     }
-    epoch->NumSatWrite(3);
+    epoch.NumSatWrite(3);
+}
+
+inline ADataBlock* MakeRawObsBlock() {
+    auto* epoch = new RawObsBlock();
+    FillEpoch(*epoch);
     return epoch;
+}
+
+// The same epoch with ambiguity results for its three satellites.
+inline ADataBlock* MakeQualityProcObsBlock() {
+    auto* processed = new QualityProcObsBlock();
+    FillEpoch(*processed);
+    for (unsigned char slot = 0; slot < 3; ++slot) {
+        processed->ambNWW(slot, 1.5 + slot);
+        processed->ambNL1W(slot, -0.5 * slot);
+    }
+    processed->rcvClockW(1.0e-4);
+    return processed;
 }
 
 template <typename Block>
@@ -138,6 +155,7 @@ inline constexpr std::array kBlockKinds{
     KindOf<RawEphGloBlock>("RawEphGloBlock", &MakeRawEphGloBlock),
     KindOf<RawAlmBlock>("RawAlmBlock", &MakeRawAlmBlock),
     KindOf<RawObsBlock>("RawObsBlock", &MakeRawObsBlock),
+    KindOf<QualityProcObsBlock>("QualityProcObsBlock", &MakeQualityProcObsBlock),
     KindOf<PositionBlock>("PositionBlock", &MakeDefault<PositionBlock>),
     KindOf<PositionVelBlock>("PositionVelBlock", &MakeDefault<PositionVelBlock>),
     KindOf<SatEpochBlock>("SatEpochBlock", &MakeDefault<SatEpochBlock>),
