@@ -65,15 +65,29 @@ def threads_row(figure, single, many, threads):
     rows.append((figure, f"{b['items_per_second'] / 1e6:.2f} M/s vs {a['items_per_second'] / 1e6:.2f} M/s",
                  f"{ratio:.2f} × one thread", "≥ 1", "yes" if ratio >= 1.0 else "no"))
 
-ratio_row("Store a 24-satellite epoch (RawObsBlock)", "BM_EpochStore_RawObsBlock", 1.25,
-          "unchecked copy")
-ratio_row("Load a 24-satellite epoch (RawObsBlock)", "BM_EpochLoad_RawObsBlock", 1.25,
-          "unchecked copy")
+def pair_row(figure, name, baseline_names, limit, baseline):
+    run = find(name)
+    baselines = [find(b) for b in baseline_names if find(b) is not None]
+    if run is None or not baselines:
+        rows.append((figure, "not built", "", f"≤ {limit} × {baseline}", "–"))
+        return
+    # Against the fastest of the baselines measured, so the ratio is never flattered.
+    base = min(ns(b) for b in baselines)
+    ratio = ns(run) / base
+    rows.append((figure, fmt_time(ns(run)), f"{ratio:.2f} × {baseline} ({fmt_time(base)})",
+                 f"≤ {limit}", "yes" if ratio <= limit else "no"))
+
+epoch_store = "BM_RawObsBlockStore/24"
+epoch_load = "BM_RawObsBlockLoad/24"
+pair_row("Store a 24-satellite epoch (RawObsBlock)", epoch_store,
+         ["BM_UncheckedFieldCopyBaseline_Store/24", "BM_EpochStore_UncheckedCopy"], 1.25,
+         "unchecked copy")
+pair_row("Load a 24-satellite epoch (RawObsBlock)", epoch_load,
+         ["BM_UncheckedFieldCopyBaseline_Load/24", "BM_EpochLoad_UncheckedCopy"], 1.25,
+         "unchecked copy")
 for library, suffix in (("Protocol Buffers", "Protobuf"), ("Boost binary archive", "BoostBinary")):
-    speedup_row(f"Store, against {library}", "BM_EpochStore_RawObsBlock",
-                f"BM_EpochStore_{suffix}", 5)
-    speedup_row(f"Load, against {library}", "BM_EpochLoad_RawObsBlock",
-                f"BM_EpochLoad_{suffix}", 5)
+    speedup_row(f"Store, against {library}", epoch_store, f"BM_EpochStore_{suffix}", 5)
+    speedup_row(f"Load, against {library}", epoch_load, f"BM_EpochLoad_{suffix}", 5)
 ratio_row("Create and release a RawObsBlock with a host", "BM_CreateRelease_WithHost/RawObsBlock",
           1.5, "new/delete")
 threads_row("8 threads creating and releasing RawObsBlocks",
@@ -95,7 +109,13 @@ pairs = [
     ("BM_RawObsBlockClone24x3", "BM_MemcpyBaseline_RawObsBlockSize"),
     ("BM_RawObsBlockAssign24x3", "BM_MemcpyBaseline_RawObsBlockSize"),
     ("BM_RawObsBlockCreateRelease", "BM_NewMemsetDeleteBaseline_RawObsBlockSize"),
+    ("BM_QualityProcObsBlockStore24", "BM_MemcpyBaseline_QualityRecord24"),
+    ("BM_QualityProcObsBlockLoad24", "BM_MemcpyBaseline_QualityRecord24"),
 ]
+for satellites in (0, 12, 24):
+    for direction in ("Store", "Load"):
+        pairs.append((f"BM_RawObsBlock{direction}/{satellites}",
+                      f"BM_UncheckedFieldCopyBaseline_{direction}/{satellites}"))
 # Templated family benchmarks: BM_CreateRelease_<host><Kind> beside BM_NewDeleteBaseline<Kind>.
 for name in list(runs):
     match = re.fullmatch(r"BM_CreateRelease_(NoHost|WithHost)<(\w+)>", name)
