@@ -36,6 +36,8 @@ for library in "${libraries[@]}"; do
     baseline="abi/$library.abi"
     current="$prefix/$library.abi"
     abidw "${abidw_options[@]}" --out-file "$current" "$libdir/$library.so"
+    # Source paths relative to the repository, so that any checkout gives the same file.
+    sed -i "s|path='$PWD/|path='|g" "$current"
     if [ "$update" -eq 1 ]; then
         cp "$current" "$baseline"
         echo "check-abi: $baseline updated"
