@@ -70,6 +70,19 @@ std::vector<Seed> Seeds() {
     add("raw_eph_glo_block", "v1-flag2", GlonassRecord(1, 2));
     add("raw_eph_glo_block", "truncated-after-byte5", GlonassRecord(1, 1).Prefix(95));
 
+    Bytes mixed = ObservationRecord(3, 2);
+    mixed.Append(KeplerRecord(1)).Append(GlonassRecord(1, 1)).Append(ObservationRecord(2, 2));
+    mixed.Append(QualityRecord(2, 3)).Append(KeplerRecord(0));
+    add("record_file", "mixed", mixed);
+    Bytes older = ObservationRecord(1, 1);
+    older.Append(ObservationRecord(0, 0))
+        .Append(ObservationRecord(2, 1))
+        .Append(QualityRecord(2, 1));
+    older.Append(GlonassRecord(0, 0));
+    add("record_file", "older-versions", std::move(older));
+    add("record_file", "truncated", mixed.Prefix(mixed.Size() - 5));
+    add("record_file", "empty", Bytes{});
+
     add("record_envelope", "raw-obs", ObservationRecord(0, 2).Prefix(10));
     add("record_envelope", "quality", QualityRecord(0, 3).Prefix(10));
     add("record_envelope", "raw-eph", KeplerRecord(1).Prefix(10));
