@@ -3,6 +3,7 @@
 # its target.
 #
 # Usage: scripts/bench-report.sh [build folder, default build/default] [extra benchmark flags]
+# Each benchmark runs three times and the median counts, unless the extra flags say otherwise.
 # The build folder must be configured with a release type (the default preset is); the
 # comparison rows need Protocol Buffers and Boost.Serialization (install-deps.sh --proof).
 set -euo pipefail
@@ -14,7 +15,7 @@ results="$build/bench/results.json"
 
 cmake --build "$build" --target gndecoder_bench >/dev/null
 "$build/bench/gndecoder_bench" --benchmark_format=console --benchmark_out="$results" \
-    --benchmark_out_format=json "$@" >/dev/null
+    --benchmark_out_format=json --benchmark_repetitions=3 "$@" >/dev/null
 
 python3 - "$results" docs/performance.md <<'PY'
 import json
@@ -24,7 +25,11 @@ import sys
 results_path, report_path = sys.argv[1], sys.argv[2]
 with open(results_path) as f:
     results = json.load(f)
+# One figure per benchmark: the median of repeated runs when there are repetitions.
 runs = {b["name"]: b for b in results["benchmarks"] if b.get("run_type", "iteration") == "iteration"}
+for b in results["benchmarks"]:
+    if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median":
+        runs[b["run_name"]] = b
 
 def ns(run):
     scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[run.get("time_unit", "ns")]
