@@ -1,0 +1,57 @@
+#include "Consumers.h"
+
+#include <algorithm>
+
+namespace gn::demo {
+
+void Recorder::Receive(NotifyData* block) {
+    const int size = block->BinarySize();
+    if (size <= 0) {
+        return;  // no byte format
+    }
+    buffer_.assign(static_cast<std::size_t>(size), 0);
+    SOArchive archive(buffer_.data(), size, SOArchive::kStore);
+    if (block->Serialize(archive) != 1) {
+        ++storeFailures_;
+        return;
+    }
+    const auto written = static_cast<std::uint32_t>(archive.cursor - archive.buffer);
+    file_.write(reinterpret_cast<const char*>(buffer_.data()), written);
+    if (!file_) {
+        writeFailed_ = true;
+    }
+    records_.push_back({bytes_, written, ClassOf(*block), Fingerprint(*block)});
+    bytes_ += written;
+}
+
+void Recorder::Finish() {
+    file_.flush();
+    if (!file_) {
+        writeFailed_ = true;
+    }
+}
+
+NavigationStore::~NavigationStore() {
+    Finish();
+}
+
+void NavigationStore::Receive(NotifyData* block) {
+    const std::string name = block->RegistryName();
+    ++received_[name];
+    const std::string key = name + "/" + std::to_string(SourceOf(*block));
+    NotifyData*& kept = kept_[key];
+    if (kept != nullptr) {
+        kept->Delete();
+    }
+    kept = block->Clone();
+    peakKept_ = std::max(peakKept_, kept_.size());
+}
+
+void NavigationStore::Finish() {
+    for (auto& [key, block] : kept_) {
+        block->Delete();
+    }
+    kept_.clear();
+}
+
+}  // namespace gn::demo
