@@ -72,6 +72,9 @@ std::vector<NotifyData*> DecodeNavigationMessage() {
 std::vector<NotifyData*> Consume(const std::vector<NotifyData*>& notifications) {
     std::vector<NotifyData*> kept;
     for (NotifyData* data : notifications) {
+        if (data == nullptr) {
+            continue;
+        }
         if (auto* iono = dynamic_cast<AIonoRawBlock*>(data)) {
             std::printf("ionosphere: alpha0 %.4e, beta0 %.1f, second of week %.0f\n", iono->a0(),
                         iono->b0(), iono->Sec());

@@ -15,6 +15,9 @@
 #include "GnDecoder/framework/SemaphoreProvider.h"
 
 #include "GnDecoder/navigation/IonoRawBlock.h"
+#include "GnDecoder/navigation/RawAlmBlock.h"
+#include "GnDecoder/navigation/RawEphBlock.h"
+#include "GnDecoder/navigation/RawEphGloBlock.h"
 #include "GnDecoder/navigation/UTCTimeBlock.h"
 
 #endif  // GNDECODER_GNDECODER_H_

@@ -43,11 +43,6 @@ RefCount::RefCount(const RefCount& other) : registryName_(other.registryName_) {
     Announce(registryName_);
 }
 
-RefCount& RefCount::operator=(const RefCount& other) {
-    registryName_ = other.registryName_;
-    return *this;
-}
-
 RefCount::~RefCount() {
     Withdraw(registryName_);
 }

@@ -28,7 +28,8 @@ TEST(RefCount, CopyConstructionAnnouncesTheNameAgain) {
     TestHost host;
     {
         RefCount original("RawObsBlock");
-        RefCount copy(original);
+        const RefCount copy(original);  // NOLINT(performance-unnecessary-copy-initialization)
+        EXPECT_EQ(copy.RegistryName(), "RawObsBlock");
         EXPECT_EQ(host.Live("RawObsBlock"), 2);
     }
     EXPECT_EQ(host.Live("RawObsBlock"), 0);

@@ -17,11 +17,19 @@ namespace gn {
 inline constexpr int kEnvelopeHeaderSize = 10;
 
 struct RecordFormat {
+    constexpr RecordFormat(int typeCode, std::string_view checksumName,
+                           unsigned short currentVersion)
+        : typeCode(typeCode),
+          checksumName(checksumName),
+          currentVersion(currentVersion),
+          checksum(ClassNameCrc(checksumName)) {}
+
+    constexpr unsigned int Checksum() const { return checksum; }
+
     int typeCode;
     std::string_view checksumName;  // the class name; may differ from the registry name
     unsigned short currentVersion;  // written; loading accepts 0 to this
-
-    constexpr unsigned int Checksum() const { return ClassNameCrc(checksumName); }
+    unsigned int checksum;          // of checksumName, computed once at compile time
 };
 
 inline constexpr RecordFormat kRawObsBlockRecord{0x1106, "RawObsBlock", 2};

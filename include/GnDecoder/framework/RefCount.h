@@ -39,7 +39,7 @@ public:
     RefCount(const RefCount& other);
     // Takes the other object's name without announcing or withdrawing anything; the object is
     // later withdrawn under the name it holds then.
-    RefCount& operator=(const RefCount& other);
+    RefCount& operator=(const RefCount& other) = default;
     // Withdraws the announcement under the name held now.
     virtual ~RefCount();
 

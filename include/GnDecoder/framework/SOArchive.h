@@ -187,7 +187,8 @@ public:
 
     // Whether an operation of `width` bytes in `requiredMode` would copy.
     bool CanAccess(int requiredMode, std::ptrdiff_t width) const {
-        return mode == requiredMode && Remaining() >= width;
+        return buffer != nullptr && cursor != nullptr && mode == requiredMode &&
+               Remaining() >= width;
     }
 
     unsigned char* buffer;

@@ -1,0 +1,159 @@
+#include "GnDecoder/navigation/RawEphBlock.h"
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/RecordFormat.h"
+#include "framework/RecordIo.h"
+#include "navigation/FieldTransfer.h"
+
+namespace {
+
+constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("RawEphBlock");
+
+// Version 1: the record's 7 ints and 22 doubles, then station id and status.
+constexpr std::size_t kPayloadSize = 4 * 7 + 8 * 22 + 4 + 4;
+static_assert(gn::kEnvelopeHeaderSize + kPayloadSize == 222);
+
+constexpr int kBinarySize = 242;
+
+}  // namespace
+
+ARawEphBlock::ARawEphBlock() : RefCount(kInfo.interfaceRegistryName) {}
+
+ARawEphBlock& ARawEphBlock::operator=(const ARawEphBlock& other) {
+    KeplerData::operator=(other);
+    return *this;
+}
+
+ARawEphBlock::~ARawEphBlock() = default;
+
+RawEphBlock::RawEphBlock(const KeplerData* kepler)
+    : RefCount(kInfo.registryName), status_(kInfo.typeCode) {
+    if (kepler != nullptr) {
+        KeplerData::operator=(*kepler);
+    }
+}
+
+RawEphBlock& RawEphBlock::operator=(const RawEphBlock& other) {
+    RefCount::operator=(other);
+    ARawEphBlock::operator=(other);
+    status_ = other.status_;
+    stationId_ = other.stationId_;
+    ignoreLocalTime_ = other.ignoreLocalTime_;
+    return *this;
+}
+
+RawEphBlock::~RawEphBlock() = default;
+
+NotifyData* RawEphBlock::Clone() {
+    auto* copy = new RawEphBlock(this);
+    copy->SetStationID(stationId_);
+    copy->SetIgnoreLocalTime(ignoreLocalTime_);
+    return copy;
+}
+
+int RawEphBlock::Delete() {
+    delete this;
+    return 1;
+}
+
+int RawEphBlock::Serialize(SOArchive& archive) {
+    // Every field of the record in order, then station id before status.
+    auto payload = [this](auto&& field) {
+        int1 = field(int1);
+        int2 = field(int2);
+        real1 = field(real1);
+        real2 = field(real2);
+        real3 = field(real3);
+        real4 = field(real4);
+        real5 = field(real5);
+        real6 = field(real6);
+        real7 = field(real7);
+        real8 = field(real8);
+        real9 = field(real9);
+        real10 = field(real10);
+        real11 = field(real11);
+        real12 = field(real12);
+        real13 = field(real13);
+        real14 = field(real14);
+        real15 = field(real15);
+        real16 = field(real16);
+        real17 = field(real17);
+        real18 = field(real18);
+        real19 = field(real19);
+        real20 = field(real20);
+        int3 = field(int3);
+        real21 = field(real21);
+        int4 = field(int4);
+        int5 = field(int5);
+        int6 = field(int6);
+        int7 = field(int7);
+        real22 = field(real22);
+        stationId_ = field(stationId_);
+        status_ = field(status_);
+    };
+    const gn::RecordFormat& format = gn::kRawEphBlockRecord;
+    if (archive.mode != SOArchive::kLoad) {
+        return gn::detail::StoreRecord(archive, format, kPayloadSize,
+                                       [&](auto& sink) { payload(gn::detail::StoreTo{sink}); });
+    }
+    return gn::detail::LoadRecord(
+        archive, format,
+        [](unsigned short version, std::span<const unsigned char> /*available*/) {
+            return std::optional<std::size_t>(version == 0 ? 0 : kPayloadSize);
+        },
+        [&](auto& source, unsigned short version) {
+            if (version != 0) {
+                payload(gn::detail::LoadFrom{source});
+            }
+        });
+}
+
+int RawEphBlock::BinarySize() {
+    return kBinarySize;
+}
+
+void RawEphBlock::Release() {
+    delete this;
+}
+
+int RawEphBlock::SetStatus(int status) {
+    status_ = status;
+    return status;
+}
+
+int RawEphBlock::GetStatus() {
+    return status_;
+}
+
+int RawEphBlock::GetStationID() {
+    return stationId_;
+}
+
+int RawEphBlock::SetStationID(int id) {
+    stationId_ = id;
+    return id;
+}
+
+double RawEphBlock::Sec() {
+    return 0.0;
+}
+
+double RawEphBlock::RSec() {
+    return 0.0;
+}
+
+KeplerData* RawEphBlock::GetKepler() {
+    return this;
+}
+
+void RawEphBlock::SetIgnoreLocalTime(bool ignore) {
+    ignoreLocalTime_ = ignore;
+}
+
+bool RawEphBlock::GetIgnoreLocalTime() const {
+    return ignoreLocalTime_;
+}

@@ -1,0 +1,158 @@
+#include "GnDecoder/navigation/RawEphGloBlock.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/RecordFormat.h"
+#include "framework/RecordIo.h"
+#include "navigation/FieldTransfer.h"
+
+namespace {
+
+constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("RawEphGloBlock");
+
+// Version 1: the record's fields without its padding, the flag as one byte, then station id
+// and status.
+constexpr std::size_t kPayloadSize =
+    8 * 6 + 4 * 3 + 8 + 4 * 3 + 1 * 6 + 4 * 2 + 2 + 4 * 2 + 1 * 2 + 2 + 4 + 1 + 8 * 2 + 4 + 4;
+static_assert(gn::kEnvelopeHeaderSize + kPayloadSize == 147);
+
+constexpr int kBinarySize = 170;
+
+}  // namespace
+
+ARawEphGloBlock::ARawEphGloBlock() : RefCount(kInfo.interfaceRegistryName) {}
+
+ARawEphGloBlock& ARawEphGloBlock::operator=(const ARawEphGloBlock& other) {
+    GlonassEph::operator=(other);
+    return *this;
+}
+
+ARawEphGloBlock::~ARawEphGloBlock() = default;
+
+RawEphGloBlock::RawEphGloBlock(const GlonassEph* eph)
+    : RefCount(kInfo.registryName), status_(kInfo.typeCode) {
+    if (eph != nullptr) {
+        GlonassEph::operator=(*eph);
+    }
+}
+
+RawEphGloBlock::RawEphGloBlock(const RawEphGloBlock& other)
+    : RawEphGloBlock(static_cast<const GlonassEph*>(&other)) {}
+
+RawEphGloBlock& RawEphGloBlock::operator=(const RawEphGloBlock& other) {
+    RefCount::operator=(other);
+    ARawEphGloBlock::operator=(other);
+    status_ = other.status_;
+    stationId_ = other.stationId_;
+    return *this;
+}
+
+RawEphGloBlock::~RawEphGloBlock() = default;
+
+NotifyData* RawEphGloBlock::Clone() {
+    auto* copy = new RawEphGloBlock(static_cast<const GlonassEph*>(this));
+    copy->SetStationID(stationId_);
+    return copy;
+}
+
+int RawEphGloBlock::Delete() {
+    Release();
+    return 1;
+}
+
+int RawEphGloBlock::Serialize(SOArchive& archive) {
+    // Every field of the record in order, then station id before status.
+    auto payload = [this](auto&& field) {
+        for (int i = 0; i < 3; ++i) {
+            position[i] = field(position[i]);
+        }
+        for (int i = 0; i < 3; ++i) {
+            velocity[i] = field(velocity[i]);
+        }
+        for (int i = 0; i < 3; ++i) {
+            acceleration[i] = field(acceleration[i]);
+        }
+        real1 = field(real1);
+        float1 = field(float1);
+        float2 = field(float2);
+        int1 = field(int1);
+        byte1 = field(byte1);
+        byte2 = field(byte2);
+        byte3 = field(byte3);
+        byte4 = field(byte4);
+        byte5 = field(byte5);
+        // One byte holding 0 or 1; a loaded byte gives the flag its lowest bit only.
+        flag1 = field(static_cast<std::uint8_t>(flag1)) & 1U;
+        uint1 = field(uint1);
+        uint2 = field(uint2);
+        word1 = field(word1);
+        int2 = field(int2);
+        int3 = field(int3);
+        byte6 = field(byte6);
+        byte7 = field(byte7);
+        word2 = field(word2);
+        int4 = field(int4);
+        byte8 = field(byte8);
+        real2 = field(real2);
+        real3 = field(real3);
+        stationId_ = field(stationId_);
+        status_ = field(status_);
+    };
+    const gn::RecordFormat& format = gn::kRawEphGloBlockRecord;
+    if (archive.mode != SOArchive::kLoad) {
+        return gn::detail::StoreRecord(archive, format, kPayloadSize,
+                                       [&](auto& sink) { payload(gn::detail::StoreTo{sink}); });
+    }
+    return gn::detail::LoadRecord(
+        archive, format,
+        [](unsigned short version, std::span<const unsigned char> /*available*/) {
+            return std::optional<std::size_t>(version == 0 ? 0 : kPayloadSize);
+        },
+        [&](auto& source, unsigned short version) {
+            if (version != 0) {
+                payload(gn::detail::LoadFrom{source});
+            }
+        });
+}
+
+int RawEphGloBlock::BinarySize() {
+    return kBinarySize;
+}
+
+void RawEphGloBlock::Release() {
+    delete this;
+}
+
+int RawEphGloBlock::SetStatus(int status) {
+    status_ = status;
+    return status;
+}
+
+int RawEphGloBlock::GetStatus() {
+    return status_;
+}
+
+int RawEphGloBlock::GetStationID() {
+    return stationId_;
+}
+
+int RawEphGloBlock::SetStationID(int id) {
+    stationId_ = id;
+    return id;
+}
+
+double RawEphGloBlock::Sec() {
+    return 0.0;
+}
+
+double RawEphGloBlock::RSec() {
+    return 0.0;
+}
+
+GlonassEph* RawEphGloBlock::GetEph() {
+    return this;
+}

@@ -1,0 +1,53 @@
+// Helpers for tests of stored records: building expected bytes value by value, little-endian,
+// and reading values back from given offsets.
+
+#ifndef GNDECODER_TESTS_NAVIGATION_RECORDBYTES_H_
+#define GNDECODER_TESTS_NAVIGATION_RECORDBYTES_H_
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace gn::test {
+
+// Expected bytes are written as the host lays values out; the library converts on big-endian
+// hosts, these helpers do not.
+static_assert(std::endian::native == std::endian::little);
+
+using Bytes = std::vector<unsigned char>;
+
+// Appends the little-endian bytes of `value`.
+template <typename T>
+void Append(Bytes& bytes, T value) {
+    unsigned char raw[sizeof(T)];
+    std::memcpy(raw, &value, sizeof(T));
+    bytes.insert(bytes.end(), raw, raw + sizeof(T));
+}
+
+// The value of type T stored little-endian at `offset`.
+template <typename T>
+T ReadAt(const Bytes& bytes, std::size_t offset) {
+    T value;
+    std::memcpy(&value, bytes.data() + offset, sizeof(T));
+    return value;
+}
+
+// Writes `value` little-endian at `offset`.
+template <typename T>
+void WriteAt(Bytes& bytes, std::size_t offset, T value) {
+    std::memcpy(bytes.data() + offset, &value, sizeof(T));
+}
+
+// The bytes of a trivially copyable object as it lies in memory.
+template <typename T>
+Bytes ObjectBytes(const T& object) {
+    Bytes bytes(sizeof(T));
+    std::memcpy(bytes.data(), &object, sizeof(T));
+    return bytes;
+}
+
+}  // namespace gn::test
+
+#endif  // GNDECODER_TESTS_NAVIGATION_RECORDBYTES_H_
