@@ -1,6 +1,64 @@
 #include "BlockCodecs.h"
 
+#include <cstring>
+
 namespace gn::demo {
+namespace {
+
+// FNV-1a over the bytes of each value added.
+class Hasher {
+public:
+    template <typename T>
+    Hasher& Add(const T& value) {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (unsigned char byte : bytes) {
+            hash_ = (hash_ ^ byte) * 0x100000001B3ull;
+        }
+        return *this;
+    }
+
+    template <typename T, std::size_t N>
+    Hasher& Add(const T (&values)[N]) {
+        for (const T& value : values) {
+            Add(value);
+        }
+        return *this;
+    }
+
+    std::uint64_t Value() const { return hash_; }
+
+private:
+    std::uint64_t hash_ = 0xCBF29CE484222325ull;
+};
+
+std::uint64_t KeplerFingerprint(RawEphBlock& block) {
+    const KeplerData& k = *block.GetKepler();
+    Hasher hasher;
+    hasher.Add(k.int1).Add(k.int2);
+    for (double real : {k.real1,  k.real2,  k.real3,  k.real4,  k.real5,  k.real6,  k.real7,
+                        k.real8,  k.real9,  k.real10, k.real11, k.real12, k.real13, k.real14,
+                        k.real15, k.real16, k.real17, k.real18, k.real19, k.real20}) {
+        hasher.Add(real);
+    }
+    hasher.Add(k.int3).Add(k.real21).Add(k.int4).Add(k.int5).Add(k.int6).Add(k.int7);
+    hasher.Add(k.real22).Add(block.GetStationID()).Add(block.GetStatus());
+    return hasher.Value();
+}
+
+std::uint64_t GlonassFingerprint(RawEphGloBlock& block) {
+    const GlonassEph& g = *block.GetEph();
+    Hasher hasher;
+    hasher.Add(g.position).Add(g.velocity).Add(g.acceleration).Add(g.real1);
+    hasher.Add(g.float1).Add(g.float2).Add(g.int1).Add(g.byte1).Add(g.byte2).Add(g.byte3);
+    hasher.Add(g.byte4).Add(g.byte5).Add(static_cast<unsigned char>(g.flag1)).Add(g.uint1);
+    hasher.Add(g.uint2).Add(g.word1).Add(g.int2).Add(g.int3).Add(g.byte6).Add(g.byte7);
+    hasher.Add(g.word2).Add(g.int4).Add(g.byte8).Add(g.real2).Add(g.real3);
+    hasher.Add(block.GetStationID()).Add(block.GetStatus());
+    return hasher.Value();
+}
+
+}  // namespace
 
 std::string_view Name(RecordClass recordClass) {
     switch (recordClass) {
@@ -18,19 +76,50 @@ std::string_view Name(RecordClass recordClass) {
     return "none";
 }
 
-RecordClass ClassOf(NotifyData& /*block*/) {
+RecordClass ClassOf(NotifyData& block) {
+    if (dynamic_cast<RawEphBlock*>(&block) != nullptr) {
+        return RecordClass::kRawEph;
+    }
+    if (dynamic_cast<RawEphGloBlock*>(&block) != nullptr) {
+        return RecordClass::kRawEphGlo;
+    }
     return RecordClass::kNone;
 }
 
-NotifyData* NewEmptyBlock(RecordClass /*recordClass*/) {
+NotifyData* NewEmptyBlock(RecordClass recordClass) {
+    switch (recordClass) {
+        case RecordClass::kRawEph:
+            return new RawEphBlock();
+        case RecordClass::kRawEphGlo:
+            return new RawEphGloBlock();
+        case RecordClass::kRawObs:
+        case RecordClass::kQualityProcObs:
+        case RecordClass::kNone:
+            break;
+    }
     return nullptr;
 }
 
-std::uint64_t Fingerprint(NotifyData& /*block*/) {
+std::uint64_t Fingerprint(NotifyData& block) {
+    if (auto* eph = dynamic_cast<RawEphBlock*>(&block)) {
+        return KeplerFingerprint(*eph);
+    }
+    if (auto* eph = dynamic_cast<RawEphGloBlock*>(&block)) {
+        return GlonassFingerprint(*eph);
+    }
     return 0;
 }
 
-int SourceOf(NotifyData& /*block*/) {
+int SourceOf(NotifyData& block) {
+    if (auto* eph = dynamic_cast<ARawEphBlock*>(&block)) {
+        return eph->GetKepler()->int1;
+    }
+    if (auto* eph = dynamic_cast<ARawEphGloBlock*>(&block)) {
+        return eph->GetEph()->int1 + kGlonassIdOffset;
+    }
+    if (auto* almanac = dynamic_cast<ARawAlmBlock*>(&block)) {
+        return almanac->byte1;
+    }
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "Constellation.h"
 #include "GnDecoder/GnDecoder.h"
 
 namespace gn::demo {

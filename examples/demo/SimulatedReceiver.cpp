@@ -8,6 +8,8 @@ namespace {
 constexpr double kElevationMask = 5.0;      // degrees
 constexpr std::size_t kMaxSatellites = 24;  // an epoch's capacity
 constexpr long kNavigationInterval = 750;   // almanac, ionosphere and UTC: 12.5 minutes
+constexpr long kGpsEphemerisInterval = 7200;
+constexpr long kGlonassEphemerisInterval = 1800;
 
 }  // namespace
 
@@ -79,11 +81,138 @@ void SimulatedReceiver::PublishObservations(long /*epoch*/,
                                             std::span<const SatelliteView> /*visible*/,
                                             const Publish& /*publish*/) {}
 
-void SimulatedReceiver::PublishEphemerides(long /*epoch*/,
-                                           std::span<const SatelliteView> /*visible*/,
-                                           const Publish& /*publish*/) {}
+// GPS ephemerides, in the order the demo's decoder fills KeplerData: int1 satellite, int2
+// week, real1 toe, real2 sqrt(A), real3 e, real4 i0, real5 Omega0, real6 omega, real7 M0,
+// real8 delta n, real9 IDOT, real10 Omega dot, real11-real16 cuc, cus, crc, crs, cic, cis,
+// real17-real19 af0, af1, af2, real20 TGD, int3 IODE, real21 toc, int4 IODC, int5 health,
+// int6 URA index, int7 fit interval flag, real22 transmission time.
+KeplerData SimulatedReceiver::GpsEphemeris(const Satellite& satellite, long epoch) {
+    const Gps_Time now = TimeOf(epoch);
+    const double toe = std::floor(now.sec / kGpsEphemerisInterval) * kGpsEphemerisInterval;
+    KeplerData k;
+    k.int1 = satellite.id;
+    k.int2 = now.week;
+    k.real1 = toe;
+    k.real2 = std::sqrt(satellite.radius);
+    k.real3 = 0.002 + 0.0005 * (satellite.id % 7);
+    k.real4 = satellite.inclination;
+    k.real5 = satellite.node;
+    k.real6 = 0.3 * (satellite.id % 5);
+    k.real7 = satellite.latitude;
+    k.real8 = 4.5e-9;
+    k.real9 = 1.0e-10;
+    k.real10 = -8.0e-9;
+    k.real11 = 1.0e-6 + Noise(1.0e-7);
+    k.real12 = 8.0e-6 + Noise(1.0e-7);
+    k.real13 = 200.0 + Noise(5.0);
+    k.real14 = 20.0 + Noise(1.0);
+    k.real15 = 5.0e-8 + Noise(1.0e-9);
+    k.real16 = -3.0e-8 + Noise(1.0e-9);
+    k.real17 = 1.0e-4 * (satellite.id % 9 - 4);
+    k.real18 = 1.0e-12 * (satellite.id % 3);
+    k.real19 = 0.0;
+    k.real20 = -1.0e-8 + 1.0e-9 * (satellite.id % 4);
+    k.int3 = static_cast<int>(toe / kGpsEphemerisInterval) % 256;
+    k.real21 = toe;
+    k.int4 = k.int3;
+    k.int5 = 0;
+    k.int6 = 2;
+    k.int7 = 0;
+    k.real22 = now.sec;
+    return k;
+}
 
-void SimulatedReceiver::PublishAlmanacs(long /*epoch*/, const Publish& /*publish*/) {}
+// GLONASS ephemerides: earth-fixed position, velocity and acceleration in km, km/s, km/s^2;
+// real1 tb (seconds of day), float1 tau_n, float2 gamma_n, int1 slot, byte1 health, byte2
+// frequency channel, byte3 age, byte4 P1, byte5 modification, flag1 P2, uint1 tk, uint2 day
+// of the four-year interval, word1 NT, int2 N4, int3 FT, byte6 Bn, byte7 P, word2 NA, int4
+// tau_c (ns), byte8 P4, real2 tau_c, real3 tau_gps.
+GlonassEph SimulatedReceiver::GlonassEphemeris(const SatelliteView& view, long epoch) {
+    const Gps_Time now = TimeOf(epoch);
+    const double secondsOfDay = std::fmod(now.sec + 10800.0 - 18.0, 86400.0);
+    GlonassEph g;
+    for (int k = 0; k < 3; ++k) {
+        g.position[k] = view.position[k] / 1000.0;
+        g.velocity[k] = view.velocity[k] / 1000.0;
+        g.acceleration[k] = static_cast<float>(Noise(2.0e-9));
+    }
+    g.real1 = std::floor(secondsOfDay / 900.0) * 900.0;
+    g.float1 = static_cast<float>(1.0e-5 * ((view.satellite->id % 11) - 5));
+    g.float2 = static_cast<float>(1.0e-12 * ((view.satellite->id % 3) - 1));
+    g.int1 = view.satellite->id - kGlonassIdOffset;
+    g.byte1 = 0;
+    g.byte2 = static_cast<signed char>(view.satellite->channel);
+    g.byte3 = 1;
+    g.byte4 = 1;
+    g.byte5 = 1;
+    g.flag1 = 1;
+    g.uint1 = static_cast<unsigned int>(secondsOfDay);
+    g.uint2 = 400;
+    g.word1 = 400;
+    g.int2 = 8;
+    g.int3 = 0;
+    g.byte6 = 0;
+    g.byte7 = 3;
+    g.word2 = 400;
+    g.int4 = 12;
+    g.byte8 = 0;
+    g.real2 = 1.2e-8;
+    g.real3 = 2.8e-9;
+    return g;
+}
+
+void SimulatedReceiver::PublishEphemerides(long epoch, std::span<const SatelliteView> visible,
+                                           const Publish& publish) {
+    for (const SatelliteView& view : visible) {
+        Tracking& tracking = tracking_[view.satellite->id];
+        const bool gps = view.satellite->system == GnssSystem::kGps;
+        const long interval = gps ? kGpsEphemerisInterval : kGlonassEphemerisInterval;
+        if (tracking.ephemerisSent && epoch % interval != 0) {
+            continue;
+        }
+        tracking.ephemerisSent = true;
+        if (gps) {
+            const KeplerData kepler = GpsEphemeris(*view.satellite, epoch);
+            auto* block = new RawEphBlock(&kepler);
+            block->SetStationID(settings_.stationId);
+            publish(block);
+        } else {
+            const GlonassEph eph = GlonassEphemeris(view, epoch);
+            auto* block = new RawEphGloBlock(&eph);
+            block->SetStationID(settings_.stationId);
+            publish(block);
+        }
+    }
+}
+
+// GPS almanacs from the input record: byte1 satellite, health, word1 week modulo 256, uint1
+// toa, value1 e, value2 delta i, value3 sqrt(A), value4 af0, value5 af1, value6 Omega0,
+// value7 omega, value8 M0, value9 Omega dot.
+void SimulatedReceiver::PublishAlmanacs(long epoch, const Publish& publish) {
+    const Gps_Time now = TimeOf(epoch);
+    for (const Satellite& satellite : constellation_.Satellites()) {
+        if (satellite.system != GnssSystem::kGps) {
+            continue;
+        }
+        almanac input{};
+        input.byte1 = static_cast<unsigned char>(satellite.id);
+        input.health = 0;
+        input.word1 = static_cast<short>(now.week % 256);
+        input.uint1 = static_cast<unsigned int>(std::floor(now.sec / 4096.0) * 4096.0);
+        input.value1 = 0.002 + 0.0005 * (satellite.id % 7);
+        input.value2 = satellite.inclination - 0.3 * 3.14159265358979323846;
+        input.value3 = std::sqrt(satellite.radius);
+        input.value4 = 1.0e-4 * (satellite.id % 9 - 4);
+        input.value5 = 1.0e-12 * (satellite.id % 3);
+        input.value6 = satellite.node;
+        input.value7 = 0.3 * (satellite.id % 5);
+        input.value8 = satellite.latitude;
+        input.value9 = -8.0e-9;
+        auto* block = new RawAlmBlock(&input);
+        block->SetStationID(settings_.stationId);
+        publish(block);
+    }
+}
 
 void SimulatedReceiver::PublishIonosphereAndUtc(long epoch, const Publish& publish) {
     const Gps_Time time = TimeOf(epoch);

@@ -71,6 +71,9 @@ private:
     Gps_Time TimeOf(long epoch) const;
     void UpdateTracking(long epoch, std::span<const SatelliteView> visible);
 
+    KeplerData GpsEphemeris(const Satellite& satellite, long epoch);
+    GlonassEph GlonassEphemeris(const SatelliteView& view, long epoch);
+
     void PublishObservations(long epoch, std::span<const SatelliteView> visible,
                              const Publish& publish);
     void PublishEphemerides(long epoch, std::span<const SatelliteView> visible,

@@ -14,7 +14,7 @@
 namespace gn::record {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 void ReportFault(const Fault& fault, std::ostream& err) {
     err << "gnrecord: bad record at offset " << fault.offset << ": " << fault.reason << "\n";
@@ -48,13 +48,8 @@ json RecordJson(std::span<unsigned char> bytes, const Record& record) {
     return entry;
 }
 
-// A field value as one line of text.
+// A field value as one line of text; numbers in the shortest form that reads back exactly.
 std::string Scalar(const json& value) {
-    if (value.is_number_float()) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%.17g", value.get<double>());
-        return text;
-    }
     return value.dump();
 }
 

@@ -1,6 +1,8 @@
 #include "RecordBlocks.h"
 
 #include "GnDecoder/framework/SOArchive.h"
+#include "GnDecoder/navigation/RawEphBlock.h"
+#include "GnDecoder/navigation/RawEphGloBlock.h"
 
 namespace gn::record {
 namespace {
@@ -10,7 +12,7 @@ namespace {
 struct KindCodec {
     RecordKind kind;
     NotifyData* (*make)();
-    nlohmann::json (*fields)(NotifyData& block);
+    nlohmann::ordered_json (*fields)(NotifyData& block);
     std::optional<EpochSample> (*epoch)(NotifyData& block);
 };
 
@@ -18,15 +20,68 @@ std::optional<EpochSample> NoEpoch(NotifyData& /*block*/) {
     return std::nullopt;
 }
 
-nlohmann::json NoFields(NotifyData& /*block*/) {
-    return nlohmann::json::object();
+nlohmann::ordered_json NoFields(NotifyData& /*block*/) {
+    return nlohmann::ordered_json::object();
+}
+
+template <typename Block>
+NotifyData* Make() {
+    return new Block();
+}
+
+nlohmann::ordered_json KeplerFields(NotifyData& block) {
+    auto& eph = dynamic_cast<RawEphBlock&>(block);
+    const KeplerData& k = *eph.GetKepler();
+    return {{"int1", k.int1},           {"int2", k.int2},     {"real1", k.real1},
+            {"real2", k.real2},         {"real3", k.real3},   {"real4", k.real4},
+            {"real5", k.real5},         {"real6", k.real6},   {"real7", k.real7},
+            {"real8", k.real8},         {"real9", k.real9},   {"real10", k.real10},
+            {"real11", k.real11},       {"real12", k.real12}, {"real13", k.real13},
+            {"real14", k.real14},       {"real15", k.real15}, {"real16", k.real16},
+            {"real17", k.real17},       {"real18", k.real18}, {"real19", k.real19},
+            {"real20", k.real20},       {"int3", k.int3},     {"real21", k.real21},
+            {"int4", k.int4},           {"int5", k.int5},     {"int6", k.int6},
+            {"int7", k.int7},           {"real22", k.real22}, {"stationId", eph.GetStationID()},
+            {"status", eph.GetStatus()}};
+}
+
+nlohmann::ordered_json GlonassFields(NotifyData& block) {
+    auto& eph = dynamic_cast<RawEphGloBlock&>(block);
+    const GlonassEph& g = *eph.GetEph();
+    return {{"position", g.position},
+            {"velocity", g.velocity},
+            {"acceleration", g.acceleration},
+            {"real1", g.real1},
+            {"float1", g.float1},
+            {"float2", g.float2},
+            {"int1", g.int1},
+            {"byte1", g.byte1},
+            {"byte2", g.byte2},
+            {"byte3", g.byte3},
+            {"byte4", g.byte4},
+            {"byte5", g.byte5},
+            {"flag1", static_cast<int>(g.flag1)},
+            {"uint1", g.uint1},
+            {"uint2", g.uint2},
+            {"word1", g.word1},
+            {"int2", g.int2},
+            {"int3", g.int3},
+            {"byte6", g.byte6},
+            {"byte7", g.byte7},
+            {"word2", g.word2},
+            {"int4", g.int4},
+            {"byte8", g.byte8},
+            {"real2", g.real2},
+            {"real3", g.real3},
+            {"stationId", eph.GetStationID()},
+            {"status", eph.GetStatus()}};
 }
 
 constexpr KindCodec kCodecs[] = {
     {RecordKind::kRawObs, nullptr, NoFields, NoEpoch},
     {RecordKind::kQualityProcObs, nullptr, NoFields, NoEpoch},
-    {RecordKind::kRawEph, nullptr, NoFields, NoEpoch},
-    {RecordKind::kRawEphGlo, nullptr, NoFields, NoEpoch},
+    {RecordKind::kRawEph, Make<RawEphBlock>, KeplerFields, NoEpoch},
+    {RecordKind::kRawEphGlo, Make<RawEphGloBlock>, GlonassFields, NoEpoch},
 };
 
 const KindCodec& Codec(RecordKind kind) {
@@ -77,7 +132,7 @@ ScanResult CheckedScan(std::span<unsigned char> bytes) {
     return scan;
 }
 
-nlohmann::json Fields(NotifyData& block, RecordKind kind) {
+nlohmann::ordered_json Fields(NotifyData& block, RecordKind kind) {
     return Codec(kind).fields(block);
 }
 

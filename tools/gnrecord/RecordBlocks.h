@@ -44,7 +44,7 @@ Loaded LoadBlock(std::span<unsigned char> bytes, const Record& record);
 ScanResult CheckedScan(std::span<unsigned char> bytes);
 
 // Every field the record carries, as the block reads it back.
-nlohmann::json Fields(NotifyData& block, RecordKind kind);
+nlohmann::ordered_json Fields(NotifyData& block, RecordKind kind);
 
 struct SatelliteSample {
     int id = 0;
