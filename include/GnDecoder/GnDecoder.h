@@ -14,10 +14,23 @@
 #include "GnDecoder/framework/SOArchive.h"
 #include "GnDecoder/framework/SemaphoreProvider.h"
 
+#include "GnDecoder/observations/ObsData.h"
+#include "GnDecoder/observations/ObsTypes.h"
+#include "GnDecoder/observations/RawObsBlock.h"
+
 #include "GnDecoder/navigation/IonoRawBlock.h"
 #include "GnDecoder/navigation/RawAlmBlock.h"
 #include "GnDecoder/navigation/RawEphBlock.h"
 #include "GnDecoder/navigation/RawEphGloBlock.h"
 #include "GnDecoder/navigation/UTCTimeBlock.h"
+
+#include "GnDecoder/status/MetTiltData.h"
+#include "GnDecoder/status/PositionBlock.h"
+#include "GnDecoder/status/PositionVelBlock.h"
+#include "GnDecoder/status/SatAlmanacBlock.h"
+#include "GnDecoder/status/SatEpochBlock.h"
+#include "GnDecoder/status/VoltageBlock.h"
+#include "GnDecoder/status/WAASData.h"
+#include "GnDecoder/status/WeatherData.h"
 
 #endif  // GNDECODER_GNDECODER_H_

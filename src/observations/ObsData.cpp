@@ -1,0 +1,3 @@
+#include "GnDecoder/observations/ObsData.h"
+
+ObsData::~ObsData() = default;

@@ -1,0 +1,123 @@
+#include "GnDecoder/status/PositionVelBlock.h"
+
+namespace {
+
+constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("PositionVelBlock");
+
+// Writes the stored value whatever its flag says; 1 when the flag is set.
+int ClockValue(double stored, bool valid, double& out) {
+    out = stored;
+    return valid ? 1 : 0;
+}
+
+}  // namespace
+
+APositionVelBlock::APositionVelBlock() : RefCount(kInfo.interfaceRegistryName) {}
+
+APositionVelBlock::~APositionVelBlock() = default;
+
+PositionVelBlock::PositionVelBlock() : RefCount(kInfo.registryName) {}
+
+PositionVelBlock& PositionVelBlock::operator=(const PositionVelBlock& other) {
+    if (this == &other) {
+        return *this;
+    }
+    RefCount::operator=(other);
+    PositionBlockBase::operator=(other);
+    for (int i = 0; i < 3; ++i) {
+        velocity[i] = other.velocity[i];
+    }
+    velocityValid = other.velocityValid;
+    clockOffsetValid = other.clockOffsetValid;
+    clockDriftValid = other.clockDriftValid;
+    clockOffset = other.clockOffset;
+    clockDrift = other.clockDrift;
+    return *this;
+}
+
+PositionVelBlock::~PositionVelBlock() = default;
+
+NotifyData* PositionVelBlock::Clone() {
+    auto* copy = new PositionVelBlock();
+    *copy = *this;
+    return copy;
+}
+
+int PositionVelBlock::Delete() {
+    delete this;
+    return 1;
+}
+
+int PositionVelBlock::Serialize(SOArchive& /*archive*/) {
+    return 0;
+}
+
+int PositionVelBlock::BinarySize() {
+    return 0;
+}
+
+void PositionVelBlock::Release() {
+    delete this;
+}
+
+int PositionVelBlock::SetStatus(int value) {
+    status = value;
+    return value;
+}
+
+int PositionVelBlock::GetStatus() {
+    return status;
+}
+
+int PositionVelBlock::GetStationID() {
+    return stationId;
+}
+
+int PositionVelBlock::SetStationID(int id) {
+    stationId = id;
+    return id;
+}
+
+double PositionVelBlock::Sec() {
+    return PositionBlockBase::Sec();
+}
+double PositionVelBlock::RSec() {
+    return PositionBlockBase::RSec();
+}
+int PositionVelBlock::Week() {
+    return PositionBlockBase::Week();
+}
+const double* PositionVelBlock::Pos() {
+    return PositionBlockBase::Pos();
+}
+const double* PositionVelBlock::Covariance() {
+    return PositionBlockBase::Covariance();
+}
+
+APositionBlock::Quality PositionVelBlock::GetQuality() {
+    return PositionBlockBase::GetQuality();
+}
+
+APositionBlock::ProcessingType PositionVelBlock::GetProcessingType() {
+    return PositionBlockBase::GetProcessingType();
+}
+
+APositionBlock::Creator PositionVelBlock::GetCreator() {
+    return PositionBlockBase::GetCreator();
+}
+
+bool PositionVelBlock::ProcessingOK() {
+    return PositionBlockBase::ProcessingOK();
+}
+
+const double* PositionVelBlock::Velocity() {
+    return velocityValid ? velocity : nullptr;
+}
+
+int PositionVelBlock::ClockOffset(double& offset) {
+    return ClockValue(clockOffset, clockOffsetValid, offset);
+}
+
+int PositionVelBlock::ClockDrift(double& drift) {
+    return ClockValue(clockDrift, clockDriftValid, drift);
+}

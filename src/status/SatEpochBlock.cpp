@@ -1,0 +1,144 @@
+#include "GnDecoder/status/SatEpochBlock.h"
+
+#include <algorithm>
+
+#include "GnDecoder/framework/BlockTypes.h"
+
+namespace {
+
+constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("SatEpochBlock");
+
+bool IsSlot(int slot) {
+    return slot >= 0 && slot < ASatEpochBlock::kSlots;
+}
+
+bool IsFrequency(int frequency) {
+    return frequency >= 0 && frequency < ASatEpochBlock::kFrequencies;
+}
+
+}  // namespace
+
+ASatEpochBlock::ASatEpochBlock() : RefCount(kInfo.interfaceRegistryName) {}
+
+ASatEpochBlock::~ASatEpochBlock() = default;
+
+SatEpochBlock::SatEpochBlock() : RefCount(kInfo.registryName), status_(kInfo.typeCode) {}
+
+SatEpochBlock& SatEpochBlock::operator=(const SatEpochBlock& other) {
+    if (this == &other) {
+        return *this;
+    }
+    RefCount::operator=(other);
+    std::copy_n(other.ids, kSlots, ids);
+    std::copy_n(&other.lliCounts[0][0], kFrequencies * kSlots, &lliCounts[0][0]);
+    std::copy_n(other.elevations, kSlots, elevations);
+    std::copy_n(other.azimuths, kSlots, azimuths);
+    std::copy_n(&other.snrs[0][0], kFrequencies * kSlots, &snrs[0][0]);
+    numSat_ = other.numSat_;
+    status_ = other.status_;
+    refTime = other.refTime;
+    pdop = other.pdop;
+    stationId_ = other.stationId_;
+    return *this;
+}
+
+SatEpochBlock::~SatEpochBlock() = default;
+
+NotifyData* SatEpochBlock::Clone() {
+    auto* copy = new SatEpochBlock();
+    copy->status_ = status_;
+    copy->pdop = pdop;
+    copy->numSat_ = numSat_;
+    copy->refTime = refTime;
+    copy->SetStationID(stationId_);
+    const int slots = std::clamp(numSat_, 0, kSlots);
+    for (int slot = 0; slot < slots; ++slot) {
+        copy->ids[slot] = ids[slot];
+        for (int frequency = 0; frequency < kFrequencies; ++frequency) {
+            copy->lliCounts[frequency][slot] = lliCounts[frequency][slot];
+            copy->snrs[frequency][slot] = snrs[frequency][slot];
+        }
+        copy->elevations[slot] = elevations[slot];
+        copy->azimuths[slot] = azimuths[slot];
+    }
+    return copy;
+}
+
+int SatEpochBlock::Delete() {
+    delete this;
+    return 1;
+}
+
+int SatEpochBlock::Serialize(SOArchive& /*archive*/) {
+    return 0;
+}
+
+int SatEpochBlock::BinarySize() {
+    return 0;
+}
+
+void SatEpochBlock::Release() {
+    delete this;
+}
+
+int SatEpochBlock::SetStatus(int status) {
+    status_ = status;
+    return status;
+}
+
+int SatEpochBlock::GetStatus() {
+    return status_;
+}
+
+int SatEpochBlock::GetStationID() {
+    return stationId_;
+}
+
+int SatEpochBlock::SetStationID(int id) {
+    stationId_ = id;
+    return id;
+}
+
+double SatEpochBlock::Sec() {
+    return 0.0;
+}
+
+double SatEpochBlock::RSec() {
+    return RefTime();
+}
+
+void SatEpochBlock::SetNumSat(int count) {
+    numSat_ = count;
+}
+
+int SatEpochBlock::NumSat() {
+    return numSat_;
+}
+
+int SatEpochBlock::Id(int slot) {
+    return IsSlot(slot) ? ids[slot] : 0;
+}
+
+int SatEpochBlock::LliCount(int slot, int frequency) {
+    return IsSlot(slot) && IsFrequency(frequency) ? lliCounts[frequency][slot] : 0;
+}
+
+int SatEpochBlock::Snr(int slot, int frequency) {
+    return IsSlot(slot) && IsFrequency(frequency) ? snrs[frequency][slot] : 0;
+}
+
+int SatEpochBlock::Elevation(int slot) {
+    return IsSlot(slot) ? elevations[slot] : 0;
+}
+
+int SatEpochBlock::Azimuth(int slot) {
+    return IsSlot(slot) ? azimuths[slot] : 0;
+}
+
+double SatEpochBlock::RefTime() {
+    return refTime;
+}
+
+double SatEpochBlock::PDOP() {
+    return pdop;
+}
