@@ -1,5 +1,6 @@
 #include "BlockCodecs.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace gn::demo {
@@ -58,6 +59,41 @@ std::uint64_t GlonassFingerprint(RawEphGloBlock& block) {
     return hasher.Value();
 }
 
+// Every value the observation record carries that the epoch's interfaces read back.
+std::uint64_t ObservationFingerprint(ARawObsBlock& epoch) {
+    Hasher hasher;
+    hasher.Add(epoch.GetStatus()).Add(epoch.GetStationID()).Add(epoch.Week()).Add(epoch.Sec());
+    hasher.Add(epoch.ClockOffset()).Add(epoch.GpsToGloOffset()).Add(epoch.RaimInfo());
+    hasher.Add(epoch.EpoHeaderFlags()).Add(epoch.flags()).Add(epoch.refDelay());
+    hasher.Add(epoch.UseL2CWithLegacyFallback()).Add(epoch.NumFreq()).Add(epoch.NumSat());
+    double c1 = 0.0;
+    double p1 = 0.0;
+    hasher.Add(epoch.ClockErrorGpsC1(c1)).Add(c1).Add(epoch.ClockErrorGpsP1(p1)).Add(p1);
+    const int typeCount = std::clamp(epoch.NumFreq(), 0, RawObsBlock::kMaxObsTypes);
+    const ObsType* types = epoch.AvailFreqTypes();
+    for (int k = 0; k < RawObsBlock::kMaxObsTypes; ++k) {
+        hasher.Add(types[k]);
+    }
+    for (int i = 0; i < epoch.NumSat(); ++i) {
+        const auto index = static_cast<unsigned char>(i);
+        const int id = epoch.IdRead(i);
+        hasher.Add(id).Add(epoch.FreqIdRead(i)).Add(epoch.EleRead(i)).Add(epoch.AziRead(i));
+        hasher.Add(epoch.SvFlags(i)).Add(epoch.rawRange(index));
+        for (int k = 0; k < 3; ++k) {
+            hasher.Add(epoch.xecf(index, k));
+        }
+        if (id < RawObsBlock::kIodeEntries) {
+            hasher.Add(epoch.iode(static_cast<unsigned char>(id)));
+        }
+        for (int k = 0; k < typeCount; ++k) {
+            hasher.Add(epoch.LliRead(i, types[k])).Add(epoch.SNRRead(i, types[k]));
+            hasher.Add(epoch.CodeRead(i, types[k])).Add(epoch.PhaseRead(i, types[k]));
+            hasher.Add(epoch.DopplerRead(i, types[k]));
+        }
+    }
+    return hasher.Value();
+}
+
 }  // namespace
 
 std::string_view Name(RecordClass recordClass) {
@@ -77,6 +113,9 @@ std::string_view Name(RecordClass recordClass) {
 }
 
 RecordClass ClassOf(NotifyData& block) {
+    if (dynamic_cast<RawObsBlock*>(&block) != nullptr) {
+        return RecordClass::kRawObs;
+    }
     if (dynamic_cast<RawEphBlock*>(&block) != nullptr) {
         return RecordClass::kRawEph;
     }
@@ -93,6 +132,7 @@ NotifyData* NewEmptyBlock(RecordClass recordClass) {
         case RecordClass::kRawEphGlo:
             return new RawEphGloBlock();
         case RecordClass::kRawObs:
+            return new RawObsBlock();
         case RecordClass::kQualityProcObs:
         case RecordClass::kNone:
             break;
@@ -101,6 +141,9 @@ NotifyData* NewEmptyBlock(RecordClass recordClass) {
 }
 
 std::uint64_t Fingerprint(NotifyData& block) {
+    if (auto* epoch = dynamic_cast<ARawObsBlock*>(&block)) {
+        return ObservationFingerprint(*epoch);
+    }
     if (auto* eph = dynamic_cast<RawEphBlock*>(&block)) {
         return KeplerFingerprint(*eph);
     }

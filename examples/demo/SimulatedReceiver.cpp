@@ -10,6 +10,19 @@ constexpr std::size_t kMaxSatellites = 24;  // an epoch's capacity
 constexpr long kNavigationInterval = 750;   // almanac, ionosphere and UTC: 12.5 minutes
 constexpr long kGpsEphemerisInterval = 7200;
 constexpr long kGlonassEphemerisInterval = 1800;
+constexpr double kDegree = 3.14159265358979323846 / 180.0;
+
+struct Carriers {
+    double first;   // Hz
+    double second;  // Hz
+};
+
+Carriers CarriersOf(const Satellite& satellite) {
+    if (satellite.system == GnssSystem::kGps) {
+        return {1575.42e6, 1227.60e6};
+    }
+    return {1602.0e6 + satellite.channel * 0.5625e6, 1246.0e6 + satellite.channel * 0.4375e6};
+}
 
 }  // namespace
 
@@ -77,9 +90,88 @@ void SimulatedReceiver::UpdateTracking(long epoch, std::span<const SatelliteView
     tracking_ = std::move(next);
 }
 
-void SimulatedReceiver::PublishObservations(long /*epoch*/,
-                                            std::span<const SatelliteView> /*visible*/,
-                                            const Publish& /*publish*/) {}
+// The signals each receiver profile tracks, in the order of the epoch's availability list.
+std::vector<ObsType> SimulatedReceiver::Signals() const {
+    std::vector<ObsType> signals = {ObsC1, ObsP1};
+    if (settings_.profile.secondFrequency) {
+        signals.push_back(ObsP2);
+    }
+    if (settings_.profile.l2c) {
+        signals.push_back(Obs12);
+    }
+    return signals;
+}
+
+void SimulatedReceiver::WriteSatellite(RawObsBlock& epoch, int i, const SatelliteView& view,
+                                       long epochNumber, std::span<const ObsType> signals) {
+    const Satellite& satellite = *view.satellite;
+    const Carriers carriers = CarriersOf(satellite);
+    const double sinElevation = std::sin(view.elevation * kDegree);
+    const double mapping =
+        1.0 / std::sqrt(1.0 - std::pow(0.95 * std::cos(view.elevation * kDegree), 2));
+    const double iono1 = 4.0 * mapping;
+    const double iono2 = iono1 * std::pow(carriers.first / carriers.second, 2);
+    const double tropo =
+        2.4 / std::sin(std::sqrt(view.elevation * view.elevation + 6.25) * kDegree);
+    const double base = view.range + kSpeedOfLight * clockOffset_ + tropo;
+    const double snr = 30.0 + 20.0 * sinElevation + Noise(0.7);
+    const Tracking& tracking = tracking_[satellite.id];
+    const int lli = tracking.since == epochNumber ? 1 : 0;
+
+    epoch.IdWrite(i, satellite.id);
+    epoch.EleWrite(i, view.elevation);
+    epoch.AziWrite(i, view.azimuth);
+    epoch.SvFlagsWrite(i, 0);
+    epoch.FreqIdWrite(i, satellite.channel);
+    for (ObsType signal : signals) {
+        if (signal == Obs12 && !satellite.l2c) {
+            continue;
+        }
+        const bool second = signal == ObsP2 || signal == Obs12;
+        const double wavelength = kSpeedOfLight / (second ? carriers.second : carriers.first);
+        const double iono = second ? iono2 : iono1;
+        const double ambiguity = second ? tracking.ambiguity2 : tracking.ambiguity1;
+        const double signalLoss = signal == ObsC1   ? 0.0
+                                  : signal == ObsP1 ? 3.0
+                                  : signal == ObsP2 ? 8.0
+                                                    : 4.0;
+        epoch.CodeWrite(i, signal, base + iono + Noise(signal == ObsC1 ? 0.3 : 0.2));
+        epoch.PhaseWrite(i, signal, (base - iono) / wavelength + ambiguity + Noise(0.002));
+        epoch.DopplerWrite(i, signal, -view.rangeRate / wavelength + Noise(0.05));
+        epoch.SNRWrite(i, signal, static_cast<float>(snr - signalLoss));
+        epoch.LliWrite(i, signal, lli);
+    }
+    const auto index = static_cast<unsigned char>(i);
+    epoch.xecfW(index, view.position.data());
+    epoch.rawRangeW(index, view.range);
+    epoch.iodeW(static_cast<unsigned char>(satellite.id),
+                static_cast<unsigned char>((epochNumber / kGpsEphemerisInterval) % 256));
+}
+
+RawObsBlock* SimulatedReceiver::Epoch(long epochNumber, std::span<const SatelliteView> visible) {
+    const Gps_Time time = TimeOf(epochNumber);
+    const std::vector<ObsType> signals = Signals();
+    auto* epoch = new RawObsBlock();
+    epoch->SetStationID(settings_.stationId);
+    epoch->WeekWrite(time.week);
+    epoch->SecWrite(time.sec);
+    epoch->ClockOffsetWrite(clockOffset_);
+    epoch->GpsToGloOffsetWrite(settings_.profile.glonass ? 2.5e-8 : 0.0);
+    epoch->AvailFreqTypesWrite(static_cast<int>(signals.size()), signals.data());
+    epoch->SetL2CsWithLegacyFallback(settings_.profile.l2c);
+    epoch->flagsW(0x0001);
+    for (std::size_t i = 0; i < visible.size(); ++i) {
+        WriteSatellite(*epoch, static_cast<int>(i), visible[i], epochNumber, signals);
+    }
+    epoch->NumSatWrite(static_cast<int>(visible.size()));
+    return epoch;
+}
+
+void SimulatedReceiver::PublishObservations(long epoch, std::span<const SatelliteView> visible,
+                                            const Publish& publish) {
+    RawObsBlock* observations = Epoch(epoch, visible);
+    publish(observations);
+}
 
 // GPS ephemerides, in the order the demo's decoder fills KeplerData: int1 satellite, int2
 // week, real1 toe, real2 sqrt(A), real3 e, real4 i0, real5 Omega0, real6 omega, real7 M0,

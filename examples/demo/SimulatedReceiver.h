@@ -71,6 +71,11 @@ private:
     Gps_Time TimeOf(long epoch) const;
     void UpdateTracking(long epoch, std::span<const SatelliteView> visible);
 
+    std::vector<ObsType> Signals() const;
+    void WriteSatellite(RawObsBlock& epoch, int i, const SatelliteView& view, long epochNumber,
+                        std::span<const ObsType> signals);
+    RawObsBlock* Epoch(long epochNumber, std::span<const SatelliteView> visible);
+
     KeplerData GpsEphemeris(const Satellite& satellite, long epoch);
     GlonassEph GlonassEphemeris(const SatelliteView& view, long epoch);
 

@@ -1,8 +1,11 @@
 #include "RecordBlocks.h"
 
+#include <algorithm>
+
 #include "GnDecoder/framework/SOArchive.h"
 #include "GnDecoder/navigation/RawEphBlock.h"
 #include "GnDecoder/navigation/RawEphGloBlock.h"
+#include "GnDecoder/observations/RawObsBlock.h"
 
 namespace gn::record {
 namespace {
@@ -77,8 +80,100 @@ nlohmann::ordered_json GlonassFields(NotifyData& block) {
             {"status", eph.GetStatus()}};
 }
 
+constexpr const char* kObsTypeNames[gn::kObsTypeCount] = {
+    "ObsC1", "ObsP1", "ObsP2", "Obs3",  "Obs4",  "Obs5",  "Obs6",  "Obs7",  "Obs8",  "Obs9",
+    "Obs10", "Obs11", "Obs12", "Obs13", "Obs14", "Obs15", "Obs16", "Obs17", "Obs18", "Obs19"};
+
+nlohmann::ordered_json ObsTypeName(ObsType type) {
+    if (type >= 0 && type < gn::kObsTypeCount) {
+        return kObsTypeNames[type];
+    }
+    return static_cast<int>(type);
+}
+
+// The availability list as the epoch reads it: at most five entries whatever the count.
+std::vector<ObsType> AvailableTypes(ARawObsBlock& epoch) {
+    const int count = std::clamp(epoch.NumFreq(), 0, RawObsBlock::kMaxObsTypes);
+    const ObsType* types = epoch.AvailFreqTypes();
+    return {types, types + count};
+}
+
+nlohmann::ordered_json ClockError(bool valid, double value) {
+    return {{"valid", valid}, {"value", value}};
+}
+
+nlohmann::ordered_json SatelliteFields(ARawObsBlock& epoch, int i,
+                                       const std::vector<ObsType>& types) {
+    const auto index = static_cast<unsigned char>(i);
+    const double* position = epoch.xecf(index);
+    nlohmann::ordered_json bands = nlohmann::ordered_json::array();
+    for (ObsType type : types) {
+        bands.push_back({{"type", ObsTypeName(type)},
+                         {"lli", epoch.LliRead(i, type)},
+                         {"snr", epoch.SNRRead(i, type)},
+                         {"code", epoch.CodeRead(i, type)},
+                         {"phase", epoch.PhaseRead(i, type)},
+                         {"doppler", epoch.DopplerRead(i, type)}});
+    }
+    const int id = epoch.IdRead(i);
+    nlohmann::ordered_json satellite = {{"id", id},
+                                        {"frequencyId", epoch.FreqIdRead(i)},
+                                        {"elevation", epoch.EleRead(i)},
+                                        {"azimuth", epoch.AziRead(i)},
+                                        {"flags", epoch.SvFlags(i)},
+                                        {"rawRange", epoch.rawRange(index)},
+                                        {"position", {position[0], position[1], position[2]}}};
+    if (id < RawObsBlock::kIodeEntries) {
+        satellite["iode"] = epoch.iode(static_cast<unsigned char>(id));
+    }
+    satellite["bands"] = std::move(bands);
+    return satellite;
+}
+
+nlohmann::ordered_json ObservationFields(NotifyData& block) {
+    auto& epoch = dynamic_cast<ARawObsBlock&>(block);
+    const std::vector<ObsType> types = AvailableTypes(epoch);
+    nlohmann::ordered_json typeNames = nlohmann::ordered_json::array();
+    for (ObsType type : types) {
+        typeNames.push_back(ObsTypeName(type));
+    }
+    double c1 = 0.0;
+    double p1 = 0.0;
+    const bool c1Valid = epoch.ClockErrorGpsC1(c1);
+    const bool p1Valid = epoch.ClockErrorGpsP1(p1);
+    nlohmann::ordered_json satellites = nlohmann::ordered_json::array();
+    for (int i = 0; i < epoch.NumSat(); ++i) {
+        satellites.push_back(SatelliteFields(epoch, i, types));
+    }
+    return {{"status", epoch.GetStatus()},
+            {"stationId", epoch.GetStationID()},
+            {"week", epoch.Week()},
+            {"seconds", epoch.Sec()},
+            {"clockOffset", epoch.ClockOffset()},
+            {"gpsToGloOffset", epoch.GpsToGloOffset()},
+            {"raimInfo", epoch.RaimInfo()},
+            {"epochHeaderFlags", epoch.EpoHeaderFlags()},
+            {"flags", epoch.flags()},
+            {"refDelay", epoch.refDelay()},
+            {"availableTypes", std::move(typeNames)},
+            {"l2cWithLegacyFallback", epoch.UseL2CWithLegacyFallback()},
+            {"clockErrorC1", ClockError(c1Valid, c1)},
+            {"clockErrorP1", ClockError(p1Valid, p1)},
+            {"satellites", std::move(satellites)}};
+}
+
+std::optional<EpochSample> ObservationEpoch(NotifyData& block) {
+    auto& epoch = dynamic_cast<ARawObsBlock&>(block);
+    EpochSample sample{epoch.Week(), epoch.Sec(), {}};
+    for (int i = 0; i < epoch.NumSat(); ++i) {
+        sample.satellites.push_back({epoch.IdRead(i), epoch.FreqIdRead(i), epoch.EleRead(i),
+                                     epoch.AziRead(i), epoch.SNRRead(i, ObsC1)});
+    }
+    return sample;
+}
+
 constexpr KindCodec kCodecs[] = {
-    {RecordKind::kRawObs, nullptr, NoFields, NoEpoch},
+    {RecordKind::kRawObs, Make<RawObsBlock>, ObservationFields, ObservationEpoch},
     {RecordKind::kQualityProcObs, nullptr, NoFields, NoEpoch},
     {RecordKind::kRawEph, Make<RawEphBlock>, KeplerFields, NoEpoch},
     {RecordKind::kRawEphGlo, Make<RawEphGloBlock>, GlonassFields, NoEpoch},

@@ -12,7 +12,7 @@ namespace {
 // more): version 0 holds only the fallback flag; version 1 has no clock errors and one
 // issue-of-data entry fewer.
 std::size_t ObservationPayload(unsigned short version, int satellites) {
-    const auto perSatellite = static_cast<std::size_t>(234 * satellites);
+    const std::size_t perSatellite = 234 * static_cast<std::size_t>(satellites);
     switch (version) {
         case 0:
             return 1;
