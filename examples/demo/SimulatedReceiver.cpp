@@ -1,6 +1,8 @@
 #include "SimulatedReceiver.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace gn::demo {
 namespace {
@@ -328,12 +330,166 @@ void SimulatedReceiver::PublishIonosphereAndUtc(long epoch, const Publish& publi
     publish(block);
 }
 
-void SimulatedReceiver::PublishStatus(long /*epoch*/, std::span<const SatelliteView> /*visible*/,
-                                      const Publish& /*publish*/) {}
+// PDOP of the satellites in view: the position part of the inverse of GᵀG, G holding each
+// satellite's unit line of sight and 1 for the clock.
+double SimulatedReceiver::Pdop(std::span<const SatelliteView> visible) const {
+    double normal[4][8] = {};
+    for (const SatelliteView& view : visible) {
+        double row[4] = {0.0, 0.0, 0.0, 1.0};
+        for (int k = 0; k < 3; ++k) {
+            row[k] = (constellation_.Station()[k] - view.position[k]) / view.range;
+        }
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c) {
+                normal[r][c] += row[r] * row[c];
+            }
+        }
+    }
+    for (int r = 0; r < 4; ++r) {
+        normal[r][4 + r] = 1.0;
+    }
+    // Gauss-Jordan elimination with partial pivoting.
+    for (int c = 0; c < 4; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < 4; ++r) {
+            if (std::fabs(normal[r][c]) > std::fabs(normal[pivot][c])) {
+                pivot = r;
+            }
+        }
+        if (std::fabs(normal[pivot][c]) < 1e-12) {
+            return 99.9;  // too few satellites for a solution
+        }
+        std::swap(normal[c], normal[pivot]);
+        const double scale = normal[c][c];
+        for (double& value : normal[c]) {
+            value /= scale;
+        }
+        for (int r = 0; r < 4; ++r) {
+            if (r != c) {
+                const double factor = normal[r][c];
+                for (int k = 0; k < 8; ++k) {
+                    normal[r][k] -= factor * normal[c][k];
+                }
+            }
+        }
+    }
+    return std::sqrt(normal[0][4] + normal[1][5] + normal[2][6]);
+}
 
-void SimulatedReceiver::PublishSbas(long /*epoch*/, std::span<const SatelliteView> /*visible*/,
-                                    const Publish& /*publish*/) {}
+void SimulatedReceiver::FillSolution(PositionBlockBase& solution, long epoch, double sigma) {
+    const Gps_Time time = TimeOf(epoch);
+    solution.seconds = time.sec;
+    solution.week = time.week;
+    for (int k = 0; k < 3; ++k) {
+        solution.position[k] = constellation_.Station()[k] + Noise(sigma);
+        solution.covariance[k] = sigma * sigma;
+        solution.covariance[3 + k] = 0.1 * sigma * sigma;
+    }
+    solution.positionValid = true;
+    solution.covarianceValid = true;
+    solution.processingOk = true;
+    solution.stationId = settings_.stationId;
+}
 
-void SimulatedReceiver::PublishSensors(long /*epoch*/, const Publish& /*publish*/) {}
+void SimulatedReceiver::PublishStatus(long epoch, std::span<const SatelliteView> visible,
+                                      const Publish& publish) {
+    auto* tracking = new SatEpochBlock();
+    const std::size_t slots = std::min<std::size_t>(visible.size(), SatEpochBlock::kSlots);
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        const SatelliteView& view = visible[slot];
+        const double snr = 30.0 + 20.0 * std::sin(view.elevation * kDegree);
+        tracking->ids[slot] = static_cast<unsigned char>(view.satellite->id);
+        tracking->elevations[slot] = static_cast<unsigned short>(std::lround(view.elevation));
+        tracking->azimuths[slot] = static_cast<int>(std::lround(view.azimuth));
+        tracking->snrs[0][slot] = static_cast<unsigned char>(std::lround(snr));
+        tracking->snrs[1][slot] = static_cast<unsigned char>(std::lround(snr - 8.0));
+        tracking->snrs[2][slot] = view.satellite->l2c ? static_cast<unsigned char>(snr - 4.0) : 0;
+    }
+    tracking->SetNumSat(static_cast<int>(slots));
+    tracking->refTime = TimeOf(epoch).secondsSinceGPS();
+    tracking->pdop = Pdop(visible);
+    tracking->SetStationID(settings_.stationId);
+    publish(tracking);
+
+    auto* solution = new PositionVelBlock();
+    FillSolution(*solution, epoch, 1.5);
+    for (double& component : solution->velocity) {
+        component = Noise(0.02);
+    }
+    solution->velocityValid = true;
+    solution->clockOffset = clockOffset_;
+    solution->clockDrift = 1.0e-8;
+    solution->clockOffsetValid = true;
+    solution->clockDriftValid = true;
+    publish(solution);
+
+    if (epoch % 10 == 0) {
+        // The smoothed position of the last ten seconds.
+        auto* smoothed = new PositionBlock();
+        FillSolution(*smoothed, epoch, 0.5);
+        publish(smoothed);
+    }
+    if (epoch % 60 == 0) {
+        auto* sky = new SatAlmanacBlock();
+        for (const Satellite& satellite : constellation_.Satellites()) {
+            const SatelliteView view = constellation_.View(satellite, static_cast<double>(epoch));
+            sky->elevations[satellite.id] = view.elevation;
+            sky->azimuths[satellite.id] = view.azimuth;
+        }
+        sky->SetStationID(settings_.stationId);
+        publish(sky);
+    }
+}
+
+// SBAS fast corrections every 6 seconds for the GPS satellites in view.
+void SimulatedReceiver::PublishSbas(long epoch, std::span<const SatelliteView> visible,
+                                    const Publish& publish) {
+    if (epoch % 6 != 0) {
+        return;
+    }
+    const double time = TimeOf(epoch).secondsSinceGPS();
+    const double groupTimes[WAASData::kGroups] = {time - 2.0, time - 3.0, time - 4.0, time - 5.0};
+    auto* corrections = new WAASData(time, 123, groupTimes);
+    corrections->SetMessage(2);
+    corrections->SetWorking(0);
+    int entries = 0;
+    for (const SatelliteView& view : visible) {
+        if (view.satellite->system == GnssSystem::kGps && entries < WAASData::kCapacity) {
+            corrections->Add(view.satellite->id, 5 + view.satellite->id % 3, Noise(1.5), 1);
+            ++entries;
+        }
+    }
+    corrections->SetStationID(settings_.stationId);
+    publish(corrections);
+}
+
+// The station's weather sensor, tilt meter and power supply, once a minute.
+void SimulatedReceiver::PublishSensors(long epoch, const Publish& publish) {
+    const double time = TimeOf(epoch).secondsSinceGPS();
+    const double hours = static_cast<double>(epoch) / 3600.0;
+    auto* weather = new WeatherData(time, 12.5 + 0.8 * hours + Noise(0.05), 64.0 + Noise(0.3),
+                                    955.2 + Noise(0.05));
+    weather->SetStationID(settings_.stationId);
+    publish(weather);
+
+    char tilt[64];
+    std::snprintf(tilt, sizeof tilt, "X=%+.4f Y=%+.4f", 0.012 + Noise(0.0005),
+                  -0.004 + Noise(0.0005));
+    auto* meter = new MetTiltData(time, CString("*0100P9"), CString(tilt));
+    meter->SetStationID(settings_.stationId);
+    publish(meter);
+
+    Voltage_Data reading{};
+    reading.temperature = 31;
+    reading.battery = 87;
+    reading.powerSupply = 12.3 + Noise(0.02);
+    std::snprintf(reading.externalPower, sizeof reading.externalPower, "%.1f V", 12.3);
+    std::snprintf(reading.internalPower, sizeof reading.internalPower, "%.1f V", 7.4);
+    std::snprintf(reading.currentSource, sizeof reading.currentSource, "external");
+    auto* power = new VoltageBlock(&reading);
+    power->time = time;
+    power->SetStationID(settings_.stationId);
+    publish(power);
+}
 
 }  // namespace gn::demo

@@ -79,6 +79,9 @@ private:
     KeplerData GpsEphemeris(const Satellite& satellite, long epoch);
     GlonassEph GlonassEphemeris(const SatelliteView& view, long epoch);
 
+    double Pdop(std::span<const SatelliteView> visible) const;
+    void FillSolution(PositionBlockBase& solution, long epoch, double sigma);
+
     void PublishObservations(long epoch, std::span<const SatelliteView> visible,
                              const Publish& publish);
     void PublishEphemerides(long epoch, std::span<const SatelliteView> visible,

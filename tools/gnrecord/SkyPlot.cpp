@@ -188,14 +188,18 @@ std::string ChartGrid(const ChartScale& scale) {
                       "\" width=\"" + Number(kChartRight - kChartLeft) + "\" height=\"" +
                       Number(kChartBottom - kChartTop) +
                       "\" fill=\"#f7f7f7\" stroke=\"#bbbbbb\"/>\n";
-    for (double snr = scale.snrLow; snr <= scale.snrHigh + 1e-9; snr += 10.0) {
+    const int snrLines = static_cast<int>(std::lround((scale.snrHigh - scale.snrLow) / 10.0));
+    for (int line = 0; line <= snrLines; ++line) {
+        const double snr = scale.snrLow + 10.0 * line;
         const double y = scale.Y({0.0, 0.0, 0.0, snr});
         out += Line(kChartLeft, y, kChartRight, y);
         out += Text(kChartLeft - 6.0, y + 4.0, Short(snr), "end", 11);
     }
     const double minutes = scale.span / 60.0;
     const double step = minutes > 120.0 ? 60.0 : minutes > 30.0 ? 10.0 : minutes > 6.0 ? 2.0 : 0.5;
-    for (double m = 0.0; m <= minutes + 1e-9; m += step) {
+    const int ticks = static_cast<int>(std::floor(minutes / step + 1e-9));
+    for (int tick = 0; tick <= ticks; ++tick) {
+        const double m = step * tick;
         const double x = scale.X({m * 60.0, 0.0, 0.0, 0.0});
         out += Line(x, kChartTop, x, kChartBottom);
         out += Text(x, kChartBottom + 16.0, Short(m), "middle", 11);
