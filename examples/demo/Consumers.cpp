@@ -54,4 +54,40 @@ void NavigationStore::Finish() {
     kept_.clear();
 }
 
+void EpochMonitor::Receive(NotifyData* block) {
+    if (auto* epoch = dynamic_cast<ARawObsBlock*>(block)) {
+        const ObsData& compact = *epoch;
+        const int satellites = compact.numSat();
+        fewest_ = epochs_ == 0 ? satellites : std::min(fewest_, satellites);
+        most_ = std::max(most_, satellites);
+        ++epochs_;
+        satelliteEpochs_ += satellites;
+        for (int i = 0; i < satellites; ++i) {
+            snrSum_ += compact.snr1(static_cast<unsigned char>(i));
+            l2c_ += epoch->IsL2CUsed(i) ? 1 : 0;
+        }
+    } else if (auto* tracking = dynamic_cast<ASatEpochBlock*>(block)) {
+        ++trackingEpochs_;
+        pdopSum_ += tracking->PDOP();
+    }
+}
+
+EpochMonitor::Figures EpochMonitor::Result() const {
+    Figures figures;
+    figures.epochs = epochs_;
+    figures.fewestSatellites = fewest_;
+    figures.mostSatellites = most_;
+    figures.l2cEpochs = l2c_;
+    if (epochs_ > 0) {
+        figures.meanSatellites = static_cast<double>(satelliteEpochs_) / epochs_;
+    }
+    if (satelliteEpochs_ > 0) {
+        figures.meanSnr = snrSum_ / satelliteEpochs_;
+    }
+    if (trackingEpochs_ > 0) {
+        figures.meanPdop = pdopSum_ / trackingEpochs_;
+    }
+    return figures;
+}
+
 }  // namespace gn::demo

@@ -75,6 +75,35 @@ private:
     std::size_t peakKept_ = 0;
 };
 
+// Reads every observation epoch through ARawObsBlock and its compact ObsData view, and every
+// tracking status through ASatEpochBlock, the way a monitoring display would.
+class EpochMonitor : public Consumer {
+public:
+    struct Figures {
+        long epochs = 0;
+        int fewestSatellites = 0;
+        int mostSatellites = 0;
+        double meanSatellites = 0.0;
+        double meanSnr = 0.0;  // first frequency, dB-Hz
+        double meanPdop = 0.0;
+        long l2cEpochs = 0;  // satellite epochs whose second frequency came from L2C
+    };
+
+    void Receive(NotifyData* block) override;
+
+    Figures Result() const;
+
+private:
+    long epochs_ = 0;
+    long satelliteEpochs_ = 0;
+    int fewest_ = 0;
+    int most_ = 0;
+    double snrSum_ = 0.0;
+    long trackingEpochs_ = 0;
+    double pdopSum_ = 0.0;
+    long l2c_ = 0;
+};
+
 }  // namespace gn::demo
 
 #endif  // GNDECODER_EXAMPLES_DEMO_CONSUMERS_H_

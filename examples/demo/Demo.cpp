@@ -114,12 +114,13 @@ DemoSummary RunDemo(const DemoOptions& options, std::ostream& progress) {
         std::ofstream file(options.out, std::ios::binary | std::ios::trunc);
         Recorder recorder(file);
         NavigationStore navigation;
+        EpochMonitor monitor;
         if (!file) {
             summary.writeFailed = true;
         }
         const auto start = std::chrono::steady_clock::now();
         {
-            Notifier notifier({&recorder, &navigation}, kQueueCapacity);
+            Notifier notifier({&recorder, &navigation, &monitor}, kQueueCapacity);
             Decode(options, settings, notifier, summary, progress);
             notifier.Close();
         }
@@ -127,6 +128,7 @@ DemoSummary RunDemo(const DemoOptions& options, std::ostream& progress) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         file.close();
         summary.blocksPerKind = navigation.Received();
+        summary.monitor = monitor.Result();
         summary.records = static_cast<long>(recorder.Records().size());
         summary.bytes = recorder.Bytes();
         summary.storeFailures = recorder.StoreFailures();
@@ -144,6 +146,13 @@ void PrintSummary(const DemoSummary& summary, const std::string& out, std::ostre
     std::snprintf(line, sizeof line, "%ld epochs, %ld blocks in %.2f s (%.0f blocks/s)\n",
                   summary.epochs, summary.blocks, summary.seconds,
                   summary.seconds > 0.0 ? summary.blocks / summary.seconds : 0.0);
+    stream << line;
+    const EpochMonitor::Figures& monitor = summary.monitor;
+    std::snprintf(line, sizeof line,
+                  "%d to %d satellites per epoch (mean %.1f), mean signal-to-noise %.1f dB-Hz, "
+                  "mean PDOP %.2f, %ld satellite epochs on L2C\n",
+                  monitor.fewestSatellites, monitor.mostSatellites, monitor.meanSatellites,
+                  monitor.meanSnr, monitor.meanPdop, monitor.l2cEpochs);
     stream << line << "\nblocks per kind:\n";
     for (const auto& [name, count] : summary.blocksPerKind) {
         std::snprintf(line, sizeof line, "  %-26s %8ld\n", name.c_str(), count);

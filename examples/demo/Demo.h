@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 
+#include "Consumers.h"
 #include "DemoHost.h"
 #include "SimulatedReceiver.h"
 
@@ -35,6 +36,7 @@ struct Verification {
 struct DemoSummary {
     std::string receiver;
     long epochs = 0;
+    EpochMonitor::Figures monitor;
     std::map<std::string, long> blocksPerKind;  // per registry name, as the consumers saw them
     long blocks = 0;
     long records = 0;
