@@ -32,7 +32,7 @@ void Recorder::Finish() {
 }
 
 NavigationStore::~NavigationStore() {
-    Finish();
+    ReleaseAll();
 }
 
 void NavigationStore::Receive(NotifyData* block) {
@@ -48,6 +48,10 @@ void NavigationStore::Receive(NotifyData* block) {
 }
 
 void NavigationStore::Finish() {
+    ReleaseAll();
+}
+
+void NavigationStore::ReleaseAll() {
     for (auto& [key, block] : kept_) {
         block->Delete();
     }

@@ -70,6 +70,8 @@ public:
     std::size_t PeakKept() const { return peakKept_; }
 
 private:
+    void ReleaseAll();
+
     std::map<std::string, long> received_;
     std::map<std::string, NotifyData*> kept_;
     std::size_t peakKept_ = 0;

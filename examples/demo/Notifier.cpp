@@ -23,7 +23,7 @@ void Notifier::Publish(NotifyData* block) {
         block->Delete();
         return;
     }
-    auto* notification = new Notification{block, static_cast<int>(channels_.size())};
+    const std::shared_ptr<NotifyData> notification(block, [](NotifyData* b) { b->Delete(); });
     for (const std::unique_ptr<Channel>& channel : channels_) {
         std::unique_lock lock(channel->mutex);
         channel->changed.wait(lock, [&] { return channel->queue.size() < capacity_; });
@@ -49,28 +49,20 @@ void Notifier::Close() {
 
 void Notifier::Serve(Channel& channel) {
     for (;;) {
-        Notification* notification = nullptr;
+        std::shared_ptr<NotifyData> notification;
         {
             std::unique_lock lock(channel.mutex);
             channel.changed.wait(lock, [&] { return !channel.queue.empty() || channel.closed; });
             if (channel.queue.empty()) {
                 break;
             }
-            notification = channel.queue.front();
+            notification = std::move(channel.queue.front());
             channel.queue.pop_front();
             channel.changed.notify_all();
         }
-        channel.consumer->Receive(notification->block);
-        Done(notification);
+        channel.consumer->Receive(notification.get());
     }
     channel.consumer->Finish();
-}
-
-void Notifier::Done(Notification* notification) {
-    if (notification->pending.fetch_sub(1) == 1) {
-        notification->block->Delete();
-        delete notification;
-    }
 }
 
 }  // namespace gn::demo

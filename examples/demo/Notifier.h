@@ -12,7 +12,6 @@
 #ifndef GNDECODER_EXAMPLES_DEMO_NOTIFIER_H_
 #define GNDECODER_EXAMPLES_DEMO_NOTIFIER_H_
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -49,22 +48,16 @@ public:
     void Close();
 
 private:
-    struct Notification {
-        NotifyData* block;
-        std::atomic<int> pending;
-    };
-
     struct Channel {
         Consumer* consumer = nullptr;
         std::mutex mutex;
         std::condition_variable changed;
-        std::deque<Notification*> queue;
+        std::deque<std::shared_ptr<NotifyData>> queue;  // deletes the block with the last copy
         bool closed = false;
         std::thread thread;
     };
 
     void Serve(Channel& channel);
-    static void Done(Notification* notification);
 
     std::size_t capacity_;
     std::vector<std::unique_ptr<Channel>> channels_;

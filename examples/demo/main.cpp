@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitUnexpected = 3;
 
 // "3600", "90s", "45m", "2h" or "1d" as seconds; nothing for anything else.
 std::optional<long> ParseDuration(const std::string& text) {
@@ -52,16 +53,15 @@ std::string ReceiverList() {
     return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     CLI::App app(
         "Plays a host application: a simulated receiver decoded into GnDecoder blocks, "
         "consumers on other threads, a record file and its read-back.",
         "gndecoder-demo");
     app.footer(
         "Exit codes: 0 the read-back matched and every block was released; 1 it did not (or the "
-        "record file could not be written); 2 a wrong command line.");
+        "record file could not be written); 2 a wrong command line; 3 an unexpected failure (such "
+        "as running out of memory).");
     gn::demo::DemoOptions options;
     std::string duration = "1h";
     app.add_option("--duration", duration,
@@ -92,4 +92,15 @@ int main(int argc, char** argv) {
     const gn::demo::DemoSummary summary = gn::demo::RunDemo(options, std::cerr);
     gn::demo::PrintSummary(summary, options.out, std::cout);
     return summary.Succeeded() ? 0 : kExitFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Main(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "gndecoder-demo: " << error.what() << "\n";
+        return kExitUnexpected;
+    }
 }

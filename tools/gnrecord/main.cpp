@@ -18,10 +18,12 @@ namespace {
 using gn::record::kExitIo;
 using gn::record::kExitUsage;
 
+constexpr int kExitUnexpected = 4;
+
 constexpr const char* kExitCodes =
     "Exit codes: 0 every record is valid; 1 the file holds a record that cannot be read (what "
     "comes before it is still reported); 2 a wrong command line; 3 a file that cannot be read "
-    "or written.";
+    "or written; 4 an unexpected failure (such as running out of memory).";
 
 std::optional<std::vector<unsigned char>> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -87,9 +89,7 @@ int Run(CLI::App& app, CLI::App* dump, CLI::App* check, CLI::App* stats, CLI::Ap
     return kExitUsage;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     CLI::App app(
         "Reads, checks, summarises and plots GnDecoder record files: records back to "
         "back, each exactly the bytes one Serialize wrote.",
@@ -119,4 +119,15 @@ int main(int argc, char** argv) {
         return code == 0 ? 0 : kExitUsage;
     }
     return Run(app, dump, check, stats, plot, options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Main(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "gnrecord: " << error.what() << "\n";
+        return kExitUnexpected;
+    }
 }
