@@ -16,7 +16,11 @@ namespace {
 
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("RawObsBlock");
 
+// Local copies of the class's constants. Passing those by reference (as std::clamp does)
+// would emit them as unique symbols, which keep the library from being unloaded.
 constexpr int kMaxSat = RawObsBlock::kMaxSatellites;
+constexpr int kMaxTypes = RawObsBlock::kMaxObsTypes;
+constexpr int kIodes = RawObsBlock::kIodeEntries;
 constexpr int kBands = gn::kBandCount;
 
 // Weeks above this have a full time; RSec gives 0.0 for the others.
@@ -160,6 +164,9 @@ RawObsBlock::RawObsBlock(ARawObsBlock* source) : RefCount(kInfo.registryName) {
 }
 
 RawObsBlock& RawObsBlock::operator=(const RawObsBlock& other) {
+    if (this == &other) {
+        return *this;
+    }
     if (typeid(*this) == typeid(RawObsBlock)) {
         RefCount::operator=(other);
     }
@@ -302,7 +309,7 @@ void RawObsBlock::CopySatelliteInto(RawObsBlock* destination, int i, int types) 
         destination->xecfW(index, k, xecf(index, k));
     }
     destination->rawRangeW(index, rawRange(index));
-    if (id < kIodeEntries) {
+    if (id < kIodes) {
         destination->iodeW(id, iode(id));
     }
 }
@@ -394,8 +401,8 @@ void RawObsBlock::CleanRawObsBlock(RawObsBlock& block, bool requireL2) {
     if (!incomplete) {
         return;
     }
-    int ids[kMaxSatellites];
-    const int satellites = std::clamp(block.NumSat(), 0, kMaxSatellites);
+    int ids[kMaxSat];
+    const int satellites = std::clamp(block.NumSat(), 0, kMaxSat);
     for (int i = 0; i < satellites; ++i) {
         ids[i] = block.IdRead(i);
     }
@@ -407,11 +414,11 @@ void RawObsBlock::CleanRawObsBlock(RawObsBlock& block, bool requireL2) {
 // --- Reading -----------------------------------------------------------------------------
 
 int RawObsBlock::SatelliteCount() const {
-    return numSat_ >= 0 && numSat_ <= kMaxSatellites ? numSat_ : 0;
+    return numSat_ >= 0 && numSat_ <= kMaxSat ? numSat_ : 0;
 }
 
 int RawObsBlock::ListCount() const {
-    return std::clamp(numFreq_, 0, kMaxObsTypes);
+    return std::clamp(numFreq_, 0, kMaxTypes);
 }
 
 bool RawObsBlock::Readable(int i) const {
@@ -602,12 +609,12 @@ void RawObsBlock::EpoHeaderFlagsWrite(unsigned char flags) {
 }
 
 void RawObsBlock::AvailFreqTypesWrite(int count, const ObsType* types) {
-    numFreq_ = std::clamp(count, 0, kMaxObsTypes);
+    numFreq_ = std::clamp(count, 0, kMaxTypes);
     std::copy(types, types + numFreq_, availFreqTypes_);
 }
 
 void RawObsBlock::NumSatWrite(int count) {
-    numSat_ = count >= 0 && count <= kMaxSatellites ? count : 0;
+    numSat_ = count >= 0 && count <= kMaxSat ? count : 0;
 }
 
 void RawObsBlock::IdWrite(int i, int id) {
@@ -719,7 +726,7 @@ unsigned char RawObsBlock::numSat() const {
 }
 
 void RawObsBlock::numSatW(unsigned char count) {
-    numSat_ = count <= kMaxSatellites ? count : 0;
+    numSat_ = count <= kMaxSat ? count : 0;
 }
 
 unsigned char RawObsBlock::satId(unsigned char i) const {
@@ -879,11 +886,11 @@ void RawObsBlock::flagsW(unsigned short flags) {
 }
 
 unsigned char RawObsBlock::iode(unsigned char id) const {
-    return id < kIodeEntries ? static_cast<unsigned char>(iode_[id] & 0xFF) : 0;
+    return id < kIodes ? static_cast<unsigned char>(iode_[id] & 0xFF) : 0;
 }
 
 void RawObsBlock::iodeW(unsigned char id, unsigned char value) {
-    if (id < kIodeEntries) {
+    if (id < kIodes) {
         iode_[id] = value;
     }
 }
@@ -899,7 +906,7 @@ void RawObsBlock::refDelayW(float value) {
 // --- Stored record -----------------------------------------------------------------------
 
 double& RawObsBlock::PositionElement(int element) {
-    const int table = kMaxSatellites * 3;
+    const int table = kMaxSat * 3;
     return element < table ? positions_[element / 3][element % 3] : rawRanges_[element - table];
 }
 

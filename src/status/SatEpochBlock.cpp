@@ -12,6 +12,16 @@ bool IsSlot(int slot) {
     return slot >= 0 && slot < ASatEpochBlock::kSlots;
 }
 
+// Slots that a count of satellites puts in use: none for a negative count, at most all 24.
+// (Compared by value: binding the class constant to a reference, as std::clamp does, would
+// give it a unique symbol that keeps the library from being unloaded.)
+int SlotsInUse(int count) {
+    if (count < 0) {
+        return 0;
+    }
+    return count < ASatEpochBlock::kSlots ? count : ASatEpochBlock::kSlots;
+}
+
 bool IsFrequency(int frequency) {
     return frequency >= 0 && frequency < ASatEpochBlock::kFrequencies;
 }
@@ -51,7 +61,7 @@ NotifyData* SatEpochBlock::Clone() {
     copy->numSat_ = numSat_;
     copy->refTime = refTime;
     copy->SetStationID(stationId_);
-    const int slots = std::clamp(numSat_, 0, kSlots);
+    const int slots = SlotsInUse(numSat_);
     for (int slot = 0; slot < slots; ++slot) {
         copy->ids[slot] = ids[slot];
         for (int frequency = 0; frequency < kFrequencies; ++frequency) {

@@ -543,9 +543,9 @@ TEST(RawObsBlock, RemovalCases) {
         } else {
             block.Rem(c.remove);
         }
-        std::vector<int> ids;
-        for (int i = 0; i < block.NumSat(); ++i) {
-            ids.push_back(block.IdRead(i));
+        std::vector<int> ids(static_cast<std::size_t>(block.NumSat()));
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            ids[i] = block.IdRead(static_cast<int>(i));
         }
         EXPECT_EQ(ids, c.expected);
     }

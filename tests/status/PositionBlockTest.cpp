@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "GnDecoder/status/PositionVelBlock.h"
 
 namespace {
+
+// Position blocks are released, never deleted through APositionBlock; APositionVelBlock and the
+// concrete blocks have public destructors.
+static_assert(!std::is_destructible_v<APositionBlock>);
+static_assert(std::is_destructible_v<APositionVelBlock>);
+static_assert(std::is_destructible_v<PositionBlock> && std::is_destructible_v<PositionVelBlock>);
 
 // What both position blocks share, read through APositionBlock.
 template <typename Block>
