@@ -41,8 +41,12 @@ std::string CheckRecord(const StoredRecord& record, std::vector<unsigned char>& 
     if (Fingerprint(*block) != record.fingerprint) {
         return "its values differ from the stored block's";
     }
-    std::vector<unsigned char> again(static_cast<std::size_t>(block->BinarySize()), 0);
-    SOArchive out(again.data(), static_cast<int>(again.size()), SOArchive::kStore);
+    const int size = block->BinarySize();
+    if (size < in.cursor - in.buffer) {
+        return "its size is below the bytes it was stored in";
+    }
+    std::vector<unsigned char> again(static_cast<std::size_t>(size), 0);
+    SOArchive out(again.data(), size, SOArchive::kStore);
     if (block->Serialize(out) != 1 || out.cursor - out.buffer != in.cursor - in.buffer ||
         !std::equal(bytes.begin(), bytes.end(), again.begin())) {
         return "stored again it gives other bytes";

@@ -18,7 +18,9 @@ using Bytes = std::vector<unsigned char>;
 
 // Appends what `block` stores, exactly the bytes its Serialize wrote.
 void Append(NotifyData& block, Bytes& file) {
-    Bytes buffer(static_cast<std::size_t>(block.BinarySize()));
+    const int size = block.BinarySize();
+    ASSERT_GT(size, 0);
+    Bytes buffer(static_cast<std::size_t>(size));
     SOArchive archive(buffer.data(), static_cast<int>(buffer.size()), SOArchive::kStore);
     ASSERT_EQ(block.Serialize(archive), 1);
     file.insert(file.end(), buffer.begin(), buffer.begin() + (archive.cursor - archive.buffer));
