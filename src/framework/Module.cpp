@@ -17,21 +17,7 @@ CSemaphore sharedSemaphore(1, 1);
 CSemaphore chartSemaphore(1, 1);
 
 AFX_EXTENSION_MODULE moduleRecord;
-
-// Joins the host application as an extension module at load and leaves it at unload.
-class ModuleEntry {
-public:
-    ModuleEntry() {
-        if (AfxInitExtensionModule(moduleRecord, AfxModuleHandleOf(&moduleRecord))) {
-            new CDynLinkLibrary(moduleRecord, false);  // owned by the module chain
-        }
-    }
-    ModuleEntry(const ModuleEntry&) = delete;
-    ModuleEntry& operator=(const ModuleEntry&) = delete;
-    ~ModuleEntry() { AfxTermExtensionModule(moduleRecord, false); }
-};
-
-const ModuleEntry moduleEntry;
+const AfxModuleEntry moduleEntry(moduleRecord);
 
 }  // namespace
 

@@ -60,6 +60,16 @@ CDynLinkLibrary::~CDynLinkLibrary() {
     std::erase(chain.links, this);
 }
 
+AfxModuleEntry::AfxModuleEntry(AFX_EXTENSION_MODULE& module) : module_(module) {
+    if (AfxInitExtensionModule(module_, AfxModuleHandleOf(&module_))) {
+        new CDynLinkLibrary(module_, false);  // owned by the chain until termination
+    }
+}
+
+AfxModuleEntry::~AfxModuleEntry() {
+    AfxTermExtensionModule(module_, false);
+}
+
 const AFX_RESOURCE* AfxFindResource(AfxResourceType type, unsigned int id) {
     ModuleChain& chain = Chain();
     std::lock_guard lock(chain.mutex);

@@ -8,8 +8,7 @@
 //
 // Example:
 //   static AFX_EXTENSION_MODULE module{.resources = kMyResources};
-//   // at load:   if (!AfxInitExtensionModule(module, handle)) fail; new CDynLinkLibrary(module);
-//   // at unload: AfxTermExtensionModule(module);
+//   static const AfxModuleEntry entry(module);  // links at load, unlinks at unload
 //
 // Thread-safety: the chain is guarded by a lock; resources must outlive their module's link.
 
@@ -59,6 +58,21 @@ public:
 private:
     AFX_EXTENSION_MODULE& module_;
     bool system_;
+};
+
+// A module's entry and exit: links `module` into the chain when constructed (with the handle of
+// the shared object that holds the record) and unlinks it when destroyed. A module defines one
+// static object of it, after its other static objects, so that it joins the host when the
+// library is loaded and leaves when it is unloaded.
+class GNDECODER_EXPORT AfxModuleEntry {
+public:
+    explicit AfxModuleEntry(AFX_EXTENSION_MODULE& module);
+    AfxModuleEntry(const AfxModuleEntry&) = delete;
+    AfxModuleEntry& operator=(const AfxModuleEntry&) = delete;
+    ~AfxModuleEntry();
+
+private:
+    AFX_EXTENSION_MODULE& module_;
 };
 
 // The resource of that type and number in the newest linked module that has one, or null.
