@@ -12,6 +12,12 @@
 
 #include "Demo.h"
 
+#ifdef GNDECODER_DEMO_WITH_DIALOG
+#include <QApplication>
+
+#include "GnDecoder/GnDecoderUi.h"
+#endif
+
 namespace {
 
 constexpr int kExitFailed = 1;
@@ -53,6 +59,19 @@ std::string ReceiverList() {
     return text;
 }
 
+#ifdef GNDECODER_DEMO_WITH_DIALOG
+// Lets the user pick the simulated receiver in the library's receiver-type dialog.
+int ChooseReceiver(int argc, char** argv) {
+    QApplication qt(argc, argv);
+    CSelectDecoderType dialog(CString("gndecoder-demo"));
+    for (const gn::demo::ReceiverProfile& profile : gn::demo::kReceiverProfiles) {
+        dialog.Add(CString(profile.name), profile.id);
+    }
+    dialog.DoModal();
+    return dialog.GetSelected();
+}
+#endif
+
 int Main(int argc, char** argv) {
     CLI::App app(
         "Plays a host application: a simulated receiver decoded into GnDecoder blocks, "
@@ -72,6 +91,11 @@ int Main(int argc, char** argv) {
     app.add_option("--receiver", options.receiver, ReceiverList())->capture_default_str();
     app.add_flag("--progress", options.progress,
                  "show progress (always on for runs longer than an hour)");
+#ifdef GNDECODER_DEMO_WITH_DIALOG
+    bool choose = false;
+    app.add_flag("--choose-receiver", choose,
+                 "choose the simulated receiver in the receiver-type dialog first");
+#endif
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -84,6 +108,11 @@ int Main(int argc, char** argv) {
         return kExitUsage;
     }
     options.durationSeconds = *seconds;
+#ifdef GNDECODER_DEMO_WITH_DIALOG
+    if (choose) {
+        options.receiver = ChooseReceiver(argc, argv);
+    }
+#endif
     if (gn::demo::FindReceiverProfile(options.receiver) == nullptr) {
         std::cerr << "gndecoder-demo: --receiver: no receiver " << options.receiver << "\n";
         return kExitUsage;
