@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "GnDecoder/framework/SOArchive.h"
+#include "GnDecoder/observations/QualityProcObsBlock.h"
 #include "GnDecoder/observations/RawObsBlock.h"
 
 namespace {
@@ -129,5 +131,190 @@ void BM_NewMemsetDeleteBaseline_RawObsBlockSize(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NewMemsetDeleteBaseline_RawObsBlockSize);
+
+}  // namespace
+
+namespace {
+
+// The same record layout as a plain struct, copied field by field without any checks: the
+// limit for a format of scattered fields.
+struct PlainEpoch {
+    int status, stationId, numSat, numFreq, types[5];
+    double sec, clockOffset, gpsToGlo;
+    int raim;
+    unsigned char headerFlags;
+    int week;
+    unsigned int flags;
+    float refDelay;
+    unsigned char ids[24];
+    double ele[24], azi[24];
+    unsigned char svFlags[24];
+    int freqIds[24], reserved[24];
+    double rawRanges[24];
+    int lli[24][5];
+    float snr[24][5];
+    double code[24][5], phase[24][5], doppler[24][5], positions[24][3];
+    int iode[65];
+    bool c1Valid;
+    double c1;
+    bool p1Valid;
+    double p1;
+    bool l2c;
+};
+
+template <typename T>
+void Put(unsigned char*& out, const T& value) {
+    std::memcpy(out, &value, sizeof(T));
+    out += sizeof(T);
+}
+
+template <typename T>
+void Get(const unsigned char*& in, T& value) {
+    std::memcpy(&value, in, sizeof(T));
+    in += sizeof(T);
+}
+
+double& Element(PlainEpoch& e, int element) {
+    return element < 72 ? e.positions[element / 3][element % 3] : e.rawRanges[element - 72];
+}
+
+// One description of the layout for both directions, like the block's own.
+template <typename Field>
+void Walk(PlainEpoch& e, Field field) {
+    field(e.status), field(e.stationId), field(e.numSat), field(e.numFreq);
+    for (int& t : e.types) {
+        field(t);
+    }
+    field(e.sec), field(e.clockOffset), field(e.gpsToGlo), field(e.raim), field(e.headerFlags);
+    field(e.week), field(e.flags), field(e.refDelay);
+    for (int i = 0; i < e.numSat; ++i) {
+        field(e.ids[i]), field(e.ele[i]), field(e.azi[i]), field(e.svFlags[i]);
+        field(e.freqIds[i]), field(e.reserved[i]), field(e.rawRanges[i]);
+        for (int k = 0; k < 5; ++k) {
+            field(e.lli[i][k]), field(e.snr[i][k]), field(e.code[i][k]), field(e.phase[i][k]);
+            field(e.doppler[i][k]), field(Element(e, 3 * i + k));
+        }
+    }
+    for (int& v : e.iode) {
+        field(v);
+    }
+    field(e.c1Valid), field(e.c1), field(e.p1Valid), field(e.p1), field(e.l2c);
+}
+
+std::size_t RecordSize(int satellites) {
+    return 366 + 234 * static_cast<std::size_t>(satellites);
+}
+
+void BM_MemcpyBaseline_Record(benchmark::State& state) {
+    const std::size_t size = RecordSize(static_cast<int>(state.range(0)));
+    std::vector<unsigned char> from(size, 1);
+    std::vector<unsigned char> to(size);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), size);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyBaseline_Record)->Arg(0)->Arg(12)->Arg(24);
+
+void BM_UncheckedFieldCopyBaseline_Store(benchmark::State& state) {
+    PlainEpoch epoch{};
+    epoch.numSat = static_cast<int>(state.range(0));
+    std::vector<unsigned char> bytes(RecordSize(epoch.numSat));
+    for (auto _ : state) {
+        unsigned char* out = bytes.data();
+        Put(out, 0x1106), Put(out, 0xC0AF1E13u), Put(out, static_cast<unsigned short>(2));
+        Walk(epoch, [&out](auto& v) { Put(out, v); });
+        benchmark::DoNotOptimize(bytes.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_UncheckedFieldCopyBaseline_Store)->Arg(0)->Arg(12)->Arg(24);
+
+void BM_UncheckedFieldCopyBaseline_Load(benchmark::State& state) {
+    RawObsBlock block;
+    FillThroughWrites(block);
+    block.NumSatWrite(static_cast<int>(state.range(0)));
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(block.BinarySize()));
+    SOArchive archive(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kStore);
+    block.Serialize(archive);
+    PlainEpoch epoch{};
+    for (auto _ : state) {
+        const unsigned char* in = bytes.data() + 10;
+        Walk(epoch, [&in](auto& v) { Get(in, v); });
+        benchmark::DoNotOptimize(&epoch);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_UncheckedFieldCopyBaseline_Load)->Arg(0)->Arg(12)->Arg(24);
+
+void BM_RawObsBlockStore(benchmark::State& state) {
+    RawObsBlock block;
+    FillThroughWrites(block);
+    block.NumSatWrite(static_cast<int>(state.range(0)));
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(block.BinarySize()));
+    for (auto _ : state) {
+        SOArchive archive(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kStore);
+        benchmark::DoNotOptimize(block.Serialize(archive));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_RawObsBlockStore)->Arg(0)->Arg(12)->Arg(24);
+
+void BM_RawObsBlockLoad(benchmark::State& state) {
+    RawObsBlock block;
+    FillThroughWrites(block);
+    block.NumSatWrite(static_cast<int>(state.range(0)));
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(block.BinarySize()));
+    SOArchive out(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kStore);
+    block.Serialize(out);
+    RawObsBlock loaded;
+    for (auto _ : state) {
+        SOArchive archive(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kLoad);
+        benchmark::DoNotOptimize(loaded.Serialize(archive));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_RawObsBlockLoad)->Arg(0)->Arg(12)->Arg(24);
+
+void BM_QualityProcObsBlockStore24(benchmark::State& state) {
+    QualityProcObsBlock block;
+    FillThroughWrites(block);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(block.BinarySize()));
+    for (auto _ : state) {
+        SOArchive archive(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kStore);
+        benchmark::DoNotOptimize(block.Serialize(archive));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_QualityProcObsBlockStore24);
+
+void BM_QualityProcObsBlockLoad24(benchmark::State& state) {
+    QualityProcObsBlock block;
+    FillThroughWrites(block);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(block.BinarySize()));
+    SOArchive out(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kStore);
+    block.Serialize(out);
+    QualityProcObsBlock loaded;
+    for (auto _ : state) {
+        SOArchive archive(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kLoad);
+        benchmark::DoNotOptimize(loaded.Serialize(archive));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_QualityProcObsBlockLoad24);
+
+// Baseline for the quality-processed epoch: memcpy of its record's size.
+void BM_MemcpyBaseline_QualityRecord24(benchmark::State& state) {
+    const std::size_t size = RecordSize(24) + 18 + 68 * 24;
+    std::vector<unsigned char> from(size, 1);
+    std::vector<unsigned char> to(size);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), size);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemcpyBaseline_QualityRecord24);
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "GnDecoder/observations/ObsData.h"
 #include "GnDecoder/observations/ObsTypes.h"
+#include "GnDecoder/observations/QualityProcObsBlock.h"
 #include "GnDecoder/observations/RawObsBlock.h"
 
 #include "GnDecoder/navigation/IonoRawBlock.h"

@@ -4,13 +4,19 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
+#include <span>
 #include <type_traits>
 #include <typeinfo>
 
 #include "GnDecoder/framework/BlockTypes.h"
 #include "GnDecoder/framework/Gps_Time.h"
+#include "GnDecoder/framework/RecordFormat.h"
+#include "framework/RecordIo.h"
+#include "observations/RecordFields.h"
 
 namespace {
 
@@ -910,10 +916,104 @@ double& RawObsBlock::PositionElement(int element) {
     return element < table ? positions_[element / 3][element % 3] : rawRanges_[element - table];
 }
 
-int RawObsBlock::Serialize(SOArchive& /*archive*/) {
-    return 0;
+namespace {
+
+// Payload layout: a 77-byte epoch part, 234 bytes per satellite, then a tail of 279 bytes in
+// version 2 (65 issue-of-data entries, both clock errors, the fallback flag) or 257 in
+// version 1 (64 entries and the flag). Version 0 holds the flag alone.
+constexpr std::size_t kEpochPartSize = 77;
+constexpr std::size_t kSatelliteRecordSize = 234;
+constexpr std::size_t kTailSize = 279;
+constexpr std::size_t kVersion1TailSize = 257;
+constexpr std::size_t kCountOffset = 8;  // of the number of satellites, in the payload
+
+std::size_t PayloadSize(int satellites) {
+    return kEpochPartSize + kSatelliteRecordSize * static_cast<std::size_t>(satellites) + kTailSize;
+}
+
+// The payload length of a stored record, from the number of satellites it carries; nullopt
+// when that number cannot be read or does not fit the block.
+std::optional<std::size_t> StoredPayloadSize(unsigned short version,
+                                             std::span<const unsigned char> payload) {
+    if (version == 0) {
+        return 1;
+    }
+    if (payload.size() < kCountOffset + sizeof(std::int32_t)) {
+        return std::nullopt;
+    }
+    const auto satellites =
+        gn::detail::GetLittleEndian<std::int32_t>(payload.data() + kCountOffset);
+    if (satellites < 0 || satellites > kMaxSat) {
+        return std::nullopt;
+    }
+    const std::size_t records = kSatelliteRecordSize * static_cast<std::size_t>(satellites);
+    return kEpochPartSize + records + (version == 1 ? kVersion1TailSize : kTailSize);
+}
+
+}  // namespace
+
+int RawObsBlock::Serialize(SOArchive& archive) {
+    auto payload = [this](auto&& field, unsigned short version) {
+        if (version >= 1) {
+            field(status_);
+            field(stationId_);
+            field(numSat_);
+            field(numFreq_);
+            for (ObsType& type : availFreqTypes_) {
+                field(type);
+            }
+            field(secondsOfWeek_);
+            field(clockOffset_);
+            field(gpsToGloOffset_);
+            field(raimInfo_);
+            field(epoHeaderFlags_);
+            field(week_);
+            field(flags_);
+            field(refDelay_);
+            const int satellites = SatelliteCount();
+            for (int i = 0; i < satellites; ++i) {
+                field(ids_[i]);
+                field(elevations_[i]);
+                field(azimuths_[i]);
+                field(svFlags_[i]);
+                field(freqIds_[i]);
+                field(reserved_[i]);
+                field(rawRanges_[i]);
+                for (int k = 0; k < kBands; ++k) {
+                    field(lli_[i][k]);
+                    field(snr_[i][k]);
+                    field(code_[i][k]);
+                    field(phase_[i][k]);
+                    field(doppler_[i][k]);
+                    field(PositionElement(3 * i + k));
+                }
+            }
+            const int iodes = version == 1 ? kIodes - 1 : kIodes;
+            for (int id = 0; id < iodes; ++id) {
+                field(iode_[id]);
+            }
+            if (version >= 2) {
+                field(c1ClockErrorValid_);
+                field(c1ClockError_);
+                field(p1ClockErrorValid_);
+                field(p1ClockError_);
+            }
+        }
+        field(useL2CWithLegacyFallback_);
+    };
+    const gn::RecordFormat& format = gn::kRawObsBlockRecord;
+    constexpr unsigned short kWritten = gn::kRawObsBlockRecord.currentVersion;
+    if (archive.mode != SOArchive::kLoad) {
+        return gn::detail::StoreRecord(
+            archive, format, PayloadSize(SatelliteCount()),
+            [&](auto& sink) { payload(gn::detail::StoreFields{sink}, kWritten); });
+    }
+    return gn::detail::LoadRecord(archive, format, StoredPayloadSize,
+                                  [&](auto& source, unsigned short version) {
+                                      payload(gn::detail::LoadFields{source}, version);
+                                  });
 }
 
 int RawObsBlock::BinarySize() {
-    return 0;
+    return static_cast<int>(gn::kEnvelopeHeaderSize + PayloadSize(SatelliteCount()));
 }
