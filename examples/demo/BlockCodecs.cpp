@@ -94,6 +94,20 @@ std::uint64_t ObservationFingerprint(ARawObsBlock& epoch) {
     return hasher.Value();
 }
 
+// The observation part and the results of every satellite slot.
+std::uint64_t QualityFingerprint(ARawObsBlock& epoch, AQualityProcObsBlock& results) {
+    Hasher hasher;
+    hasher.Add(ObservationFingerprint(epoch)).Add(results.rcvClock());
+    const int slots = std::clamp(epoch.NumSat(), 0, RawObsBlock::kMaxSatellites);
+    for (int i = 0; i < slots; ++i) {
+        const auto slot = static_cast<unsigned char>(i);
+        hasher.Add(results.ambNW(slot)).Add(results.variNW(slot)).Add(results.chi2NW(slot));
+        hasher.Add(results.numNW(slot)).Add(results.secsNW(slot)).Add(results.ambNC(slot));
+        hasher.Add(results.variNC(slot)).Add(results.ambNL1(slot)).Add(results.variNL1(slot));
+    }
+    return hasher.Value();
+}
+
 }  // namespace
 
 std::string_view Name(RecordClass recordClass) {
@@ -113,6 +127,9 @@ std::string_view Name(RecordClass recordClass) {
 }
 
 RecordClass ClassOf(NotifyData& block) {
+    if (dynamic_cast<QualityProcObsBlock*>(&block) != nullptr) {
+        return RecordClass::kQualityProcObs;
+    }
     if (dynamic_cast<RawObsBlock*>(&block) != nullptr) {
         return RecordClass::kRawObs;
     }
@@ -134,6 +151,7 @@ NotifyData* NewEmptyBlock(RecordClass recordClass) {
         case RecordClass::kRawObs:
             return new RawObsBlock();
         case RecordClass::kQualityProcObs:
+            return new QualityProcObsBlock();
         case RecordClass::kNone:
             break;
     }
@@ -141,6 +159,11 @@ NotifyData* NewEmptyBlock(RecordClass recordClass) {
 }
 
 std::uint64_t Fingerprint(NotifyData& block) {
+    auto* results = dynamic_cast<AQualityProcObsBlock*>(&block);
+    auto* epoch = dynamic_cast<ARawObsBlock*>(&block);
+    if (results != nullptr && epoch != nullptr) {
+        return QualityFingerprint(*epoch, *results);
+    }
     if (auto* epoch = dynamic_cast<ARawObsBlock*>(&block)) {
         return ObservationFingerprint(*epoch);
     }

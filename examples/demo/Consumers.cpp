@@ -59,6 +59,9 @@ void NavigationStore::ReleaseAll() {
 }
 
 void EpochMonitor::Receive(NotifyData* block) {
+    if (dynamic_cast<AQualityProcObsBlock*>(block) != nullptr) {
+        return;  // the same epoch again, with its processing results
+    }
     if (auto* epoch = dynamic_cast<ARawObsBlock*>(block)) {
         const ObsData& compact = *epoch;
         const int satellites = compact.numSat();

@@ -169,10 +169,38 @@ RawObsBlock* SimulatedReceiver::Epoch(long epochNumber, std::span<const Satellit
     return epoch;
 }
 
+// The processing stage's ambiguity results for each satellite of the epoch: wide-lane (NW),
+// ionosphere-free (NC) and narrow-lane (NL1) ambiguities that settle the longer a satellite
+// is tracked.
+QualityProcObsBlock* SimulatedReceiver::Processed(RawObsBlock& observations, long epochNumber,
+                                                  std::span<const SatelliteView> visible) {
+    auto* processed = new QualityProcObsBlock(&observations);
+    for (std::size_t i = 0; i < visible.size(); ++i) {
+        const Tracking& tracking = tracking_[visible[i].satellite->id];
+        const auto slot = static_cast<unsigned char>(i);
+        const auto tracked = static_cast<unsigned int>(epochNumber - tracking.since + 1);
+        const double settle = 1.0 / std::sqrt(static_cast<double>(tracked));
+        const double wideLane = tracking.ambiguity1 - tracking.ambiguity2;
+        processed->ambNWW(slot, wideLane + Noise(0.3 * settle));
+        processed->variNWW(slot, 0.09 * settle * settle);
+        processed->chi2NWW(slot, 1.0 + Noise(0.1) * settle);
+        processed->numNWW(slot, tracked);
+        processed->secsNWW(slot, static_cast<double>(tracked - 1));
+        processed->ambNCW(slot, tracking.ambiguity1 * 0.5 + Noise(0.5 * settle));
+        processed->variNCW(slot, 0.25 * settle * settle);
+        processed->ambNL1W(slot, tracking.ambiguity1 + Noise(0.1 * settle));
+        processed->variNL1W(slot, 0.01 * settle * settle);
+    }
+    processed->rcvClockW(clockOffset_ * kSpeedOfLight);
+    return processed;
+}
+
 void SimulatedReceiver::PublishObservations(long epoch, std::span<const SatelliteView> visible,
                                             const Publish& publish) {
     RawObsBlock* observations = Epoch(epoch, visible);
+    QualityProcObsBlock* processed = Processed(*observations, epoch, visible);
     publish(observations);
+    publish(processed);
 }
 
 // GPS ephemerides, in the order the demo's decoder fills KeplerData: int1 satellite, int2

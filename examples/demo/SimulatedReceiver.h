@@ -75,6 +75,8 @@ private:
     void WriteSatellite(RawObsBlock& epoch, int i, const SatelliteView& view, long epochNumber,
                         std::span<const ObsType> signals);
     RawObsBlock* Epoch(long epochNumber, std::span<const SatelliteView> visible);
+    QualityProcObsBlock* Processed(RawObsBlock& observations, long epochNumber,
+                                   std::span<const SatelliteView> visible);
 
     KeplerData GpsEphemeris(const Satellite& satellite, long epoch);
     GlonassEph GlonassEphemeris(const SatelliteView& view, long epoch);

@@ -45,6 +45,32 @@ Bytes EphemerisFile() {
     return file;
 }
 
+// An observation epoch of two satellites, then its quality-processed form.
+Bytes EpochFile() {
+    Bytes file;
+    RawObsBlock epoch;
+    const ObsType types[] = {ObsC1, ObsP2};
+    epoch.AvailFreqTypesWrite(2, types);
+    epoch.WeekWrite(2400);
+    epoch.SecWrite(345600.5);
+    for (int i = 0; i < 2; ++i) {
+        epoch.IdWrite(i, 5 + 40 * i);
+        epoch.EleWrite(i, 30.0 + i);
+        epoch.AziWrite(i, 120.0 + i);
+        epoch.CodeWrite(i, ObsC1, 2.1e7 + i);
+        epoch.PhaseWrite(i, ObsP2, 1.1e8 + i);
+        epoch.SNRWrite(i, ObsC1, 44.5F);
+    }
+    epoch.NumSatWrite(2);
+    Append(epoch, file);
+    QualityProcObsBlock processed(&epoch);
+    processed.ambNWW(1, 7.0);
+    processed.numNWW(1, 12);
+    processed.rcvClockW(-3.5);
+    Append(processed, file);
+    return file;
+}
+
 nlohmann::json DumpJson(Bytes& file, int& code) {
     std::ostringstream out;
     std::ostringstream err;
@@ -77,6 +103,51 @@ TEST(RunDump, JsonHoldsTheStoredValues) {
     EXPECT_EQ(glonass["fields"]["byte2"], -7);
     EXPECT_EQ(glonass["fields"]["flag1"], 1);
     EXPECT_EQ(glonass["fields"]["status"], 99);
+}
+
+TEST(RunDump, JsonHoldsTheStoredEpochs) {
+    Bytes file = EpochFile();
+    int code = -1;
+    const nlohmann::json document = DumpJson(file, code);
+    EXPECT_EQ(code, kExitOk);
+    ASSERT_EQ(document["records"].size(), 2u);
+    const nlohmann::json& epoch = document["records"][0]["fields"];
+    EXPECT_EQ(document["records"][0]["class"], "RawObsBlock");
+    EXPECT_EQ(document["records"][0]["length"], 366 + 2 * 234);
+    EXPECT_EQ(epoch["week"], 2400);
+    EXPECT_EQ(epoch["seconds"], 345600.5);
+    EXPECT_EQ(epoch["availableTypes"], nlohmann::json({"ObsC1", "ObsP2"}));
+    ASSERT_EQ(epoch["satellites"].size(), 2u);
+    const nlohmann::json& second = epoch["satellites"][1];
+    EXPECT_EQ(second["id"], 45);
+    EXPECT_EQ(second["elevation"], 31.0);
+    EXPECT_EQ(second["azimuth"], 121.0);
+    EXPECT_EQ(second["bands"][0]["type"], "ObsC1");
+    EXPECT_EQ(second["bands"][0]["code"], 2.1e7 + 1);
+    EXPECT_EQ(second["bands"][0]["snr"], 44.5);
+    EXPECT_EQ(second["bands"][1]["phase"], 1.1e8 + 1);
+    const nlohmann::json& processed = document["records"][1];
+    EXPECT_EQ(processed["class"], "QualityProcObsBlock");
+    EXPECT_EQ(processed["version"], 2);
+    EXPECT_EQ(processed["qualityVersion"], 3);
+    EXPECT_EQ(processed["fields"]["satellites"][0]["id"], 5);
+    EXPECT_EQ(processed["fields"]["quality"]["rcvClock"], -3.5);
+    EXPECT_EQ(processed["fields"]["quality"]["slots"][1]["ambNW"], 7.0);
+    EXPECT_EQ(processed["fields"]["quality"]["slots"][1]["numNW"], 12);
+}
+
+TEST(RunStats, TimeSpanOfTheEpochs) {
+    Bytes file = EpochFile();
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunStats(file, true, out, err), kExitOk);
+    const nlohmann::json document = nlohmann::json::parse(out.str());
+    EXPECT_EQ(document["epochs"], 1);
+    EXPECT_EQ(document["satellites"], 2);
+    EXPECT_EQ(document["firstEpoch"]["week"], 2400);
+    EXPECT_EQ(document["lastEpoch"]["seconds"], 345600.5);
+    EXPECT_EQ(document["spanSeconds"], 0.0);
+    EXPECT_EQ(document["perClassVersion"]["QualityProcObsBlock v3 (obs v2)"], 1);
 }
 
 TEST(RunDump, JsonOfADamagedFileKeepsWhatCouldBeRead) {

@@ -7,10 +7,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <vector>
 
 #include "Commands.h"
+#include "RecordReader.h"
 
 namespace gn::demo {
 namespace {
@@ -72,6 +74,62 @@ TEST_F(DemoRun, RecordToolAcceptsTheFile) {
     std::ostringstream err;
     EXPECT_EQ(gn::record::RunCheck(bytes, false, out, err), gn::record::kExitOk) << err.str();
     EXPECT_EQ(out.str().rfind(std::to_string(summary_->records) + " records", 0), 0u) << out.str();
+}
+
+// Damaged copies of the demo's file: check reports the first bad record's offset and reason,
+// and counts every record before it.
+TEST_F(DemoRun, CheckReportsDamagedCopies) {
+    std::vector<unsigned char> good = ReadAll(options_.out);
+    const gn::record::ScanResult scan = gn::record::Scan(good);
+    ASSERT_TRUE(scan.Clean());
+    std::size_t epoch = 0;  // the middle observation record
+    std::vector<std::size_t> epochs;
+    for (std::size_t i = 0; i < scan.records.size(); ++i) {
+        if (scan.records[i].kind == gn::record::RecordKind::kRawObs) {
+            epochs.push_back(i);
+        }
+    }
+    ASSERT_FALSE(epochs.empty());
+    epoch = epochs[epochs.size() / 2];
+    const std::size_t at = scan.records[epoch].offset;
+    std::mt19937 random(11);
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> file;
+        std::string reason;
+    };
+    auto damaged = [&](auto change) {
+        std::vector<unsigned char> copy = good;
+        change(copy);
+        return copy;
+    };
+    const Case cases[] = {
+        {"truncated", std::vector<unsigned char>(good.begin(), good.begin() + at + 500),
+         "record truncated: RawObsBlock v2 with"},
+        {"flipped checksum byte", damaged([&](auto& b) { b[at + 7] ^= 0x01; }),
+         "wrong class-name checksum 0xC1AF1E13 for RawObsBlock (expected 0xC0AF1E13)"},
+        {"version too new", damaged([&](auto& b) { b[at + 8] = 3; }),
+         "version 3 of RawObsBlock is newer than the supported 2"},
+        {"satellite count of 25", damaged([&](auto& b) { b[at + 18] = 25; }),
+         "satellite count 25 of RawObsBlock is above 24"},
+        {"random garbage", damaged([&](auto& b) {
+             for (std::size_t i = at; i < b.size(); ++i) {
+                 b[i] = static_cast<unsigned char>(random());
+             }
+         }),
+         "unknown type code"},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> file = c.file;
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(gn::record::RunCheck(file, false, out, err), gn::record::kExitDamaged) << c.name;
+        const std::string expected =
+            "gnrecord: bad record at offset " + std::to_string(at) + ": " + c.reason;
+        EXPECT_EQ(err.str().rfind(expected, 0), 0u) << c.name << ": " << err.str();
+        EXPECT_EQ(out.str().rfind(std::to_string(epoch) + " valid records", 0), 0u)
+            << c.name << ": " << out.str();
+    }
 }
 
 }  // namespace

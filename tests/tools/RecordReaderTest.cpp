@@ -140,7 +140,8 @@ TEST(RecordReader, ReportsFirstBadRecord) {
         {"truncated in a header", Bytes(good.begin(), good.begin() + kGlo + 6), kGlo, 3,
          "header truncated: 6 bytes left, a header takes 10"},
         {"truncated in the quality part", Bytes(good.begin(), good.begin() + kGlo - 1), kQuality, 2,
-         "record truncated: QualityProcObsBlock v3 (obs v2) takes 988 bytes, 987 left"},
+         "record truncated: QualityProcObsBlock v3 (obs v2) with 2 satellites takes 988 bytes, "
+         "987 left"},
         {"flipped checksum byte", damaged([&](Bytes& b) { b[kEph + 5] ^= 0xFF; }), kEph, 1,
          "wrong class-name checksum 0x0927885"},
         {"version too new", damaged([&](Bytes& b) { b[kGlo + 8] = 2; }), kGlo, 3,

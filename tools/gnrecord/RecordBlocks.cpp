@@ -5,13 +5,14 @@
 #include "GnDecoder/framework/SOArchive.h"
 #include "GnDecoder/navigation/RawEphBlock.h"
 #include "GnDecoder/navigation/RawEphGloBlock.h"
+#include "GnDecoder/observations/QualityProcObsBlock.h"
 #include "GnDecoder/observations/RawObsBlock.h"
 
 namespace gn::record {
 namespace {
 
 // What the tool knows of each record class: how to make an empty block of it, and how to read
-// its fields and its epoch back. `make` is null for a class this build does not load.
+// its fields and its epoch back.
 struct KindCodec {
     RecordKind kind;
     NotifyData* (*make)();
@@ -21,10 +22,6 @@ struct KindCodec {
 
 std::optional<EpochSample> NoEpoch(NotifyData& /*block*/) {
     return std::nullopt;
-}
-
-nlohmann::ordered_json NoFields(NotifyData& /*block*/) {
-    return nlohmann::ordered_json::object();
 }
 
 template <typename Block>
@@ -172,9 +169,31 @@ std::optional<EpochSample> ObservationEpoch(NotifyData& block) {
     return sample;
 }
 
+nlohmann::ordered_json QualityFields(NotifyData& block) {
+    nlohmann::ordered_json fields = ObservationFields(block);
+    auto& epoch = dynamic_cast<ARawObsBlock&>(block);
+    auto& results = dynamic_cast<AQualityProcObsBlock&>(block);
+    nlohmann::ordered_json slots = nlohmann::ordered_json::array();
+    const int count = std::clamp(epoch.NumSat(), 0, RawObsBlock::kMaxSatellites);
+    for (int i = 0; i < count; ++i) {
+        const auto slot = static_cast<unsigned char>(i);
+        slots.push_back({{"ambNW", results.ambNW(slot)},
+                         {"variNW", results.variNW(slot)},
+                         {"chi2NW", results.chi2NW(slot)},
+                         {"numNW", results.numNW(slot)},
+                         {"secsNW", results.secsNW(slot)},
+                         {"ambNC", results.ambNC(slot)},
+                         {"variNC", results.variNC(slot)},
+                         {"ambNL1", results.ambNL1(slot)},
+                         {"variNL1", results.variNL1(slot)}});
+    }
+    fields["quality"] = {{"rcvClock", results.rcvClock()}, {"slots", std::move(slots)}};
+    return fields;
+}
+
 constexpr KindCodec kCodecs[] = {
     {RecordKind::kRawObs, Make<RawObsBlock>, ObservationFields, ObservationEpoch},
-    {RecordKind::kQualityProcObs, nullptr, NoFields, NoEpoch},
+    {RecordKind::kQualityProcObs, Make<QualityProcObsBlock>, QualityFields, ObservationEpoch},
     {RecordKind::kRawEph, Make<RawEphBlock>, KeplerFields, NoEpoch},
     {RecordKind::kRawEphGlo, Make<RawEphGloBlock>, GlonassFields, NoEpoch},
 };
@@ -191,11 +210,7 @@ const KindCodec& Codec(RecordKind kind) {
 }  // namespace
 
 Loaded LoadBlock(std::span<unsigned char> bytes, const Record& record) {
-    const KindCodec& codec = Codec(record.kind);
-    if (codec.make == nullptr) {
-        return {nullptr, std::string(Info(record.kind).className) + " is not loadable here"};
-    }
-    BlockPtr block(codec.make());
+    BlockPtr block(Codec(record.kind).make());
     SOArchive archive(bytes.data() + record.offset, static_cast<int>(record.length),
                       SOArchive::kLoad);
     if (block->Serialize(archive) != 1) {
@@ -214,9 +229,6 @@ ScanResult CheckedScan(std::span<unsigned char> bytes) {
     ScanResult scan = Scan(bytes);
     for (std::size_t i = 0; i < scan.records.size(); ++i) {
         const Record& record = scan.records[i];
-        if (Codec(record.kind).make == nullptr) {
-            continue;  // checked by its envelope and length only
-        }
         Loaded loaded = LoadBlock(bytes, record);
         if (!loaded.block) {
             scan.fault = Fault{record.offset, loaded.problem};

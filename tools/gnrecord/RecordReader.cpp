@@ -105,8 +105,12 @@ ReadResult Refuse(std::size_t offset, std::string reason) {
 }
 
 ReadResult Truncated(const Record& record, std::size_t left) {
-    return Refuse(record.offset, "record truncated: " + KindAndVersion(record) + " takes " +
-                                     std::to_string(record.length) + " bytes, " +
+    const bool epoch =
+        record.kind == RecordKind::kRawObs || record.kind == RecordKind::kQualityProcObs;
+    const std::string satellites =
+        epoch ? " with " + std::to_string(record.satellites) + " satellites" : "";
+    return Refuse(record.offset, "record truncated: " + KindAndVersion(record) + satellites +
+                                     " takes " + std::to_string(record.length) + " bytes, " +
                                      std::to_string(left) + " left");
 }
 
