@@ -24,7 +24,7 @@ constexpr double kChartTop = 80.0;
 constexpr double kChartBottom = 530.0;
 
 constexpr int kLastGpsId = 37;
-constexpr std::size_t kMaxPointsPerTrack = 600;
+constexpr std::size_t kMaxPointsPerTrack = 360;
 
 struct Point {
     double seconds;  // since the first epoch

@@ -16,7 +16,7 @@
 namespace gn::record {
 
 // A whole SVG document. Satellite identifiers up to 37 are drawn as GPS, higher ones as
-// GLONASS. Long runs are thinned to at most about 600 points per track.
+// GLONASS. Long runs are thinned to at most about 360 points per track.
 std::string SkyPlotSvg(const std::vector<EpochSample>& epochs, std::string_view title);
 
 }  // namespace gn::record
