@@ -152,7 +152,8 @@ TEST(RunStats, TimeSpanOfTheEpochs) {
 
 TEST(RunDump, JsonOfADamagedFileKeepsWhatCouldBeRead) {
     Bytes file = EphemerisFile();
-    file.resize(file.size() - 1);
+    ASSERT_FALSE(file.empty());
+    file.pop_back();
     int code = -1;
     const nlohmann::json document = DumpJson(file, code);
     EXPECT_EQ(code, kExitDamaged);

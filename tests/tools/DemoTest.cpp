@@ -4,6 +4,9 @@
 #include "Demo.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <fstream>
 #include <iterator>
@@ -25,11 +28,13 @@ std::vector<unsigned char> ReadAll(const std::string& path) {
 class DemoRun : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        options_.out = ::testing::TempDir() + "demo_test.gnr";
+        // One file per process: the test runner may run this suite's tests in parallel.
+        options_.out = ::testing::TempDir() + "demo_test_" + std::to_string(getpid()) + ".gnr";
         std::ostringstream progress;
         summary_ = new DemoSummary(RunDemo(options_, progress));
     }
     static void TearDownTestSuite() {
+        std::remove(options_.out.c_str());
         delete summary_;
         summary_ = nullptr;
     }

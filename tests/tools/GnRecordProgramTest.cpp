@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -26,13 +27,18 @@ struct Outcome {
     std::string err;
 };
 
+// A path in the temporary folder that no other test process uses.
+std::string TempPath(const std::string& name) {
+    return ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+}
+
 Outcome RunProgram(const std::string& arguments) {
-    const std::string dir = ::testing::TempDir();
-    const std::string command = std::string(GNRECORD_PROGRAM) + " " + arguments + " >" + dir +
-                                "gnrecord.out 2>" + dir + "gnrecord.err";
+    const std::string out = TempPath("gnrecord.out");
+    const std::string err = TempPath("gnrecord.err");
+    const std::string command =
+        std::string(GNRECORD_PROGRAM) + " " + arguments + " >" + out + " 2>" + err;
     const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir + "gnrecord.out"),
-            Slurp(dir + "gnrecord.err")};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
 }
 
 // A file of two GPS ephemeris records of zero values.
@@ -47,7 +53,7 @@ std::string WriteFile(const std::string& name, bool damaged) {
     if (damaged) {
         bytes[222 + 8] = 9;  // version 9
     }
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = TempPath(name);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
     return path;
@@ -56,7 +62,7 @@ std::string WriteFile(const std::string& name, bool damaged) {
 TEST(GnRecordProgram, ExitCodesAndMessages) {
     const std::string good = WriteFile("good.gnr", false);
     const std::string bad = WriteFile("bad.gnr", true);
-    const std::string svg = ::testing::TempDir() + "plot.svg";
+    const std::string svg = TempPath("plot.svg");
     struct Case {
         std::string arguments;
         int code;
