@@ -6,23 +6,16 @@
 namespace gn::demo {
 namespace {
 
-// FNV-1a over the bytes of each value added.
+// FNV-1a over the bytes of each value added. Values are taken by value: members of the
+// packed record types may lie off their natural alignment.
 class Hasher {
 public:
     template <typename T>
-    Hasher& Add(const T& value) {
+    Hasher& Add(T value) {
         unsigned char bytes[sizeof(T)];
         std::memcpy(bytes, &value, sizeof(T));
         for (unsigned char byte : bytes) {
             hash_ = (hash_ ^ byte) * 0x100000001B3ull;
-        }
-        return *this;
-    }
-
-    template <typename T, std::size_t N>
-    Hasher& Add(const T (&values)[N]) {
-        for (const T& value : values) {
-            Add(value);
         }
         return *this;
     }
@@ -50,7 +43,14 @@ std::uint64_t KeplerFingerprint(RawEphBlock& block) {
 std::uint64_t GlonassFingerprint(RawEphGloBlock& block) {
     const GlonassEph& g = *block.GetEph();
     Hasher hasher;
-    hasher.Add(g.position).Add(g.velocity).Add(g.acceleration).Add(g.real1);
+    for (double value : {g.position[0], g.position[1], g.position[2], g.velocity[0], g.velocity[1],
+                         g.velocity[2]}) {
+        hasher.Add(value);
+    }
+    for (float value : {g.acceleration[0], g.acceleration[1], g.acceleration[2]}) {
+        hasher.Add(value);
+    }
+    hasher.Add(+g.real1);
     hasher.Add(g.float1).Add(g.float2).Add(g.int1).Add(g.byte1).Add(g.byte2).Add(g.byte3);
     hasher.Add(g.byte4).Add(g.byte5).Add(static_cast<unsigned char>(g.flag1)).Add(g.uint1);
     hasher.Add(g.uint2).Add(g.word1).Add(g.int2).Add(g.int3).Add(g.byte6).Add(g.byte7);

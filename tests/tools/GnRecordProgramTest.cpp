@@ -80,7 +80,7 @@ TEST(GnRecordProgram, ExitCodesAndMessages) {
         {"check", 2, "", "file is required"},
         {"plot " + good, 2, "", "--out is required"},
         {"check " + good, 0, "2 records, 444 bytes: all valid", ""},
-        {"check " + bad, 1, "1 valid records (222 bytes) before offset 222",
+        {"check " + bad, 1, "1 valid record (222 bytes) before offset 222",
          "bad record at offset 222: version 9 of RawEphBlock is newer than the supported 1"},
         {"check /nonexistent/file.gnr", 3, "", "cannot read /nonexistent/file.gnr"},
         {"stats " + good, 0, "RawEphBlock v1: 2", ""},

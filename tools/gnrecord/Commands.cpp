@@ -16,6 +16,11 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+// "1 record", "2 records".
+std::string Counted(std::size_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 void ReportFault(const Fault& fault, std::ostream& err) {
     err << "gnrecord: bad record at offset " << fault.offset << ": " << fault.reason << "\n";
 }
@@ -183,10 +188,10 @@ int RunCheck(std::span<unsigned char> bytes, bool asJson, std::ostream& out, std
                    .dump(1)
             << "\n";
     } else if (scan.Clean()) {
-        out << scan.records.size() << " records, " << good << " bytes: all valid\n";
+        out << Counted(scan.records.size(), "record") << ", " << good << " bytes: all valid\n";
     } else {
-        out << scan.records.size() << " valid records (" << good << " bytes) before offset "
-            << scan.fault->offset << " of " << bytes.size() << "\n";
+        out << Counted(scan.records.size(), "valid record") << " (" << good
+            << " bytes) before offset " << scan.fault->offset << " of " << bytes.size() << "\n";
     }
     return ExitCode(scan, err);
 }
@@ -210,7 +215,7 @@ int RunStats(std::span<unsigned char> bytes, bool asJson, std::ostream& out, std
         }
         out << document.dump(1) << "\n";
     } else {
-        out << summary.records << " records, " << summary.bytes << " bytes\n";
+        out << Counted(summary.records, "record") << ", " << summary.bytes << " bytes\n";
         for (const auto& [kind, count] : summary.perClassVersion) {
             out << "  " << kind << ": " << count << "\n";
         }

@@ -29,50 +29,68 @@ NotifyData* Make() {
     return new Block();
 }
 
+// The record types are packed, so their values are read by value here, never bound to a
+// reference (a member may lie off its natural alignment).
 nlohmann::ordered_json KeplerFields(NotifyData& block) {
     auto& eph = dynamic_cast<RawEphBlock&>(block);
     const KeplerData& k = *eph.GetKepler();
-    return {{"int1", k.int1},           {"int2", k.int2},     {"real1", k.real1},
-            {"real2", k.real2},         {"real3", k.real3},   {"real4", k.real4},
-            {"real5", k.real5},         {"real6", k.real6},   {"real7", k.real7},
-            {"real8", k.real8},         {"real9", k.real9},   {"real10", k.real10},
-            {"real11", k.real11},       {"real12", k.real12}, {"real13", k.real13},
-            {"real14", k.real14},       {"real15", k.real15}, {"real16", k.real16},
-            {"real17", k.real17},       {"real18", k.real18}, {"real19", k.real19},
-            {"real20", k.real20},       {"int3", k.int3},     {"real21", k.real21},
-            {"int4", k.int4},           {"int5", k.int5},     {"int6", k.int6},
-            {"int7", k.int7},           {"real22", k.real22}, {"stationId", eph.GetStationID()},
-            {"status", eph.GetStatus()}};
+    const double reals[20] = {k.real1,  k.real2,  k.real3,  k.real4,  k.real5,  k.real6,  k.real7,
+                              k.real8,  k.real9,  k.real10, k.real11, k.real12, k.real13, k.real14,
+                              k.real15, k.real16, k.real17, k.real18, k.real19, k.real20};
+    nlohmann::ordered_json fields = {{"int1", +k.int1}, {"int2", +k.int2}};
+    for (int i = 0; i < 20; ++i) {
+        fields["real" + std::to_string(i + 1)] = reals[i];
+    }
+    const double real21 = k.real21;
+    const double real22 = k.real22;
+    fields["int3"] = +k.int3;
+    fields["real21"] = real21;
+    fields["int4"] = +k.int4;
+    fields["int5"] = +k.int5;
+    fields["int6"] = +k.int6;
+    fields["int7"] = +k.int7;
+    fields["real22"] = real22;
+    fields["stationId"] = eph.GetStationID();
+    fields["status"] = eph.GetStatus();
+    return fields;
 }
 
 nlohmann::ordered_json GlonassFields(NotifyData& block) {
     auto& eph = dynamic_cast<RawEphGloBlock&>(block);
     const GlonassEph& g = *eph.GetEph();
-    return {{"position", g.position},
-            {"velocity", g.velocity},
-            {"acceleration", g.acceleration},
-            {"real1", g.real1},
-            {"float1", g.float1},
-            {"float2", g.float2},
-            {"int1", g.int1},
-            {"byte1", g.byte1},
-            {"byte2", g.byte2},
-            {"byte3", g.byte3},
-            {"byte4", g.byte4},
-            {"byte5", g.byte5},
+    const double position[3] = {g.position[0], g.position[1], g.position[2]};
+    const double velocity[3] = {g.velocity[0], g.velocity[1], g.velocity[2]};
+    const float acceleration[3] = {g.acceleration[0], g.acceleration[1], g.acceleration[2]};
+    const double real1 = g.real1;
+    const float float1 = g.float1;
+    const float float2 = g.float2;
+    const double real2 = g.real2;
+    const double real3 = g.real3;
+    return {{"position", position},
+            {"velocity", velocity},
+            {"acceleration", acceleration},
+            {"real1", real1},
+            {"float1", float1},
+            {"float2", float2},
+            {"int1", +g.int1},
+            {"byte1", +g.byte1},
+            {"byte2", +g.byte2},
+            {"byte3", +g.byte3},
+            {"byte4", +g.byte4},
+            {"byte5", +g.byte5},
             {"flag1", static_cast<int>(g.flag1)},
-            {"uint1", g.uint1},
-            {"uint2", g.uint2},
-            {"word1", g.word1},
-            {"int2", g.int2},
-            {"int3", g.int3},
-            {"byte6", g.byte6},
-            {"byte7", g.byte7},
-            {"word2", g.word2},
-            {"int4", g.int4},
-            {"byte8", g.byte8},
-            {"real2", g.real2},
-            {"real3", g.real3},
+            {"uint1", +g.uint1},
+            {"uint2", +g.uint2},
+            {"word1", +g.word1},
+            {"int2", +g.int2},
+            {"int3", +g.int3},
+            {"byte6", +g.byte6},
+            {"byte7", +g.byte7},
+            {"word2", +g.word2},
+            {"int4", +g.int4},
+            {"byte8", +g.byte8},
+            {"real2", real2},
+            {"real3", real3},
             {"stationId", eph.GetStationID()},
             {"status", eph.GetStatus()}};
 }
