@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "GnDecoder/framework/RecordFormat.h"
 #include "GnDecoder/framework/SOArchive.h"
@@ -87,6 +88,69 @@ private:
 
     const unsigned char* in_;
 };
+
+// The transfer objects through which a payload, written once as a generic function, passes
+// its fields in record order for storing or for loading:
+//
+//   auto payload = [this](auto&& field) {
+//       field(week_);                       // an aligned member, by reference
+//       real1 = field.Value(real1);         // a member of a packed record, by value
+//   };
+//   StoreRecord(archive, format, size, [&](auto& sink) { payload(StoreFields{sink}); });
+//   LoadRecord(archive, format, sizeOf, [&](auto& source, unsigned short) {
+//       payload(LoadFields{source});
+//   });
+//
+// Value takes a field's value and gives back the value the field is to hold (what was stored,
+// or what was loaded): no reference can bind to a misaligned member or a bit field. The type
+// passed is the type archived; an enumeration travels as its underlying integer.
+template <typename Sink>
+struct StoreFields {
+    Sink& sink;
+
+    template <typename T>
+    void operator()(const T& field) const {
+        if constexpr (std::is_enum_v<T>) {
+            sink.Store(static_cast<std::underlying_type_t<T>>(field));
+        } else {
+            sink.Store(field);
+        }
+    }
+
+    template <typename T>
+    T Value(T value) const {
+        (*this)(value);
+        return value;
+    }
+};
+
+template <typename Sink>
+StoreFields(Sink&) -> StoreFields<Sink>;
+
+template <typename Source>
+struct LoadFields {
+    Source& source;
+
+    template <typename T>
+    void operator()(T& field) const {
+        if constexpr (std::is_enum_v<T>) {
+            std::underlying_type_t<T> raw{};
+            source.Load(raw);
+            field = static_cast<T>(raw);
+        } else {
+            source.Load(field);
+        }
+    }
+
+    template <typename T>
+    T Value(T value) const {
+        (*this)(value);
+        return value;
+    }
+};
+
+template <typename Source>
+LoadFields(Source&) -> LoadFields<Source>;
 
 template <typename Sink>
 void StoreHeader(Sink& sink, const RecordFormat& format) {

@@ -7,7 +7,6 @@
 #include "GnDecoder/framework/BlockTypes.h"
 #include "GnDecoder/framework/RecordFormat.h"
 #include "framework/RecordIo.h"
-#include "navigation/FieldTransfer.h"
 
 namespace {
 
@@ -63,42 +62,42 @@ int RawEphBlock::Delete() {
 int RawEphBlock::Serialize(SOArchive& archive) {
     // Every field of the record in order, then station id before status.
     auto payload = [this](auto&& field) {
-        int1 = field(int1);
-        int2 = field(int2);
-        real1 = field(real1);
-        real2 = field(real2);
-        real3 = field(real3);
-        real4 = field(real4);
-        real5 = field(real5);
-        real6 = field(real6);
-        real7 = field(real7);
-        real8 = field(real8);
-        real9 = field(real9);
-        real10 = field(real10);
-        real11 = field(real11);
-        real12 = field(real12);
-        real13 = field(real13);
-        real14 = field(real14);
-        real15 = field(real15);
-        real16 = field(real16);
-        real17 = field(real17);
-        real18 = field(real18);
-        real19 = field(real19);
-        real20 = field(real20);
-        int3 = field(int3);
-        real21 = field(real21);
-        int4 = field(int4);
-        int5 = field(int5);
-        int6 = field(int6);
-        int7 = field(int7);
-        real22 = field(real22);
-        stationId_ = field(stationId_);
-        status_ = field(status_);
+        int1 = field.Value(int1);
+        int2 = field.Value(int2);
+        real1 = field.Value(real1);
+        real2 = field.Value(real2);
+        real3 = field.Value(real3);
+        real4 = field.Value(real4);
+        real5 = field.Value(real5);
+        real6 = field.Value(real6);
+        real7 = field.Value(real7);
+        real8 = field.Value(real8);
+        real9 = field.Value(real9);
+        real10 = field.Value(real10);
+        real11 = field.Value(real11);
+        real12 = field.Value(real12);
+        real13 = field.Value(real13);
+        real14 = field.Value(real14);
+        real15 = field.Value(real15);
+        real16 = field.Value(real16);
+        real17 = field.Value(real17);
+        real18 = field.Value(real18);
+        real19 = field.Value(real19);
+        real20 = field.Value(real20);
+        int3 = field.Value(int3);
+        real21 = field.Value(real21);
+        int4 = field.Value(int4);
+        int5 = field.Value(int5);
+        int6 = field.Value(int6);
+        int7 = field.Value(int7);
+        real22 = field.Value(real22);
+        stationId_ = field.Value(stationId_);
+        status_ = field.Value(status_);
     };
     const gn::RecordFormat& format = gn::kRawEphBlockRecord;
     if (archive.mode != SOArchive::kLoad) {
         return gn::detail::StoreRecord(archive, format, kPayloadSize,
-                                       [&](auto& sink) { payload(gn::detail::StoreTo{sink}); });
+                                       [&](auto& sink) { payload(gn::detail::StoreFields{sink}); });
     }
     return gn::detail::LoadRecord(
         archive, format,
@@ -107,7 +106,7 @@ int RawEphBlock::Serialize(SOArchive& archive) {
         },
         [&](auto& source, unsigned short version) {
             if (version != 0) {
-                payload(gn::detail::LoadFrom{source});
+                payload(gn::detail::LoadFields{source});
             }
         });
 }

@@ -8,7 +8,6 @@
 #include "GnDecoder/framework/BlockTypes.h"
 #include "GnDecoder/framework/RecordFormat.h"
 #include "framework/RecordIo.h"
-#include "navigation/FieldTransfer.h"
 
 namespace {
 
@@ -68,44 +67,44 @@ int RawEphGloBlock::Serialize(SOArchive& archive) {
     // Every field of the record in order, then station id before status.
     auto payload = [this](auto&& field) {
         for (int i = 0; i < 3; ++i) {
-            position[i] = field(position[i]);
+            position[i] = field.Value(position[i]);
         }
         for (int i = 0; i < 3; ++i) {
-            velocity[i] = field(velocity[i]);
+            velocity[i] = field.Value(velocity[i]);
         }
         for (int i = 0; i < 3; ++i) {
-            acceleration[i] = field(acceleration[i]);
+            acceleration[i] = field.Value(acceleration[i]);
         }
-        real1 = field(real1);
-        float1 = field(float1);
-        float2 = field(float2);
-        int1 = field(int1);
-        byte1 = field(byte1);
-        byte2 = field(byte2);
-        byte3 = field(byte3);
-        byte4 = field(byte4);
-        byte5 = field(byte5);
+        real1 = field.Value(real1);
+        float1 = field.Value(float1);
+        float2 = field.Value(float2);
+        int1 = field.Value(int1);
+        byte1 = field.Value(byte1);
+        byte2 = field.Value(byte2);
+        byte3 = field.Value(byte3);
+        byte4 = field.Value(byte4);
+        byte5 = field.Value(byte5);
         // One byte holding 0 or 1; a loaded byte gives the flag its lowest bit only.
-        flag1 = field(static_cast<std::uint8_t>(flag1)) & 1U;
-        uint1 = field(uint1);
-        uint2 = field(uint2);
-        word1 = field(word1);
-        int2 = field(int2);
-        int3 = field(int3);
-        byte6 = field(byte6);
-        byte7 = field(byte7);
-        word2 = field(word2);
-        int4 = field(int4);
-        byte8 = field(byte8);
-        real2 = field(real2);
-        real3 = field(real3);
-        stationId_ = field(stationId_);
-        status_ = field(status_);
+        flag1 = field.Value(static_cast<std::uint8_t>(flag1)) & 1U;
+        uint1 = field.Value(uint1);
+        uint2 = field.Value(uint2);
+        word1 = field.Value(word1);
+        int2 = field.Value(int2);
+        int3 = field.Value(int3);
+        byte6 = field.Value(byte6);
+        byte7 = field.Value(byte7);
+        word2 = field.Value(word2);
+        int4 = field.Value(int4);
+        byte8 = field.Value(byte8);
+        real2 = field.Value(real2);
+        real3 = field.Value(real3);
+        stationId_ = field.Value(stationId_);
+        status_ = field.Value(status_);
     };
     const gn::RecordFormat& format = gn::kRawEphGloBlockRecord;
     if (archive.mode != SOArchive::kLoad) {
         return gn::detail::StoreRecord(archive, format, kPayloadSize,
-                                       [&](auto& sink) { payload(gn::detail::StoreTo{sink}); });
+                                       [&](auto& sink) { payload(gn::detail::StoreFields{sink}); });
     }
     return gn::detail::LoadRecord(
         archive, format,
@@ -114,7 +113,7 @@ int RawEphGloBlock::Serialize(SOArchive& archive) {
         },
         [&](auto& source, unsigned short version) {
             if (version != 0) {
-                payload(gn::detail::LoadFrom{source});
+                payload(gn::detail::LoadFields{source});
             }
         });
 }

@@ -11,7 +11,6 @@
 #include "GnDecoder/framework/BlockTypes.h"
 #include "GnDecoder/framework/RecordFormat.h"
 #include "framework/RecordIo.h"
-#include "observations/RecordFields.h"
 
 namespace {
 

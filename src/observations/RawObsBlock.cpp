@@ -16,7 +16,6 @@
 #include "GnDecoder/framework/Gps_Time.h"
 #include "GnDecoder/framework/RecordFormat.h"
 #include "framework/RecordIo.h"
-#include "observations/RecordFields.h"
 
 namespace {
 
