@@ -137,6 +137,8 @@ TEST(RecordReader, ReportsFirstBadRecord) {
     const Case cases[] = {
         {"truncated in a payload", Bytes(good.begin(), good.begin() + kEph + 100), kEph, 1,
          "record truncated: RawEphBlock v1 takes 222 bytes, 100 left"},
+        {"truncated before the satellite count", Bytes(good.begin(), good.begin() + 20), 0, 0,
+         "record truncated: RawObsBlock v2 ends before its satellite count, 20 bytes left"},
         {"truncated in a header", Bytes(good.begin(), good.begin() + kGlo + 6), kGlo, 3,
          "header truncated: 6 bytes left, a header takes 10"},
         {"truncated in the quality part", Bytes(good.begin(), good.begin() + kGlo - 1), kQuality, 2,
@@ -148,6 +150,8 @@ TEST(RecordReader, ReportsFirstBadRecord) {
          "version 2 of RawEphGloBlock is newer than the supported 1"},
         {"satellite count of 25", damaged([&](Bytes& b) { PutInt(b, 18, 25); }), 0, 0,
          "satellite count 25 of RawObsBlock is above 24"},
+        {"negative satellite count", damaged([&](Bytes& b) { PutInt(b, 18, -1); }), 0, 0,
+         "satellite count -1 of RawObsBlock is negative"},
         {"flipped quality checksum byte", damaged([&](Bytes& b) { b[kQuality + 834 + 4] ^= 0x01; }),
          kQuality, 2, "quality part at offset 2124: wrong class-name checksum"},
         {"garbage appended", Concat({good, garbage}), good.size(), 4, "unknown type code"},

@@ -8,8 +8,8 @@
 namespace gn::record {
 namespace {
 
-// Payload bytes of an observation record of `version` with `satellites` satellites (0 or
-// more): version 0 holds only the fallback flag; version 1 has no clock errors and one
+// Payload bytes of an observation record of `version` with `satellites` satellites (0 to
+// 24): version 0 holds only the fallback flag; version 1 has no clock errors and one
 // issue-of-data entry fewer.
 std::size_t ObservationPayload(unsigned short version, int satellites) {
     const std::size_t perSatellite = 234 * static_cast<std::size_t>(satellites);
@@ -141,18 +141,21 @@ ReadResult WithQualityPart(std::span<unsigned char> bytes, Record record) {
 ReadResult ReadObservation(std::span<unsigned char> bytes, Record record) {
     const std::size_t left = bytes.size() - record.offset;
     if (record.version >= 1) {
-        const std::optional<int> count = LoadInt(bytes, record.offset + kEnvelopeHeaderSize + 8);
-        if (!count) {
-            record.length = kEnvelopeHeaderSize + ObservationPayload(record.version, 0);
-            return Truncated(record, left);
+        const std::optional<int> stored = LoadInt(bytes, record.offset + kEnvelopeHeaderSize + 8);
+        if (!stored) {
+            return Refuse(record.offset, "record truncated: " + KindAndVersion(record) +
+                                             " ends before its satellite count, " +
+                                             std::to_string(left) + " bytes left");
         }
-        if (*count > kMaxSatellites) {
-            return Refuse(record.offset, "satellite count " + std::to_string(*count) +
-                                             " of RawObsBlock is above " +
-                                             std::to_string(kMaxSatellites));
+        const std::string count = "satellite count " + std::to_string(*stored);
+        if (*stored < 0) {
+            return Refuse(record.offset, count + " of RawObsBlock is negative");
         }
-        // A negative count reads as no satellites, as the library reads it.
-        record.satellites = *count < 0 ? 0 : *count;
+        if (*stored > kMaxSatellites) {
+            return Refuse(record.offset,
+                          count + " of RawObsBlock is above " + std::to_string(kMaxSatellites));
+        }
+        record.satellites = *stored;
     }
     record.length = kEnvelopeHeaderSize + ObservationPayload(record.version, record.satellites);
     if (record.length > left) {
