@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <fstream>
@@ -16,6 +17,7 @@
 
 #include "Commands.h"
 #include "RecordReader.h"
+#include "SvgCheck.h"
 
 namespace gn::demo {
 namespace {
@@ -81,6 +83,22 @@ TEST_F(DemoRun, RecordToolAcceptsTheFile) {
     EXPECT_EQ(out.str().rfind(std::to_string(summary_->records) + " records", 0), 0u) << out.str();
 }
 
+TEST_F(DemoRun, PlotOfTheFileShowsEverySatellite) {
+    std::vector<unsigned char> bytes = ReadAll(options_.out);
+    std::ostringstream svg;
+    std::ostringstream err;
+    EXPECT_EQ(gn::record::RunPlot(bytes, "demo", svg, err), gn::record::kExitOk) << err.str();
+    std::string problem;
+    EXPECT_TRUE(gn::test::WellFormedSvg(svg.str(), problem)) << problem;
+    std::size_t groups = 0;
+    for (std::size_t at = svg.str().find("<g id=\"G"); at != std::string::npos;
+         at = svg.str().find("<g id=\"", at + 1)) {
+        ++groups;
+    }
+    EXPECT_GE(groups, 18u);  // about ten GPS and eight GLONASS satellites, rising and setting
+    EXPECT_NE(svg.str().find("<g id=\"R"), std::string::npos);
+}
+
 // Damaged copies of the demo's file: check reports the first bad record's offset and reason,
 // and counts every record before it.
 TEST_F(DemoRun, CheckReportsDamagedCopies) {
@@ -135,6 +153,51 @@ TEST_F(DemoRun, CheckReportsDamagedCopies) {
         EXPECT_EQ(out.str().rfind(std::to_string(epoch) + " valid records", 0), 0u)
             << c.name << ": " << out.str();
     }
+}
+
+// Each receiver profile: a short run passes its read-back, and the profile decides which
+// signals and systems reach the file.
+TEST(RunDemo, EveryReceiverProfile) {
+    struct Case {
+        int receiver;
+        bool glonass;
+        int signals;
+    };
+    const Case cases[] = {{1, true, 4}, {2, false, 3}, {3, false, 2}};
+    for (const Case& c : cases) {
+        DemoOptions options;
+        options.durationSeconds = 30;
+        options.receiver = c.receiver;
+        options.out = ::testing::TempDir() + "demo_profile_" + std::to_string(getpid()) + ".gnr";
+        std::ostringstream progress;
+        const DemoSummary summary = RunDemo(options, progress);
+        EXPECT_TRUE(summary.Succeeded()) << c.receiver << ": " << summary.verification.firstProblem;
+        EXPECT_EQ(summary.blocksPerKind.count("RawEphGloBlock") == 1, c.glonass) << c.receiver;
+        std::vector<unsigned char> bytes = ReadAll(options.out);
+        std::ostringstream out;
+        std::ostringstream err;
+        ASSERT_EQ(gn::record::RunDump(bytes, true, out, err), gn::record::kExitOk);
+        const std::string dump = out.str();
+        const std::size_t types = dump.find("\"availableTypes\"");
+        ASSERT_NE(types, std::string::npos);
+        const std::size_t end = dump.find(']', types);
+        EXPECT_EQ(static_cast<int>(std::count(dump.begin() + types, dump.begin() + end, '"')),
+                  2 + 2 * c.signals)
+            << c.receiver;
+        std::remove(options.out.c_str());
+    }
+}
+
+TEST(RunDemo, ShowsProgressWhenAsked) {
+    DemoOptions options;
+    options.durationSeconds = 20;
+    options.progress = true;
+    options.out = ::testing::TempDir() + "demo_progress_" + std::to_string(getpid()) + ".gnr";
+    std::ostringstream progress;
+    EXPECT_TRUE(RunDemo(options, progress).Succeeded());
+    EXPECT_NE(progress.str().find("decoded 2 of 20 epochs (10%)\n"), std::string::npos);
+    EXPECT_NE(progress.str().find("decoded 20 of 20 epochs (100%)\n"), std::string::npos);
+    std::remove(options.out.c_str());
 }
 
 }  // namespace

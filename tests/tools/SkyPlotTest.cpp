@@ -2,6 +2,8 @@
 
 #include "SkyPlot.h"
 
+#include "SvgCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,38 +11,6 @@
 
 namespace gn::record {
 namespace {
-
-// Whether every element of `svg` is closed in order (no attribute contains '<' or '>').
-bool WellFormed(const std::string& svg, std::string& problem) {
-    std::vector<std::string> open;
-    std::size_t position = 0;
-    while ((position = svg.find('<', position)) != std::string::npos) {
-        const std::size_t end = svg.find('>', position);
-        if (end == std::string::npos) {
-            problem = "unterminated tag";
-            return false;
-        }
-        const std::string tag = svg.substr(position + 1, end - position - 1);
-        position = end + 1;
-        if (tag.empty() || tag[0] == '?' || tag[0] == '!') {
-            continue;
-        }
-        if (tag[0] == '/') {
-            if (open.empty() || open.back() != tag.substr(1)) {
-                problem = "unexpected </" + tag.substr(1) + ">";
-                return false;
-            }
-            open.pop_back();
-        } else if (tag.back() != '/') {
-            open.push_back(tag.substr(0, tag.find(' ')));
-        }
-    }
-    if (!open.empty()) {
-        problem = "<" + open.back() + "> not closed";
-        return false;
-    }
-    return true;
-}
 
 std::size_t Count(const std::string& text, const std::string& what) {
     std::size_t count = 0;
@@ -75,7 +45,7 @@ TEST(SkyPlot, WritesWellFormedSvg) {
     for (const Case& c : cases) {
         const std::string svg = SkyPlotSvg(c.epochs, "demo <run> & \"test\"");
         std::string problem;
-        EXPECT_TRUE(WellFormed(svg, problem)) << c.name << ": " << problem;
+        EXPECT_TRUE(gn::test::WellFormedSvg(svg, problem)) << c.name << ": " << problem;
         EXPECT_EQ(svg.rfind("<?xml", 0), 0u) << c.name;
         EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
         EXPECT_EQ(Count(svg, "<g id="), c.groups) << c.name;
