@@ -5,6 +5,7 @@
 // read through the block's interface. NavigationStore keeps a clone of the latest block of each
 // kind and source (the newest ephemeris of each satellite, the newest solution, ...) the way a
 // navigation module would, and counts every block it is offered per registry name.
+// EpochMonitor reads the epochs and the tracking status through their interfaces.
 //
 // Thread-safety: each consumer runs on one thread; read the results after Notifier::Close.
 

@@ -1,11 +1,12 @@
 // The demo's decoder: turns the output of a simulated receiver into GnDecoder blocks.
 //
-// Each call decodes one second of receiver output: an observation epoch (and its
-// quality-processed form), the tracking status and a position/velocity solution every second;
-// ephemerides when a satellite rises and at their broadcast intervals; almanacs, ionosphere
-// and UTC parameters every 12.5 minutes; SBAS fast corrections every 6 seconds; sensor
-// readings every minute. Every block is created with new and handed to `publish`, which takes
-// ownership.
+// Each call decodes one second of receiver output: an observation epoch and its
+// quality-processed form, the tracking status and a position/velocity solution every second;
+// a smoothed position every 10 seconds; SBAS fast corrections every 6 seconds; the sky of
+// every satellite and the sensor readings every minute; almanacs, ionosphere and UTC
+// parameters every 12.5 minutes; ephemerides when a satellite rises and at their broadcast
+// intervals (GPS 2 hours, GLONASS 30 minutes). Every block is created with new and handed to
+// `publish`, which takes ownership.
 //
 // Thread-safety: one decoder per thread.
 

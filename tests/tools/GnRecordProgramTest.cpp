@@ -53,7 +53,7 @@ std::string WriteFile(const std::string& name, bool damaged) {
     if (damaged) {
         bytes[222 + 8] = 9;  // version 9
     }
-    const std::string path = TempPath(name);
+    std::string path = TempPath(name);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
     return path;
