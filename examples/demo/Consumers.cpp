@@ -1,0 +1,100 @@
+#include "Consumers.h"
+
+#include <algorithm>
+
+namespace gn::demo {
+
+void Recorder::Receive(NotifyData* block) {
+    const int size = block->BinarySize();
+    if (size <= 0) {
+        return;  // no byte format
+    }
+    buffer_.assign(static_cast<std::size_t>(size), 0);
+    SOArchive archive(buffer_.data(), size, SOArchive::kStore);
+    if (block->Serialize(archive) != 1) {
+        ++storeFailures_;
+        return;
+    }
+    const auto written = static_cast<std::uint32_t>(archive.cursor - archive.buffer);
+    file_.write(reinterpret_cast<const char*>(buffer_.data()), written);
+    if (!file_) {
+        writeFailed_ = true;
+    }
+    records_.push_back({bytes_, written, ClassOf(*block), Fingerprint(*block)});
+    bytes_ += written;
+}
+
+void Recorder::Finish() {
+    file_.flush();
+    if (!file_) {
+        writeFailed_ = true;
+    }
+}
+
+NavigationStore::~NavigationStore() {
+    ReleaseAll();
+}
+
+void NavigationStore::Receive(NotifyData* block) {
+    const std::string name = block->RegistryName();
+    ++received_[name];
+    const std::string key = name + "/" + std::to_string(SourceOf(*block));
+    NotifyData*& kept = kept_[key];
+    if (kept != nullptr) {
+        kept->Delete();
+    }
+    kept = block->Clone();
+    peakKept_ = std::max(peakKept_, kept_.size());
+}
+
+void NavigationStore::Finish() {
+    ReleaseAll();
+}
+
+void NavigationStore::ReleaseAll() {
+    for (auto& [key, block] : kept_) {
+        block->Delete();
+    }
+    kept_.clear();
+}
+
+void EpochMonitor::Receive(NotifyData* block) {
+    if (dynamic_cast<AQualityProcObsBlock*>(block) != nullptr) {
+        return;  // the same epoch again, with its processing results
+    }
+    if (auto* epoch = dynamic_cast<ARawObsBlock*>(block)) {
+        const ObsData& compact = *epoch;
+        const int satellites = compact.numSat();
+        fewest_ = epochs_ == 0 ? satellites : std::min(fewest_, satellites);
+        most_ = std::max(most_, satellites);
+        ++epochs_;
+        satelliteEpochs_ += satellites;
+        for (int i = 0; i < satellites; ++i) {
+            snrSum_ += compact.snr1(static_cast<unsigned char>(i));
+            l2c_ += epoch->IsL2CUsed(i) ? 1 : 0;
+        }
+    } else if (auto* tracking = dynamic_cast<ASatEpochBlock*>(block)) {
+        ++trackingEpochs_;
+        pdopSum_ += tracking->PDOP();
+    }
+}
+
+EpochMonitor::Figures EpochMonitor::Result() const {
+    Figures figures;
+    figures.epochs = epochs_;
+    figures.fewestSatellites = fewest_;
+    figures.mostSatellites = most_;
+    figures.l2cEpochs = l2c_;
+    if (epochs_ > 0) {
+        figures.meanSatellites = static_cast<double>(satelliteEpochs_) / epochs_;
+    }
+    if (satelliteEpochs_ > 0) {
+        figures.meanSnr = snrSum_ / satelliteEpochs_;
+    }
+    if (trackingEpochs_ > 0) {
+        figures.meanPdop = pdopSum_ / trackingEpochs_;
+    }
+    return figures;
+}
+
+}  // namespace gn::demo

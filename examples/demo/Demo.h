@@ -1,0 +1,63 @@
+// The demo host's whole run: a simulated receiver decoded into blocks, consumers on their own
+// threads, the record file, its read-back, and the counts of the host's instance registry.
+//
+// Thread-safety: one run at a time per process (the host is the process's application object).
+
+#ifndef GNDECODER_EXAMPLES_DEMO_DEMO_H_
+#define GNDECODER_EXAMPLES_DEMO_DEMO_H_
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "Consumers.h"
+#include "DemoHost.h"
+#include "SimulatedReceiver.h"
+
+namespace gn::demo {
+
+struct DemoOptions {
+    long durationSeconds = 3600;  // one epoch per second
+    std::string out = "demo.gnr";
+    std::uint64_t seed = 1;
+    int receiver = kReceiverProfiles[0].id;
+    bool progress = false;  // progress lines on `progress`; on anyway for runs above an hour
+};
+
+struct Verification {
+    long records = 0;  // records read back
+    long mismatches = 0;
+    std::string firstProblem;
+
+    bool Passed() const { return mismatches == 0 && firstProblem.empty(); }
+};
+
+struct DemoSummary {
+    std::string receiver;
+    long epochs = 0;
+    EpochMonitor::Figures monitor;
+    std::map<std::string, long> blocksPerKind;  // per registry name, as the consumers saw them
+    long blocks = 0;
+    long records = 0;
+    std::uint64_t bytes = 0;
+    long storeFailures = 0;
+    bool writeFailed = false;
+    double seconds = 0.0;  // wall time of the decoding and recording
+    std::map<std::string, InstanceCount> instances;
+    bool allReleased = false;
+    Verification verification;
+
+    bool Succeeded() const {
+        return verification.Passed() && allReleased && storeFailures == 0 && !writeFailed;
+    }
+};
+
+// Runs the demo; progress lines go to `progress`.
+DemoSummary RunDemo(const DemoOptions& options, std::ostream& progress);
+
+void PrintSummary(const DemoSummary& summary, const std::string& out, std::ostream& stream);
+
+}  // namespace gn::demo
+
+#endif  // GNDECODER_EXAMPLES_DEMO_DEMO_H_

@@ -1,0 +1,135 @@
+// gndecoder-demo: plays a host application from start to end. A simulated receiver is decoded
+// into blocks, consumers on their own threads keep clones and store the blocks that have a
+// byte format into a record file, every record is loaded back and compared, and the host's
+// instance registry shows that every block was released.
+
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "Demo.h"
+
+#ifdef GNDECODER_DEMO_WITH_DIALOG
+#include <QApplication>
+
+#include "GnDecoder/GnDecoderUi.h"
+#endif
+
+namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitUnexpected = 3;
+
+// "3600", "90s", "45m", "2h" or "1d" as seconds; nothing for anything else.
+std::optional<long> ParseDuration(const std::string& text) {
+    std::size_t used = 0;
+    long value = 0;
+    try {
+        value = std::stol(text, &used);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const std::string unit = text.substr(used);
+    long scale = 0;
+    if (unit.empty() || unit == "s") {
+        scale = 1;
+    } else if (unit == "m") {
+        scale = 60;
+    } else if (unit == "h") {
+        scale = 3600;
+    } else if (unit == "d") {
+        scale = 86400;
+    }
+    if (scale == 0 || value <= 0 || value > 366L * 86400 / scale) {
+        return std::nullopt;
+    }
+    return value * scale;
+}
+
+std::string ReceiverList() {
+    std::string text = "the simulated receiver:";
+    for (const gn::demo::ReceiverProfile& profile : gn::demo::kReceiverProfiles) {
+        text += " " + std::to_string(profile.id) + " " + std::string(profile.name) + ";";
+    }
+    text.pop_back();
+    return text;
+}
+
+#ifdef GNDECODER_DEMO_WITH_DIALOG
+// Lets the user pick the simulated receiver in the library's receiver-type dialog.
+int ChooseReceiver(int argc, char** argv) {
+    QApplication qt(argc, argv);
+    CSelectDecoderType dialog(CString("gndecoder-demo"));
+    for (const gn::demo::ReceiverProfile& profile : gn::demo::kReceiverProfiles) {
+        dialog.Add(CString(profile.name), profile.id);
+    }
+    dialog.DoModal();
+    return dialog.GetSelected();
+}
+#endif
+
+int Main(int argc, char** argv) {
+    CLI::App app(
+        "Plays a host application: a simulated receiver decoded into GnDecoder blocks, "
+        "consumers on other threads, a record file and its read-back.",
+        "gndecoder-demo");
+    app.footer(
+        "Exit codes: 0 the read-back matched and every block was released; 1 it did not (or the "
+        "record file could not be written); 2 a wrong command line; 3 an unexpected failure (such "
+        "as running out of memory).");
+    gn::demo::DemoOptions options;
+    std::string duration = "1h";
+    app.add_option("--duration", duration,
+                   "simulated time, one epoch per second: seconds, or with s, m, h or d")
+        ->capture_default_str();
+    app.add_option("-o,--out", options.out, "the record file to write")->capture_default_str();
+    app.add_option("--seed", options.seed, "seed of the simulated noise")->capture_default_str();
+    app.add_option("--receiver", options.receiver, ReceiverList())->capture_default_str();
+    app.add_flag("--progress", options.progress,
+                 "show progress (always on for runs longer than an hour)");
+#ifdef GNDECODER_DEMO_WITH_DIALOG
+    bool choose = false;
+    app.add_flag("--choose-receiver", choose,
+                 "choose the simulated receiver in the receiver-type dialog first");
+#endif
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = app.exit(error);
+        return code == 0 ? 0 : kExitUsage;
+    }
+    const std::optional<long> seconds = ParseDuration(duration);
+    if (!seconds) {
+        std::cerr << "gndecoder-demo: --duration: not a duration: " << duration << "\n";
+        return kExitUsage;
+    }
+    options.durationSeconds = *seconds;
+#ifdef GNDECODER_DEMO_WITH_DIALOG
+    if (choose) {
+        options.receiver = ChooseReceiver(argc, argv);
+    }
+#endif
+    if (gn::demo::FindReceiverProfile(options.receiver) == nullptr) {
+        std::cerr << "gndecoder-demo: --receiver: no receiver " << options.receiver << "\n";
+        return kExitUsage;
+    }
+
+    const gn::demo::DemoSummary summary = gn::demo::RunDemo(options, std::cerr);
+    gn::demo::PrintSummary(summary, options.out, std::cout);
+    return summary.Succeeded() ? 0 : kExitFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Main(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "gndecoder-demo: " << error.what() << "\n";
+        return kExitUnexpected;
+    }
+}

@@ -1,0 +1,268 @@
+#include "RecordBlocks.h"
+
+#include <algorithm>
+
+#include "GnDecoder/framework/SOArchive.h"
+#include "GnDecoder/navigation/RawEphBlock.h"
+#include "GnDecoder/navigation/RawEphGloBlock.h"
+#include "GnDecoder/observations/QualityProcObsBlock.h"
+#include "GnDecoder/observations/RawObsBlock.h"
+
+namespace gn::record {
+namespace {
+
+// What the tool knows of each record class: how to make an empty block of it, and how to read
+// its fields and its epoch back.
+struct KindCodec {
+    RecordKind kind;
+    NotifyData* (*make)();
+    nlohmann::ordered_json (*fields)(NotifyData& block);
+    std::optional<EpochSample> (*epoch)(NotifyData& block);
+};
+
+std::optional<EpochSample> NoEpoch(NotifyData& /*block*/) {
+    return std::nullopt;
+}
+
+template <typename Block>
+NotifyData* Make() {
+    return new Block();
+}
+
+// The record types are packed, so their values are read by value here, never bound to a
+// reference (a member may lie off its natural alignment).
+nlohmann::ordered_json KeplerFields(NotifyData& block) {
+    auto& eph = dynamic_cast<RawEphBlock&>(block);
+    const KeplerData& k = *eph.GetKepler();
+    const double reals[20] = {k.real1,  k.real2,  k.real3,  k.real4,  k.real5,  k.real6,  k.real7,
+                              k.real8,  k.real9,  k.real10, k.real11, k.real12, k.real13, k.real14,
+                              k.real15, k.real16, k.real17, k.real18, k.real19, k.real20};
+    nlohmann::ordered_json fields = {{"int1", +k.int1}, {"int2", +k.int2}};
+    for (int i = 0; i < 20; ++i) {
+        fields["real" + std::to_string(i + 1)] = reals[i];
+    }
+    const double real21 = k.real21;
+    const double real22 = k.real22;
+    fields["int3"] = +k.int3;
+    fields["real21"] = real21;
+    fields["int4"] = +k.int4;
+    fields["int5"] = +k.int5;
+    fields["int6"] = +k.int6;
+    fields["int7"] = +k.int7;
+    fields["real22"] = real22;
+    fields["stationId"] = eph.GetStationID();
+    fields["status"] = eph.GetStatus();
+    return fields;
+}
+
+nlohmann::ordered_json GlonassFields(NotifyData& block) {
+    auto& eph = dynamic_cast<RawEphGloBlock&>(block);
+    const GlonassEph& g = *eph.GetEph();
+    const double position[3] = {g.position[0], g.position[1], g.position[2]};
+    const double velocity[3] = {g.velocity[0], g.velocity[1], g.velocity[2]};
+    const float acceleration[3] = {g.acceleration[0], g.acceleration[1], g.acceleration[2]};
+    const double real1 = g.real1;
+    const float float1 = g.float1;
+    const float float2 = g.float2;
+    const double real2 = g.real2;
+    const double real3 = g.real3;
+    return {{"position", position},
+            {"velocity", velocity},
+            {"acceleration", acceleration},
+            {"real1", real1},
+            {"float1", float1},
+            {"float2", float2},
+            {"int1", +g.int1},
+            {"byte1", +g.byte1},
+            {"byte2", +g.byte2},
+            {"byte3", +g.byte3},
+            {"byte4", +g.byte4},
+            {"byte5", +g.byte5},
+            {"flag1", static_cast<int>(g.flag1)},
+            {"uint1", +g.uint1},
+            {"uint2", +g.uint2},
+            {"word1", +g.word1},
+            {"int2", +g.int2},
+            {"int3", +g.int3},
+            {"byte6", +g.byte6},
+            {"byte7", +g.byte7},
+            {"word2", +g.word2},
+            {"int4", +g.int4},
+            {"byte8", +g.byte8},
+            {"real2", real2},
+            {"real3", real3},
+            {"stationId", eph.GetStationID()},
+            {"status", eph.GetStatus()}};
+}
+
+constexpr const char* kObsTypeNames[gn::kObsTypeCount] = {
+    "ObsC1", "ObsP1", "ObsP2", "Obs3",  "Obs4",  "Obs5",  "Obs6",  "Obs7",  "Obs8",  "Obs9",
+    "Obs10", "Obs11", "Obs12", "Obs13", "Obs14", "Obs15", "Obs16", "Obs17", "Obs18", "Obs19"};
+
+nlohmann::ordered_json ObsTypeName(ObsType type) {
+    if (type >= 0 && type < gn::kObsTypeCount) {
+        return kObsTypeNames[type];
+    }
+    return static_cast<int>(type);
+}
+
+// The availability list as the epoch reads it: at most five entries whatever the count.
+std::vector<ObsType> AvailableTypes(ARawObsBlock& epoch) {
+    const int count = std::clamp(epoch.NumFreq(), 0, RawObsBlock::kMaxObsTypes);
+    const ObsType* types = epoch.AvailFreqTypes();
+    return {types, types + count};
+}
+
+nlohmann::ordered_json ClockError(bool valid, double value) {
+    return {{"valid", valid}, {"value", value}};
+}
+
+nlohmann::ordered_json SatelliteFields(ARawObsBlock& epoch, int i,
+                                       const std::vector<ObsType>& types) {
+    const auto index = static_cast<unsigned char>(i);
+    const double* position = epoch.xecf(index);
+    nlohmann::ordered_json bands = nlohmann::ordered_json::array();
+    for (ObsType type : types) {
+        bands.push_back({{"type", ObsTypeName(type)},
+                         {"lli", epoch.LliRead(i, type)},
+                         {"snr", epoch.SNRRead(i, type)},
+                         {"code", epoch.CodeRead(i, type)},
+                         {"phase", epoch.PhaseRead(i, type)},
+                         {"doppler", epoch.DopplerRead(i, type)}});
+    }
+    const int id = epoch.IdRead(i);
+    nlohmann::ordered_json satellite = {{"id", id},
+                                        {"frequencyId", epoch.FreqIdRead(i)},
+                                        {"elevation", epoch.EleRead(i)},
+                                        {"azimuth", epoch.AziRead(i)},
+                                        {"flags", epoch.SvFlags(i)},
+                                        {"rawRange", epoch.rawRange(index)},
+                                        {"position", {position[0], position[1], position[2]}}};
+    if (id < RawObsBlock::kIodeEntries) {
+        satellite["iode"] = epoch.iode(static_cast<unsigned char>(id));
+    }
+    satellite["bands"] = std::move(bands);
+    return satellite;
+}
+
+nlohmann::ordered_json ObservationFields(NotifyData& block) {
+    auto& epoch = dynamic_cast<ARawObsBlock&>(block);
+    const std::vector<ObsType> types = AvailableTypes(epoch);
+    nlohmann::ordered_json typeNames = nlohmann::ordered_json::array();
+    for (ObsType type : types) {
+        typeNames.push_back(ObsTypeName(type));
+    }
+    double c1 = 0.0;
+    double p1 = 0.0;
+    const bool c1Valid = epoch.ClockErrorGpsC1(c1);
+    const bool p1Valid = epoch.ClockErrorGpsP1(p1);
+    nlohmann::ordered_json satellites = nlohmann::ordered_json::array();
+    for (int i = 0; i < epoch.NumSat(); ++i) {
+        satellites.push_back(SatelliteFields(epoch, i, types));
+    }
+    return {{"status", epoch.GetStatus()},
+            {"stationId", epoch.GetStationID()},
+            {"week", epoch.Week()},
+            {"seconds", epoch.Sec()},
+            {"clockOffset", epoch.ClockOffset()},
+            {"gpsToGloOffset", epoch.GpsToGloOffset()},
+            {"raimInfo", epoch.RaimInfo()},
+            {"epochHeaderFlags", epoch.EpoHeaderFlags()},
+            {"flags", epoch.flags()},
+            {"refDelay", epoch.refDelay()},
+            {"availableTypes", std::move(typeNames)},
+            {"l2cWithLegacyFallback", epoch.UseL2CWithLegacyFallback()},
+            {"clockErrorC1", ClockError(c1Valid, c1)},
+            {"clockErrorP1", ClockError(p1Valid, p1)},
+            {"satellites", std::move(satellites)}};
+}
+
+std::optional<EpochSample> ObservationEpoch(NotifyData& block) {
+    auto& epoch = dynamic_cast<ARawObsBlock&>(block);
+    EpochSample sample{epoch.Week(), epoch.Sec(), {}};
+    for (int i = 0; i < epoch.NumSat(); ++i) {
+        sample.satellites.push_back({epoch.IdRead(i), epoch.FreqIdRead(i), epoch.EleRead(i),
+                                     epoch.AziRead(i), epoch.SNRRead(i, ObsC1)});
+    }
+    return sample;
+}
+
+nlohmann::ordered_json QualityFields(NotifyData& block) {
+    nlohmann::ordered_json fields = ObservationFields(block);
+    auto& epoch = dynamic_cast<ARawObsBlock&>(block);
+    auto& results = dynamic_cast<AQualityProcObsBlock&>(block);
+    nlohmann::ordered_json slots = nlohmann::ordered_json::array();
+    const int count = std::clamp(epoch.NumSat(), 0, RawObsBlock::kMaxSatellites);
+    for (int i = 0; i < count; ++i) {
+        const auto slot = static_cast<unsigned char>(i);
+        slots.push_back({{"ambNW", results.ambNW(slot)},
+                         {"variNW", results.variNW(slot)},
+                         {"chi2NW", results.chi2NW(slot)},
+                         {"numNW", results.numNW(slot)},
+                         {"secsNW", results.secsNW(slot)},
+                         {"ambNC", results.ambNC(slot)},
+                         {"variNC", results.variNC(slot)},
+                         {"ambNL1", results.ambNL1(slot)},
+                         {"variNL1", results.variNL1(slot)}});
+    }
+    fields["quality"] = {{"rcvClock", results.rcvClock()}, {"slots", std::move(slots)}};
+    return fields;
+}
+
+constexpr KindCodec kCodecs[] = {
+    {RecordKind::kRawObs, Make<RawObsBlock>, ObservationFields, ObservationEpoch},
+    {RecordKind::kQualityProcObs, Make<QualityProcObsBlock>, QualityFields, ObservationEpoch},
+    {RecordKind::kRawEph, Make<RawEphBlock>, KeplerFields, NoEpoch},
+    {RecordKind::kRawEphGlo, Make<RawEphGloBlock>, GlonassFields, NoEpoch},
+};
+
+const KindCodec& Codec(RecordKind kind) {
+    for (const KindCodec& codec : kCodecs) {
+        if (codec.kind == kind) {
+            return codec;
+        }
+    }
+    return kCodecs[0];
+}
+
+}  // namespace
+
+Loaded LoadBlock(std::span<unsigned char> bytes, const Record& record) {
+    BlockPtr block(Codec(record.kind).make());
+    SOArchive archive(bytes.data() + record.offset, static_cast<int>(record.length),
+                      SOArchive::kLoad);
+    if (block->Serialize(archive) != 1) {
+        return {nullptr, "the library refuses the " + KindAndVersion(record) + " record"};
+    }
+    const auto consumed = static_cast<std::size_t>(archive.cursor - archive.buffer);
+    if (consumed != record.length) {
+        return {nullptr, "the library reads " + std::to_string(consumed) + " bytes of the " +
+                             std::to_string(record.length) + "-byte " + KindAndVersion(record) +
+                             " record"};
+    }
+    return {std::move(block), {}};
+}
+
+ScanResult CheckedScan(std::span<unsigned char> bytes) {
+    ScanResult scan = Scan(bytes);
+    for (std::size_t i = 0; i < scan.records.size(); ++i) {
+        const Record& record = scan.records[i];
+        Loaded loaded = LoadBlock(bytes, record);
+        if (!loaded.block) {
+            scan.fault = Fault{record.offset, loaded.problem};
+            scan.records.resize(i);
+            break;
+        }
+    }
+    return scan;
+}
+
+nlohmann::ordered_json Fields(NotifyData& block, RecordKind kind) {
+    return Codec(kind).fields(block);
+}
+
+std::optional<EpochSample> EpochOf(NotifyData& block, RecordKind kind) {
+    return Codec(kind).epoch(block);
+}
+
+}  // namespace gn::record

@@ -1,0 +1,274 @@
+#include "SkyPlot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+namespace gn::record {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kWidth = 1120;
+constexpr int kHeight = 580;
+
+// The sky plot: centre and radius of the horizon circle.
+constexpr double kSkyX = 290.0;
+constexpr double kSkyY = 305.0;
+constexpr double kSkyRadius = 225.0;
+
+// The signal-to-noise chart's plotting area.
+constexpr double kChartLeft = 640.0;
+constexpr double kChartRight = 1090.0;
+constexpr double kChartTop = 80.0;
+constexpr double kChartBottom = 530.0;
+
+constexpr int kLastGpsId = 37;
+constexpr std::size_t kMaxPointsPerTrack = 360;
+
+struct Point {
+    double seconds;  // since the first epoch
+    double elevation;
+    double azimuth;
+    double snr;
+};
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+// Without trailing zeros: "40", "0.5".
+std::string Short(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::string Escaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+bool IsGps(int id) {
+    return id <= kLastGpsId;
+}
+
+std::string Label(int id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%c%02d", IsGps(id) ? 'G' : 'R',
+                  IsGps(id) ? id : id - kLastGpsId);
+    return text;
+}
+
+// Blues and greens for GPS, reds and oranges for GLONASS, spread by identifier.
+std::string Colour(int id) {
+    const double hue = IsGps(id) ? 150.0 + std::fmod(id * 37.0, 110.0)
+                                 : 350.0 + std::fmod((id - kLastGpsId) * 23.0, 55.0);
+    const double h = std::fmod(hue, 360.0) / 60.0;
+    const double chroma = 0.75;
+    const double x = chroma * (1.0 - std::fabs(std::fmod(h, 2.0) - 1.0));
+    double rgb[3] = {0.0, 0.0, 0.0};
+    const int sector = static_cast<int>(h);
+    const int primary[6] = {0, 1, 1, 2, 2, 0};
+    const int secondary[6] = {1, 0, 2, 1, 0, 2};
+    rgb[primary[sector % 6]] = chroma;
+    rgb[secondary[sector % 6]] = x;
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<int>((rgb[0] + 0.1) * 255),
+                  static_cast<int>((rgb[1] + 0.1) * 255), static_cast<int>((rgb[2] + 0.1) * 255));
+    return text;
+}
+
+double SkyX(const Point& p) {
+    const double r = kSkyRadius * (90.0 - std::clamp(p.elevation, 0.0, 90.0)) / 90.0;
+    return kSkyX + r * std::sin(p.azimuth * kPi / 180.0);
+}
+
+double SkyY(const Point& p) {
+    const double r = kSkyRadius * (90.0 - std::clamp(p.elevation, 0.0, 90.0)) / 90.0;
+    return kSkyY - r * std::cos(p.azimuth * kPi / 180.0);
+}
+
+struct ChartScale {
+    double span;  // seconds shown
+    double snrLow;
+    double snrHigh;
+
+    double X(const Point& p) const {
+        return kChartLeft + (kChartRight - kChartLeft) * p.seconds / span;
+    }
+    double Y(const Point& p) const {
+        const double snr = std::clamp(p.snr, snrLow, snrHigh);
+        return kChartBottom - (kChartBottom - kChartTop) * (snr - snrLow) / (snrHigh - snrLow);
+    }
+};
+
+// Runs of points without a gap longer than `maxGap` seconds.
+std::vector<std::vector<Point>> Segments(const std::vector<Point>& points, double maxGap) {
+    std::vector<std::vector<Point>> segments;
+    for (const Point& p : points) {
+        if (segments.empty() || p.seconds - segments.back().back().seconds > maxGap) {
+            segments.emplace_back();
+        }
+        segments.back().push_back(p);
+    }
+    return segments;
+}
+
+template <typename ToX, typename ToY>
+std::string Polyline(const std::vector<Point>& points, const std::string& colour, ToX toX, ToY toY,
+                     double width) {
+    std::string out = "<polyline fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"" +
+                      Number(width) + "\" points=\"";
+    for (const Point& p : points) {
+        out += Number(toX(p)) + "," + Number(toY(p)) + " ";
+    }
+    out += "\"/>\n";
+    return out;
+}
+
+std::string Text(double x, double y, const std::string& text, const char* anchor = "middle",
+                 int size = 13) {
+    return "<text x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" font-size=\"" +
+           std::to_string(size) + "\" text-anchor=\"" + anchor + "\">" + Escaped(text) +
+           "</text>\n";
+}
+
+std::string Line(double x1, double y1, double x2, double y2, const char* colour = "#bbbbbb") {
+    return "<line x1=\"" + Number(x1) + "\" y1=\"" + Number(y1) + "\" x2=\"" + Number(x2) +
+           "\" y2=\"" + Number(y2) + "\" stroke=\"" + colour + "\" stroke-width=\"1\"/>\n";
+}
+
+std::string SkyGrid() {
+    std::string out;
+    for (int elevation = 0; elevation < 90; elevation += 30) {
+        const double r = kSkyRadius * (90.0 - elevation) / 90.0;
+        out += "<circle cx=\"" + Number(kSkyX) + "\" cy=\"" + Number(kSkyY) + "\" r=\"" +
+               Number(r) + "\" fill=\"" + (elevation == 0 ? "#f7f7f7" : "none") +
+               "\" stroke=\"#bbbbbb\" stroke-width=\"1\"/>\n";
+        out +=
+            Text(kSkyX + 3.0, kSkyY - r + 14.0, std::to_string(elevation) + "\u00b0", "start", 11);
+    }
+    for (int azimuth = 0; azimuth < 360; azimuth += 30) {
+        const double a = azimuth * kPi / 180.0;
+        out +=
+            Line(kSkyX, kSkyY, kSkyX + kSkyRadius * std::sin(a), kSkyY - kSkyRadius * std::cos(a));
+    }
+    const char* names[4] = {"N", "E", "S", "W"};
+    for (int i = 0; i < 4; ++i) {
+        const double a = i * kPi / 2.0;
+        out += Text(kSkyX + (kSkyRadius + 16.0) * std::sin(a),
+                    kSkyY - (kSkyRadius + 16.0) * std::cos(a) + 5.0, names[i]);
+    }
+    return out;
+}
+
+std::string ChartGrid(const ChartScale& scale) {
+    std::string out = "<rect x=\"" + Number(kChartLeft) + "\" y=\"" + Number(kChartTop) +
+                      "\" width=\"" + Number(kChartRight - kChartLeft) + "\" height=\"" +
+                      Number(kChartBottom - kChartTop) +
+                      "\" fill=\"#f7f7f7\" stroke=\"#bbbbbb\"/>\n";
+    const int snrLines = static_cast<int>(std::lround((scale.snrHigh - scale.snrLow) / 10.0));
+    for (int line = 0; line <= snrLines; ++line) {
+        const double snr = scale.snrLow + 10.0 * line;
+        const double y = scale.Y({0.0, 0.0, 0.0, snr});
+        out += Line(kChartLeft, y, kChartRight, y);
+        out += Text(kChartLeft - 6.0, y + 4.0, Short(snr), "end", 11);
+    }
+    const double minutes = scale.span / 60.0;
+    const double step = minutes > 120.0 ? 60.0 : minutes > 30.0 ? 10.0 : minutes > 6.0 ? 2.0 : 0.5;
+    const int ticks = static_cast<int>(std::floor(minutes / step + 1e-9));
+    for (int tick = 0; tick <= ticks; ++tick) {
+        const double m = step * tick;
+        const double x = scale.X({m * 60.0, 0.0, 0.0, 0.0});
+        out += Line(x, kChartTop, x, kChartBottom);
+        out += Text(x, kChartBottom + 16.0, Short(m), "middle", 11);
+    }
+    out += Text((kChartLeft + kChartRight) / 2.0, kChartBottom + 36.0, "minutes since first epoch");
+    out += Text((kChartLeft + kChartRight) / 2.0, kChartTop - 12.0,
+                "signal-to-noise, first frequency (dB-Hz)");
+    return out;
+}
+
+std::string Legend() {
+    std::string out;
+    out += "<rect x=\"40\" y=\"548\" width=\"14\" height=\"6\" fill=\"" + Colour(5) + "\"/>\n";
+    out += Text(60.0, 555.0, "GPS", "start", 12);
+    out += "<rect x=\"110\" y=\"548\" width=\"14\" height=\"6\" fill=\"" + Colour(kLastGpsId + 5) +
+           "\"/>\n";
+    out += Text(130.0, 555.0, "GLONASS", "start", 12);
+    return out;
+}
+
+}  // namespace
+
+std::string SkyPlotSvg(const std::vector<EpochSample>& epochs, std::string_view title) {
+    const std::size_t stride = std::max<std::size_t>(1, epochs.size() / kMaxPointsPerTrack);
+    const double start = epochs.empty() ? 0.0 : epochs.front().FullSeconds();
+    std::map<int, std::vector<Point>> tracks;
+    double snrLow = 30.0;
+    double snrHigh = 50.0;
+    double last = 0.0;
+    for (std::size_t i = 0; i < epochs.size(); i += stride) {
+        const double seconds = epochs[i].FullSeconds() - start;
+        last = std::max(last, seconds);
+        for (const SatelliteSample& s : epochs[i].satellites) {
+            tracks[s.id].push_back({seconds, s.elevation, s.azimuth, s.snr});
+            if (s.snr > 0.0) {
+                snrLow = std::min(snrLow, std::floor(s.snr / 10.0) * 10.0);
+                snrHigh = std::max(snrHigh, std::ceil(s.snr / 10.0) * 10.0);
+            }
+        }
+    }
+    double maxGap = 3.0;
+    if (epochs.size() > stride) {
+        maxGap = 3.0 * (epochs[stride].FullSeconds() - start);
+    }
+    const ChartScale scale{last > 0.0 ? last : 1.0, snrLow, snrHigh};
+
+    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kWidth) +
+           "\" height=\"" + std::to_string(kHeight) + "\" viewBox=\"0 0 " + std::to_string(kWidth) +
+           " " + std::to_string(kHeight) + "\" font-family=\"sans-serif\">\n";
+    svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+    svg += Text(kWidth / 2.0, 28.0, std::string(title), "middle", 17);
+    svg += SkyGrid();
+    svg += ChartGrid(scale);
+    for (const auto& [id, points] : tracks) {
+        const std::string colour = Colour(id);
+        svg += "<g id=\"" + Label(id) + "\">\n";
+        for (const std::vector<Point>& segment : Segments(points, maxGap)) {
+            svg += Polyline(segment, colour, SkyX, SkyY, 2.0);
+            svg += Polyline(
+                segment, colour, [&](const Point& p) { return scale.X(p); },
+                [&](const Point& p) { return scale.Y(p); }, 1.2);
+        }
+        svg += Text(SkyX(points.back()), SkyY(points.back()) - 6.0, Label(id), "middle", 11);
+        svg += "</g>\n";
+    }
+    svg += Legend();
+    svg += "</svg>\n";
+    return svg;
+}
+
+}  // namespace gn::record
