@@ -1,5 +1,6 @@
 // Writes the seed corpus of the fuzz targets: valid records of every version that each reader
-// accepts (SeedRecords.h), plus a few near misses.
+// accepts (SeedRecords.h), plus a few near misses. Inputs that once exposed a fault are kept in
+// the corpus beside these seeds; the generator overwrites only its own files.
 //
 // Usage: gndecoder_make_corpus <corpus folder>; writes <corpus folder>/<target>/<seed>.
 
