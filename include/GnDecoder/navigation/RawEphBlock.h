@@ -21,6 +21,8 @@
 // and 4-byte packing are shared with them (a double may start at a multiple of 4 that is not
 // a multiple of 8). The library gives the fields no meaning: it copies, zeroes and archives
 // them. A default-constructed record is all zero.
+// Read its doubles by value: a reference or pointer to a misaligned double is undefined
+// behaviour (sanitizers report it), so pass `double x = eph.real1`, not `const double&`.
 #pragma pack(push, 4)
 struct KeplerData {
     int int1 = 0;

@@ -21,6 +21,8 @@
 // and 4-byte packing are shared with them (real1 starts at a multiple of 4 that is not a
 // multiple of 8). The library gives the fields no meaning beyond their shape. A
 // default-constructed record is all zero except byte1, which starts at 255.
+// Read its doubles by value: a reference or pointer to a misaligned double is undefined
+// behaviour (sanitizers report it), so pass `double x = eph.real1`, not `const double&`.
 #pragma pack(push, 4)
 struct GlonassEph {
     double position[3] = {};     // x, y, z
