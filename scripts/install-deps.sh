@@ -3,9 +3,9 @@
 # missing. Run as root or as a user who may use sudo. Safe to run again.
 #
 # Usage: scripts/install-deps.sh [--proof]
-#   --proof also installs what the fuzzers, the interface baseline and the benchmark
-#   comparison need (clang with its sanitizer runtimes, abigail-tools, Protocol Buffers,
-#   Boost.Serialization); .ci/run uses it.
+#   --proof also installs what the format check, the fuzzers, the interface baseline and the
+#   benchmark comparison need (clang with its sanitizer runtimes, clang-format,
+#   abigail-tools, Protocol Buffers, Boost.Serialization); .ci/run uses it.
 set -euo pipefail
 
 packages=(
@@ -16,7 +16,7 @@ packages=(
 )
 if [ "${1:-}" = "--proof" ]; then
     packages+=(
-        clang libclang-rt-14-dev llvm
+        clang libclang-rt-14-dev llvm clang-format
         abigail-tools
         libprotobuf-dev protobuf-compiler libboost-serialization-dev python3
     )

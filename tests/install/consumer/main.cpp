@@ -11,7 +11,7 @@ int main() {
     auto* block = new IonoRawBlock(&record);
     NotifyData* copy = block->Clone();
     bool ok = block->Sec() == 5.0 && copy->Delete() == 1 &&
-                    ClassNameChecksum("RawObsBlock", 11) == 0xC0AF1E13u;
+              ClassNameChecksum("RawObsBlock", 11) == 0xC0AF1E13u;
     block->Release();
 #ifdef CONSUMER_WITH_UI
     CSelectDecoderType dialog("consumer");
