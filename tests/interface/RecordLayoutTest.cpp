@@ -1,13 +1,11 @@
-// The layouts that producers and consumers share with the library, fixed at compile time:
-// size and offset of every field of every shared record. A change here breaks every stored
-// record or every producer built against an earlier version.
+// The layouts that producers and consumers share with the library. Size and offset of every
+// field of every shared record are fixed by static_asserts in the record's own header, so
+// every program that includes it checks them; this file adds what only a run can show.
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "GnDecoder/framework/RecordFormat.h"
 #include "GnDecoder/framework/SOArchive.h"
@@ -20,88 +18,6 @@
 #include "GnDecoder/status/VoltageBlock.h"
 
 namespace {
-
-// The archive: four fields that the host and the library share.
-static_assert(sizeof(SOArchive) == 32);
-static_assert(offsetof(SOArchive, buffer) == 0 && offsetof(SOArchive, size) == 8 &&
-              offsetof(SOArchive, cursor) == 16 && offsetof(SOArchive, mode) == 24);
-
-static_assert(sizeof(IONOT) == 72);
-static_assert(offsetof(IONOT, alpha) == 0 && offsetof(IONOT, beta) == 32 &&
-              offsetof(IONOT, receivedTime) == 64);
-
-static_assert(sizeof(UTCT) == 48);
-static_assert(offsetof(UTCT, offset) == 0 && offsetof(UTCT, drift) == 8 &&
-              offsetof(UTCT, referenceTime) == 16 && offsetof(UTCT, referenceWeek) == 24 &&
-              offsetof(UTCT, leapSeconds) == 28 && offsetof(UTCT, changeWeek) == 32 &&
-              offsetof(UTCT, changeDay) == 36 && offsetof(UTCT, changeLeapSeconds) == 40 &&
-              offsetof(UTCT, receivedTime) == 44);
-
-// Ephemeris records: 4-byte packing, so doubles may start at a multiple of 4 only.
-static_assert(sizeof(KeplerData) == 204);
-static_assert(offsetof(KeplerData, int1) == 0 && offsetof(KeplerData, int2) == 4 &&
-              offsetof(KeplerData, real1) == 8 && offsetof(KeplerData, real2) == 16 &&
-              offsetof(KeplerData, real10) == 80 && offsetof(KeplerData, real19) == 152 &&
-              offsetof(KeplerData, real20) == 160 && offsetof(KeplerData, int3) == 168 &&
-              offsetof(KeplerData, real21) == 172 && offsetof(KeplerData, int4) == 180 &&
-              offsetof(KeplerData, int5) == 184 && offsetof(KeplerData, int6) == 188 &&
-              offsetof(KeplerData, int7) == 192 && offsetof(KeplerData, real22) == 196);
-static_assert(sizeof(KeplerParam) == 268);
-
-static_assert(sizeof(GlonassEph) == 136);
-static_assert(offsetof(GlonassEph, position) == 0 && offsetof(GlonassEph, velocity) == 24 &&
-              offsetof(GlonassEph, acceleration) == 48 && offsetof(GlonassEph, real1) == 60 &&
-              offsetof(GlonassEph, float1) == 68 && offsetof(GlonassEph, float2) == 72 &&
-              offsetof(GlonassEph, int1) == 76 && offsetof(GlonassEph, byte1) == 80 &&
-              offsetof(GlonassEph, byte2) == 81 && offsetof(GlonassEph, byte3) == 82 &&
-              offsetof(GlonassEph, byte4) == 83 && offsetof(GlonassEph, byte5) == 84 &&
-              offsetof(GlonassEph, uint1) == 88 && offsetof(GlonassEph, uint2) == 92 &&
-              offsetof(GlonassEph, word1) == 96 && offsetof(GlonassEph, int2) == 100 &&
-              offsetof(GlonassEph, int3) == 104 && offsetof(GlonassEph, byte6) == 108 &&
-              offsetof(GlonassEph, byte7) == 109 && offsetof(GlonassEph, word2) == 110 &&
-              offsetof(GlonassEph, int4) == 112 && offsetof(GlonassEph, byte8) == 116 &&
-              offsetof(GlonassEph, real2) == 120 && offsetof(GlonassEph, real3) == 128);
-
-// Almanac records: natural alignment.
-static_assert(sizeof(almanac) == 80);
-static_assert(offsetof(almanac, byte1) == 0 && offsetof(almanac, health) == 1 &&
-              offsetof(almanac, word1) == 2 && offsetof(almanac, uint1) == 4 &&
-              offsetof(almanac, value1) == 8 && offsetof(almanac, value2) == 16 &&
-              offsetof(almanac, value3) == 24 && offsetof(almanac, value4) == 32 &&
-              offsetof(almanac, value5) == 40 && offsetof(almanac, value6) == 48 &&
-              offsetof(almanac, value7) == 56 && offsetof(almanac, value8) == 64 &&
-              offsetof(almanac, value9) == 72);
-
-static_assert(sizeof(AlmanacData) == 96 && sizeof(Almanac) == sizeof(AlmanacData));
-static_assert(offsetof(AlmanacData, byte1) == 0 && offsetof(AlmanacData, health) == 1 &&
-              offsetof(AlmanacData, real1) == 8 && offsetof(AlmanacData, semiMajorAxis) == 16 &&
-              offsetof(AlmanacData, real3) == 24 && offsetof(AlmanacData, real4) == 32 &&
-              offsetof(AlmanacData, real5) == 40 && offsetof(AlmanacData, real6) == 48 &&
-              offsetof(AlmanacData, real7) == 56 && offsetof(AlmanacData, real8) == 64 &&
-              offsetof(AlmanacData, real9) == 72 && offsetof(AlmanacData, real10) == 80 &&
-              offsetof(AlmanacData, word1) == 88);
-
-// Status records: natural alignment.
-static_assert(sizeof(Voltage_Data) == 784);
-static_assert(offsetof(Voltage_Data, temperature) == 0 && offsetof(Voltage_Data, battery) == 4 &&
-              offsetof(Voltage_Data, powerSupply) == 8 &&
-              offsetof(Voltage_Data, externalPower) == 16 &&
-              offsetof(Voltage_Data, internalPower) == 271 &&
-              offsetof(Voltage_Data, currentSource) == 526);
-
-static_assert(std::is_standard_layout_v<PositionBlockBase>);
-static_assert(sizeof(PositionBlockBase) == 112);
-static_assert(offsetof(PositionBlockBase, seconds) == 0 && offsetof(PositionBlockBase, week) == 8 &&
-              offsetof(PositionBlockBase, position) == 16 &&
-              offsetof(PositionBlockBase, covariance) == 40 &&
-              offsetof(PositionBlockBase, creator) == 88 &&
-              offsetof(PositionBlockBase, quality) == 92 &&
-              offsetof(PositionBlockBase, processingType) == 96 &&
-              offsetof(PositionBlockBase, positionValid) == 100 &&
-              offsetof(PositionBlockBase, covarianceValid) == 101 &&
-              offsetof(PositionBlockBase, processingOk) == 102 &&
-              offsetof(PositionBlockBase, status) == 104 &&
-              offsetof(PositionBlockBase, stationId) == 108);
 
 static_assert(gn::kEnvelopeHeaderSize == 10);
 

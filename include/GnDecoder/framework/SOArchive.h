@@ -217,5 +217,9 @@ private:
 };
 
 static_assert(sizeof(float) == 4 && sizeof(double) == 8, "records use IEEE 754 widths");
+// The host and the library share this definition: four fields in this order.
+static_assert(sizeof(SOArchive) == 32);
+static_assert(offsetof(SOArchive, buffer) == 0 && offsetof(SOArchive, size) == 8 &&
+              offsetof(SOArchive, cursor) == 16 && offsetof(SOArchive, mode) == 24);
 
 #endif  // GNDECODER_FRAMEWORK_SOARCHIVE_H_

@@ -30,8 +30,11 @@ struct UTCT {
 };
 
 static_assert(sizeof(UTCT) == 48);
-static_assert(offsetof(UTCT, referenceTime) == 16 && offsetof(UTCT, referenceWeek) == 24 &&
-              offsetof(UTCT, changeWeek) == 32 && offsetof(UTCT, receivedTime) == 44);
+static_assert(offsetof(UTCT, offset) == 0 && offsetof(UTCT, drift) == 8 &&
+              offsetof(UTCT, referenceTime) == 16 && offsetof(UTCT, referenceWeek) == 24 &&
+              offsetof(UTCT, leapSeconds) == 28 && offsetof(UTCT, changeWeek) == 32 &&
+              offsetof(UTCT, changeDay) == 36 && offsetof(UTCT, changeLeapSeconds) == 40 &&
+              offsetof(UTCT, receivedTime) == 44);
 
 class GNDECODER_EXPORT AUTCTimeBlock : public ADataBlock {
 public:
