@@ -253,7 +253,7 @@ TEST(RawAlmBlock, InterfaceAssignmentCopiesOnlyTheAlmanac) {
     source->SetStatus(7);
     auto* target = new RawAlmBlock();
     ARawAlmBlock& interface = *target;
-    interface = *source;
+    interface = *source;  // NOLINT(cppcoreguidelines-slicing): the interface part on purpose
     ExpectSame(*target, data);
     EXPECT_EQ(target->GetStatus(), kTypeCode);
     source->Release();

@@ -365,7 +365,7 @@ TEST(RawEphBlock, InterfaceAssignmentCopiesOnlyTheRecord) {
     auto* source = DistinctBlock();
     auto* target = new RawEphBlock();
     ARawEphBlock& interface = *target;
-    interface = *source;
+    interface = *source;  // NOLINT(cppcoreguidelines-slicing): the interface part on purpose
     EXPECT_EQ(ObjectBytes(*target->GetKepler()), ObjectBytes(DistinctRecord()));
     EXPECT_EQ(target->GetStatus(), kTypeCode);
     EXPECT_EQ(target->GetStationID(), 0);
