@@ -202,6 +202,28 @@ int LoadRecord(SOArchive& archive, const RecordFormat& format, PayloadSize&& pay
     return 1;
 }
 
+// Serialize of a record whose current version has a fixed payload of `payloadSize` bytes and
+// whose version 0 carries no payload: `payload(field)` passes every field to a StoreFields or
+// LoadFields. Stores in any mode but load, as every Serialize chooses its path.
+template <typename Payload>
+int SerializeFixedRecord(SOArchive& archive, const RecordFormat& format, std::size_t payloadSize,
+                         Payload&& payload) {
+    if (archive.mode != SOArchive::kLoad) {
+        return StoreRecord(archive, format, payloadSize,
+                           [&](auto& sink) { payload(StoreFields{sink}); });
+    }
+    return LoadRecord(
+        archive, format,
+        [payloadSize](unsigned short version, std::span<const unsigned char> /*available*/) {
+            return std::optional<std::size_t>(version == 0 ? 0 : payloadSize);
+        },
+        [&](auto& source, unsigned short version) {
+            if (version != 0) {
+                payload(LoadFields{source});
+            }
+        });
+}
+
 }  // namespace gn::detail
 
 #endif  // GNDECODER_SRC_FRAMEWORK_RECORDIO_H_

@@ -1,8 +1,6 @@
 #include "GnDecoder/navigation/RawEphBlock.h"
 
 #include <cstddef>
-#include <optional>
-#include <span>
 
 #include "GnDecoder/framework/BlockTypes.h"
 #include "GnDecoder/framework/RecordFormat.h"
@@ -94,21 +92,7 @@ int RawEphBlock::Serialize(SOArchive& archive) {
         stationId_ = field.Value(stationId_);
         status_ = field.Value(status_);
     };
-    const gn::RecordFormat& format = gn::kRawEphBlockRecord;
-    if (archive.mode != SOArchive::kLoad) {
-        return gn::detail::StoreRecord(archive, format, kPayloadSize,
-                                       [&](auto& sink) { payload(gn::detail::StoreFields{sink}); });
-    }
-    return gn::detail::LoadRecord(
-        archive, format,
-        [](unsigned short version, std::span<const unsigned char> /*available*/) {
-            return std::optional<std::size_t>(version == 0 ? 0 : kPayloadSize);
-        },
-        [&](auto& source, unsigned short version) {
-            if (version != 0) {
-                payload(gn::detail::LoadFields{source});
-            }
-        });
+    return gn::detail::SerializeFixedRecord(archive, gn::kRawEphBlockRecord, kPayloadSize, payload);
 }
 
 int RawEphBlock::BinarySize() {
