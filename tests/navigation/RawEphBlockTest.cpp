@@ -15,6 +15,7 @@ namespace {
 
 using gn::test::Append;
 using gn::test::Bytes;
+using gn::test::ExpectLoad;
 using gn::test::ObjectBytes;
 using gn::test::ReadAt;
 using gn::test::TestHost;
@@ -280,11 +281,7 @@ TEST(RawEphBlock, LoadChecksTheHeader) {
         WriteAt(bytes, 4, c.checksum);
         WriteAt(bytes, 8, c.version);
         auto* block = DistinctBlock();
-        const Snapshot before(*block);
-        SOArchive archive(bytes.data(), kRecordSize, SOArchive::kLoad);
-        EXPECT_EQ(block->Serialize(archive), c.result);
-        EXPECT_EQ(archive.cursor - archive.buffer, c.cursor);
-        EXPECT_EQ(Snapshot(*block) == before, !c.changes);
+        ExpectLoad<Snapshot>(*block, bytes, kRecordSize, c.result, c.cursor, c.changes);
         block->Release();
     }
 }
@@ -304,11 +301,7 @@ TEST(RawEphBlock, TruncatedLoadFailsAndChangesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "length " << c.length);
         auto* block = DistinctBlock();
-        const Snapshot before(*block);
-        SOArchive archive(stored.data(), c.length, SOArchive::kLoad);
-        EXPECT_EQ(block->Serialize(archive), 0);
-        EXPECT_EQ(archive.cursor - archive.buffer, c.cursor);
-        EXPECT_TRUE(Snapshot(*block) == before);
+        ExpectLoad<Snapshot>(*block, stored, c.length, 0, c.cursor, false);
         block->Release();
     }
 }

@@ -15,6 +15,7 @@ namespace {
 
 using gn::test::Append;
 using gn::test::Bytes;
+using gn::test::ExpectLoad;
 using gn::test::ReadAt;
 using gn::test::TestHost;
 using gn::test::WriteAt;
@@ -317,11 +318,7 @@ TEST(RawEphGloBlock, LoadChecksTheHeader) {
         WriteAt(bytes, 4, c.checksum);
         WriteAt(bytes, 8, c.version);
         auto* block = DistinctBlock();
-        const Snapshot before(*block);
-        SOArchive archive(bytes.data(), kRecordSize, SOArchive::kLoad);
-        EXPECT_EQ(block->Serialize(archive), c.result);
-        EXPECT_EQ(archive.cursor - archive.buffer, c.cursor);
-        EXPECT_EQ(Snapshot(*block) == before, !c.changes);
+        ExpectLoad<Snapshot>(*block, bytes, kRecordSize, c.result, c.cursor, c.changes);
         block->Release();
     }
 }
@@ -341,11 +338,7 @@ TEST(RawEphGloBlock, TruncatedLoadFailsAndChangesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "length " << c.length);
         auto* block = DistinctBlock();
-        const Snapshot before(*block);
-        SOArchive archive(stored.data(), c.length, SOArchive::kLoad);
-        EXPECT_EQ(block->Serialize(archive), 0);
-        EXPECT_EQ(archive.cursor - archive.buffer, c.cursor);
-        EXPECT_TRUE(Snapshot(*block) == before);
+        ExpectLoad<Snapshot>(*block, stored, c.length, 0, c.cursor, false);
         EXPECT_EQ(block->flag1, 1);
         block->Release();
     }
@@ -394,7 +387,7 @@ TEST(RawEphGloBlock, InterfaceAssignmentCopiesOnlyTheRecord) {
     auto* source = DistinctBlock();
     auto* target = new RawEphGloBlock();
     ARawEphGloBlock& interface = *target;
-    interface = *source;
+    interface = *source;  // NOLINT(cppcoreguidelines-slicing): the interface part on purpose
     EXPECT_EQ(FieldBytes(*target->GetEph()), FieldBytes(DistinctRecord()));
     EXPECT_EQ(target->GetStatus(), kTypeCode);
     EXPECT_EQ(target->GetStationID(), 0);

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "GnDecoder/framework/SOArchive.h"
+
 namespace gn::test {
 
 // Expected bytes are written as the host lays values out; the library converts on big-endian
@@ -46,6 +50,18 @@ Bytes ObjectBytes(const T& object) {
     Bytes bytes(sizeof(T));
     std::memcpy(bytes.data(), &object, sizeof(T));
     return bytes;
+}
+
+// Loads the first `length` bytes into `block` and expects the result, the cursor after it and
+// whether the block changed, as seen through the test's Snapshot of the block.
+template <typename Snapshot, typename Block>
+void ExpectLoad(Block& block, Bytes& bytes, int length, int result, std::ptrdiff_t cursor,
+                bool changes) {
+    const Snapshot before(block);
+    SOArchive archive(bytes.data(), length, SOArchive::kLoad);
+    EXPECT_EQ(block.Serialize(archive), result);
+    EXPECT_EQ(archive.cursor - archive.buffer, cursor);
+    EXPECT_EQ(Snapshot(block) == before, !changes);
 }
 
 }  // namespace gn::test

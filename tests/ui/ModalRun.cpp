@@ -47,6 +47,7 @@ QPushButton* ButtonOf(QWidget& window, const char* text) {
 
 std::vector<CString> Entries(QListWidget& list) {
     std::vector<CString> texts;
+    texts.reserve(static_cast<std::size_t>(list.count()));
     for (int row = 0; row < list.count(); ++row) {
         texts.push_back(list.item(row)->text().toStdString());
     }
