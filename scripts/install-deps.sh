@@ -5,7 +5,8 @@
 # Usage: scripts/install-deps.sh [--proof]
 #   --proof also installs what the format check, the fuzzers, the interface baseline and the
 #   benchmark comparison need (clang with its sanitizer runtimes, clang-format,
-#   abigail-tools, Protocol Buffers, Boost.Serialization); .ci/run uses it.
+#   abigail-tools, Protocol Buffers, Boost.Serialization, rtklib and dpkg-dev for the real-data
+#   proofs); .ci/run uses it.
 set -euo pipefail
 
 packages=(
@@ -19,6 +20,7 @@ if [ "${1:-}" = "--proof" ]; then
         clang libclang-rt-14-dev llvm clang-format
         abigail-tools
         libprotobuf-dev protobuf-compiler libboost-serialization-dev python3
+        rtklib dpkg-dev
     )
 fi
 
