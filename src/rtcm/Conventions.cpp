@@ -3,29 +3,12 @@
 #include <array>
 #include <cmath>
 
+#include "GnDecoder/GnDecoderRinex.h"
 #include "GnDecoder/rtcm/RtcmDecoder.h"
 
 namespace gn::rtcm::detail {
 
 namespace {
-
-struct SignalType {
-    System system;
-    const char* code;
-    ObsType type;
-};
-
-// Each signal type of a system stands for one signal code, so that a block can be written
-// back as the same signals.
-constexpr SignalType kSignalTypes[] = {
-    {System::kGps, "1C", ObsC1},     {System::kGps, "1W", ObsP1},
-    {System::kGps, "2W", ObsP2},     {System::kGps, "2P", Obs3},
-    {System::kGps, "2S", Obs12},     {System::kGps, "2L", Obs13},
-    {System::kGps, "2X", Obs14},     {System::kGps, "5I", Obs16},
-    {System::kGps, "5Q", Obs17},     {System::kGps, "5X", Obs18},
-    {System::kGlonass, "1C", ObsC1}, {System::kGlonass, "1P", ObsP1},
-    {System::kGlonass, "2P", ObsP2}, {System::kGlonass, "2C", Obs12},
-};
 
 // GPS - UTC since 1980, from the published list of leap seconds (each takes effect at 0 h
 // UTC of the date).
@@ -50,44 +33,59 @@ constexpr std::array<std::pair<std::array<int, 3>, int>, 18> kLeapDates{{
     {{2017, 1, 1}, 18},
 }};
 
+std::optional<rinex::System> RinexSystem(System system) {
+    switch (system) {
+        case System::kGps:
+            return rinex::System::kGps;
+        case System::kGlonass:
+            return rinex::System::kGlonass;
+        default:
+            return std::nullopt;
+    }
+}
+
+const rinex::SignalTable& Table() {
+    static const rinex::SignalTable table = rinex::SignalTable::Default();
+    return table;
+}
+
 }  // namespace
 
 std::optional<int> SatelliteId(System system, int number) {
-    if (system == System::kGps && number >= 1 && number <= 32) {
-        return number;
+    const std::optional<rinex::System> carried = RinexSystem(system);
+    if (!carried) {
+        return std::nullopt;
     }
-    if (system == System::kGlonass && number >= 1 && number <= 27) {
-        return number + kGlonassIdOffset;
-    }
-    return std::nullopt;
+    const int id = rinex::SatelliteId(*carried, number);
+    return id == 0 ? std::nullopt : std::optional<int>(id);
 }
 
 std::optional<std::pair<System, int>> SatelliteOfId(int id) {
-    if (id >= 1 && id <= 32) {
-        return std::pair{System::kGps, id};
+    const std::optional<rinex::System> system = rinex::SystemOfId(id);
+    if (!system) {
+        return std::nullopt;
     }
-    if (id > kGlonassIdOffset && id <= kGlonassIdOffset + 27) {
-        return std::pair{System::kGlonass, id - kGlonassIdOffset};
-    }
-    return std::nullopt;
+    return std::pair{*system == rinex::System::kGps ? System::kGps : System::kGlonass,
+                     rinex::SatelliteNumber(id)};
 }
 
 std::optional<ObsType> ObsTypeOf(System system, const std::string& code) {
-    for (const SignalType& entry : kSignalTypes) {
-        if (entry.system == system && code == entry.code) {
-            return entry.type;
-        }
+    const std::optional<rinex::System> carried = RinexSystem(system);
+    if (!carried) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const ObsType type = Table().TypeOf(*carried, code);
+    return type == kObsUnset ? std::nullopt : std::optional<ObsType>(type);
+}
+
+int SignalRank(System system, const std::string& code) {
+    const std::optional<rinex::System> carried = RinexSystem(system);
+    return carried ? Table().Rank(*carried, code) : -1;
 }
 
 std::string CodeOf(System system, ObsType type) {
-    for (const SignalType& entry : kSignalTypes) {
-        if (entry.system == system && entry.type == type) {
-            return entry.code;
-        }
-    }
-    return "";
+    const std::optional<rinex::System> carried = RinexSystem(system);
+    return carried ? std::string(Table().CodeOf(*carried, type)) : std::string();
 }
 
 std::optional<double> CarrierFrequency(System system, const std::string& code,
@@ -107,12 +105,12 @@ std::optional<double> CarrierFrequency(System system, const std::string& code,
                 return std::nullopt;
         }
     }
-    if (system == System::kGlonass && channel) {
+    if (system == System::kGlonass && channel && rinex::IsGlonassChannel(*channel)) {
         switch (code[0]) {
             case '1':
-                return 1602.0e6 + *channel * 0.5625e6;
+                return rinex::GlonassG1Frequency(*channel);
             case '2':
-                return 1246.0e6 + *channel * 0.4375e6;
+                return rinex::GlonassG2Frequency(*channel);
             default:
                 return std::nullopt;
         }
@@ -125,7 +123,7 @@ int FrequencyIdOfChannel(int channel) {
 }
 
 std::optional<int> ChannelOfFrequencyId(int frequencyId) {
-    if (frequencyId < -7 || frequencyId > 13) {
+    if (!rinex::IsGlonassChannel(frequencyId)) {
         return std::nullopt;
     }
     return frequencyId;
@@ -143,142 +141,141 @@ int GpsMinusUtc(double gpsSeconds) {
 }
 
 KeplerData ToKeplerData(const GpsEphemeris& e, int fullWeek) {
-    KeplerData k;
-    k.int1 = e.prn;
-    k.int2 = fullWeek;
-    k.real1 = e.toc;
-    k.real2 = e.af0;
-    k.real3 = e.af1;
-    k.real4 = e.af2;
-    k.real5 = e.iode;
-    k.real6 = e.crs;
-    k.real7 = e.deltaN;
-    k.real8 = e.m0;
-    k.real9 = e.cuc;
-    k.real10 = e.eccentricity;
-    k.real11 = e.cus;
-    k.real12 = e.sqrtA;
-    k.real13 = e.toe;
-    k.real14 = e.cic;
-    k.real15 = e.omega0;
-    k.real16 = e.cis;
-    k.real17 = e.i0;
-    k.real18 = e.crc;
-    k.real19 = e.omega;
-    k.real20 = e.omegaDot;
-    k.int3 = e.iodc;
-    k.real21 = e.idot;
-    k.int4 = e.health;
-    k.int5 = e.uraIndex;
-    k.int6 = e.codeOnL2 | (e.l2pDataFlag << 2);
-    k.int7 = e.fitInterval;
-    k.real22 = e.tgd;
-    return k;
+    rinex::GpsEphemerisFields f;
+    f.prn = e.prn;
+    f.week = fullWeek;
+    f.toe = e.toe;
+    f.sqrtA = e.sqrtA;
+    f.e = e.eccentricity;
+    f.i0 = e.i0;
+    f.omega0 = e.omega0;
+    f.omega = e.omega;
+    f.m0 = e.m0;
+    f.deltaN = e.deltaN;
+    f.idot = e.idot;
+    f.omegaDot = e.omegaDot;
+    f.cuc = e.cuc;
+    f.cus = e.cus;
+    f.crc = e.crc;
+    f.crs = e.crs;
+    f.cic = e.cic;
+    f.cis = e.cis;
+    f.af0 = e.af0;
+    f.af1 = e.af1;
+    f.af2 = e.af2;
+    f.tgd = e.tgd;
+    f.iode = e.iode;
+    f.toc = e.toc;
+    f.iodc = e.iodc;
+    f.health = e.health;
+    f.uraIndex = e.uraIndex;
+    f.fitIntervalFlag = e.fitInterval;
+    return rinex::ToKepler(f);
 }
 
-GpsEphemeris FromKeplerData(const KeplerData& k) {
+GpsEphemeris FromKeplerData(const KeplerData& record) {
+    const rinex::GpsEphemerisFields f = rinex::FromKepler(record);
     GpsEphemeris e;
-    e.prn = k.int1;
-    e.week10 = ((k.int2 % 1024) + 1024) % 1024;
-    e.toc = k.real1;
-    e.af0 = k.real2;
-    e.af1 = k.real3;
-    e.af2 = k.real4;
-    e.iode = static_cast<int>(k.real5);
-    e.crs = k.real6;
-    e.deltaN = k.real7;
-    e.m0 = k.real8;
-    e.cuc = k.real9;
-    e.eccentricity = k.real10;
-    e.cus = k.real11;
-    e.sqrtA = k.real12;
-    e.toe = k.real13;
-    e.cic = k.real14;
-    e.omega0 = k.real15;
-    e.cis = k.real16;
-    e.i0 = k.real17;
-    e.crc = k.real18;
-    e.omega = k.real19;
-    e.omegaDot = k.real20;
-    e.iodc = k.int3;
-    e.idot = k.real21;
-    e.health = k.int4;
-    e.uraIndex = k.int5;
-    e.codeOnL2 = k.int6 & 3;
-    e.l2pDataFlag = (k.int6 >> 2) & 1;
-    e.fitInterval = k.int7;
-    e.tgd = k.real22;
+    e.prn = f.prn;
+    e.week10 = ((f.week % 1024) + 1024) % 1024;
+    e.toe = f.toe;
+    e.sqrtA = f.sqrtA;
+    e.eccentricity = f.e;
+    e.i0 = f.i0;
+    e.omega0 = f.omega0;
+    e.omega = f.omega;
+    e.m0 = f.m0;
+    e.deltaN = f.deltaN;
+    e.idot = f.idot;
+    e.omegaDot = f.omegaDot;
+    e.cuc = f.cuc;
+    e.cus = f.cus;
+    e.crc = f.crc;
+    e.crs = f.crs;
+    e.cic = f.cic;
+    e.cis = f.cis;
+    e.af0 = f.af0;
+    e.af1 = f.af1;
+    e.af2 = f.af2;
+    e.tgd = f.tgd;
+    e.iode = f.iode;
+    e.toc = f.toc;
+    e.iodc = f.iodc;
+    e.health = f.health;
+    e.uraIndex = f.uraIndex;
+    e.fitInterval = f.fitIntervalFlag;
     return e;
 }
 
 GlonassEph ToGlonassEph(const GlonassEphemeris& e, double tbGpsSeconds) {
-    GlonassEph g;
+    rinex::GlonassEphemerisFields f;
     for (std::size_t axis = 0; axis < 3; ++axis) {
-        g.position[axis] = e.position[axis];
-        g.velocity[axis] = e.velocity[axis];
-        g.acceleration[axis] = static_cast<float>(e.acceleration[axis]);
+        f.position[axis] = e.position[axis] / 1000.0;
+        f.velocity[axis] = e.velocity[axis] / 1000.0;
+        f.acceleration[axis] = e.acceleration[axis] / 1000.0;
     }
-    g.real1 = e.tauN;
-    g.float1 = static_cast<float>(e.gammaN);
-    g.float2 = static_cast<float>(e.deltaTauN);
-    g.int1 = e.tk;
-    g.byte1 = static_cast<unsigned char>(e.slot);
-    g.byte2 = static_cast<signed char>(e.channel);
-    g.byte3 = static_cast<unsigned char>(e.bnMsb);
-    g.byte4 = static_cast<unsigned char>(e.en);
-    g.byte5 = static_cast<unsigned char>(e.p1 | (e.p2 << 2) | (e.p3 << 3) | (e.p4 << 4));
-    g.flag1 = static_cast<unsigned char>(e.almanacHealth & 1);
-    g.uint1 = static_cast<unsigned int>(e.tb);
-    g.uint2 = static_cast<unsigned int>(e.na);
-    g.word1 = static_cast<unsigned short>(e.nt);
-    const double week = std::floor(tbGpsSeconds / kSecondsPerWeek);
-    g.int2 = static_cast<int>(week);
-    g.int3 = static_cast<int>(std::lround(tbGpsSeconds - week * kSecondsPerWeek));
-    g.byte6 = static_cast<unsigned char>(e.n4);
-    g.byte7 = static_cast<unsigned char>(e.m);
-    g.word2 =
-        static_cast<unsigned short>(e.ft | (e.p << 4) | (e.ln3 << 6) | (e.ln5 << 7) |
-                                    (e.additionalAvailable << 8) | (e.almanacHealthAvailable << 9));
-    g.int4 = 0;
-    g.byte8 = 0;
-    g.real2 = e.tauC;
-    g.real3 = e.tauGps;
-    return g;
+    f.tb = e.tb;
+    f.tauN = e.tauN;
+    f.gammaN = e.gammaN;
+    f.slot = e.slot;
+    f.health = e.bnMsb;
+    f.channel = e.channel;
+    f.age = e.en;
+    f.p1 = e.p1;
+    f.modification = e.m;
+    f.p2 = e.p2 != 0;
+    f.tk = static_cast<unsigned int>(e.tk);
+    f.ntBroadcast = static_cast<unsigned short>(e.nt);
+    if (e.additionalAvailable != 0 && e.n4 != 0 && e.nt != 0) {
+        f.n4 = e.n4;
+        f.dayOfFourYears = static_cast<unsigned int>(e.nt);
+    } else {
+        const double week = std::floor(tbGpsSeconds / kSecondsPerWeek);
+        const rinex::GlonassDay day = rinex::GlonassDayOf(
+            Gps_Time(static_cast<unsigned short>(week), tbGpsSeconds - week * kSecondsPerWeek),
+            GpsMinusUtc(tbGpsSeconds));
+        f.n4 = day.n4;
+        f.dayOfFourYears = static_cast<unsigned int>(day.dayOfFourYears);
+    }
+    f.ft = e.ft;
+    f.bn = e.bnMsb;
+    f.p = e.p;
+    f.na = static_cast<unsigned short>(e.na);
+    f.tauCNanoseconds = static_cast<int>(std::lround(e.tauC * 1e9));
+    f.p4 = e.p4;
+    f.tauC = e.tauC;
+    f.tauGps = e.tauGps;
+    return rinex::ToGlonassEph(f);
 }
 
-GlonassEphemeris FromGlonassEph(const GlonassEph& g) {
+GlonassEphemeris FromGlonassEph(const GlonassEph& record) {
+    const rinex::GlonassEphemerisFields f = rinex::FromGlonassEph(record);
     GlonassEphemeris e;
     for (std::size_t axis = 0; axis < 3; ++axis) {
-        e.position[axis] = g.position[axis];
-        e.velocity[axis] = g.velocity[axis];
-        e.acceleration[axis] = g.acceleration[axis];
+        e.position[axis] = f.position[axis] * 1000.0;
+        e.velocity[axis] = f.velocity[axis] * 1000.0;
+        e.acceleration[axis] = f.acceleration[axis] * 1000.0;
     }
-    e.tauN = g.real1;
-    e.gammaN = g.float1;
-    e.deltaTauN = g.float2;
-    e.tk = g.int1;
-    e.slot = g.byte1;
-    e.channel = g.byte2;
-    e.bnMsb = g.byte3;
-    e.en = g.byte4;
-    e.p1 = g.byte5 & 3;
-    e.p2 = (g.byte5 >> 2) & 1;
-    e.p3 = (g.byte5 >> 3) & 1;
-    e.p4 = (g.byte5 >> 4) & 1;
-    e.almanacHealth = g.flag1;
-    e.tb = static_cast<int>(g.uint1);
-    e.na = static_cast<int>(g.uint2);
-    e.nt = g.word1;
-    e.n4 = g.byte6;
-    e.m = g.byte7;
-    e.ft = g.word2 & 15;
-    e.p = (g.word2 >> 4) & 3;
-    e.ln3 = (g.word2 >> 6) & 1;
-    e.ln5 = (g.word2 >> 7) & 1;
-    e.additionalAvailable = (g.word2 >> 8) & 1;
-    e.almanacHealthAvailable = (g.word2 >> 9) & 1;
-    e.tauC = g.real2;
-    e.tauGps = g.real3;
+    e.tb = static_cast<int>(std::lround(f.tb));
+    e.tauN = f.tauN;
+    e.gammaN = f.gammaN;
+    e.slot = f.slot;
+    e.bnMsb = f.bn != 0 || f.health != 0 ? 1 : 0;
+    e.channel = f.channel;
+    e.en = f.age;
+    e.p1 = f.p1;
+    e.m = f.modification;
+    e.p2 = f.p2 ? 1 : 0;
+    e.tk = static_cast<int>(f.tk);
+    e.nt = f.ntBroadcast != 0 ? f.ntBroadcast : static_cast<int>(f.dayOfFourYears);
+    e.n4 = f.n4;
+    e.additionalAvailable = e.n4 != 0 && e.nt != 0 ? 1 : 0;
+    e.ft = f.ft;
+    e.p = f.p;
+    e.na = f.na;
+    e.p4 = f.p4;
+    e.tauC = f.tauC;
+    e.tauGps = f.tauGps;
     return e;
 }
 

@@ -1,6 +1,7 @@
 // What the library's blocks mean, as far as RTCM 3 needs it: satellite identifiers, the
-// signal types of each system's signals, carrier frequencies, the GLONASS frequency channel,
-// the fields of the ephemeris records, GPS time and leap seconds.
+// signal types of each system's signals, carrier frequencies, the GLONASS frequency channel
+// and the fields of the ephemeris records, all from the RINEX component's conventions; and
+// GPS time with leap seconds.
 
 #ifndef GNDECODER_SRC_RTCM_CONVENTIONS_H_
 #define GNDECODER_SRC_RTCM_CONVENTIONS_H_
@@ -9,12 +10,13 @@
 #include <string>
 
 #include "GnDecoder/GnDecoder.h"
+#include "GnDecoder/GnDecoderRinex.h"
 #include "rtcm/Messages.h"
 
 namespace gn::rtcm::detail {
 
 // Satellite identifiers of the blocks: GPS PRN n is n, GLONASS slot n is n + 37.
-inline constexpr int kGlonassIdOffset = 37;
+inline constexpr int kGlonassIdOffset = rinex::kGlonassIdOffset;
 std::optional<int> SatelliteId(System system, int number);
 // The system and number of an identifier; nullopt for identifiers of neither system.
 std::optional<std::pair<System, int>> SatelliteOfId(int id);
@@ -22,6 +24,8 @@ std::optional<std::pair<System, int>> SatelliteOfId(int id);
 // The signal type of a signal code ("1C", "2W", ...) of a system; nullopt when the blocks
 // have none for it.
 std::optional<ObsType> ObsTypeOf(System system, const std::string& code);
+// The precedence of a signal within its band (lower wins); -1 when it has no signal type.
+int SignalRank(System system, const std::string& code);
 // The signal code of a signal type of a system; "" when none.
 std::string CodeOf(System system, ObsType type);
 

@@ -265,15 +265,31 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
     PendingSatellite entry;
     entry.id = *id;
     entry.frequencyId = channel ? detail::FrequencyIdOfChannel(*channel) : 0;
-    bool bands[kBandCount] = {};
+    // One signal per band: the one the signal table ranks first.
+    const detail::SignalValues* chosen[kBandCount] = {};
     for (const detail::SignalValues& signal : satellite.signals) {
         const std::optional<ObsType> type = detail::ObsTypeOf(message.system, signal.code);
         const FreqType band = type ? RawObsBlock::GetFreqTypeFromObsType(*type) : FreqNone;
-        if (!type || band < 0 || band >= kBandCount || bands[band]) {
+        if (!type || band < 0 || band >= kBandCount) {
             ++counts.signalsSkipped;
             continue;
         }
-        bands[band] = true;
+        const detail::SignalValues*& holder = chosen[band];
+        if (holder != nullptr) {
+            ++counts.signalsSkipped;
+            if (detail::SignalRank(message.system, holder->code) <=
+                detail::SignalRank(message.system, signal.code)) {
+                continue;
+            }
+        }
+        holder = &signal;
+    }
+    for (const detail::SignalValues* chosenSignal : chosen) {
+        if (chosenSignal == nullptr) {
+            continue;
+        }
+        const detail::SignalValues& signal = *chosenSignal;
+        const std::optional<ObsType> type = detail::ObsTypeOf(message.system, signal.code);
         PendingSignal value;
         value.type = *type;
         value.code = signal.pseudorange;

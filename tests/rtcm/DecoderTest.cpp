@@ -186,9 +186,12 @@ TEST_F(RtcmDecoderTest, GlonassEphemerisDateGivesTheTime) {
     EXPECT_DOUBLE_EQ(epochs[0]->Sec(), kSecond);
     const auto ephemerides = blocks.Of<RawEphGloBlock>();
     ASSERT_EQ(ephemerides.size(), 1U);
-    // tb 03:00 Moscow time is 00:00 UTC, 00:00:16 GPS time, of Sunday 2012-10-14.
-    EXPECT_EQ(ephemerides[0]->int2, 1710);
-    EXPECT_EQ(ephemerides[0]->int3, 16);
+    const rinex::GlonassEphemerisFields fields = rinex::FromGlonassEph(*ephemerides[0]->GetEph());
+    EXPECT_EQ(fields.slot, 13);
+    EXPECT_EQ(fields.channel, -2);
+    EXPECT_EQ(fields.n4, 5);
+    EXPECT_EQ(fields.dayOfFourYears, 288U);
+    EXPECT_EQ(fields.tb, 900 * 12);
     EXPECT_NE(decoder.TimeStatus().find("GLONASS ephemeris"), std::string::npos);
 }
 
