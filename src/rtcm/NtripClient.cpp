@@ -250,6 +250,11 @@ bool NtripClient::Connect(const NtripUrl& url, std::string* error, int timeoutMs
             return Fail(error, where + ": the caster's answer has no end of header");
         }
         if (!Fill(timeoutMs)) {
+            if (ended_ && seen.find("\r\n") != std::string::npos) {
+                header = std::string(seen);  // an answer cut short by the closed connection
+                raw_.clear();
+                break;
+            }
             Close();
             return Fail(error, where + ": " + (error_.empty() ? "no answer" : error_));
         }
