@@ -7,6 +7,11 @@ set(gndecoder_installed_targets GnPlatform GnDecoder)
 if(TARGET GnDecoderUi)
     list(APPEND gndecoder_installed_targets GnDecoderUi)
 endif()
+# The RTCM component and the RINEX conventions it links.
+if(TARGET GnDecoderRtcm)
+    list(APPEND gndecoder_installed_targets GnDecoderRinex GnDecoderRtcm)
+endif()
+list(REMOVE_DUPLICATES gndecoder_installed_targets)
 
 install(TARGETS ${gndecoder_installed_targets}
     EXPORT GnDecoderTargets
@@ -44,3 +49,9 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder.pc.in
     ${PROJECT_BINARY_DIR}/gndecoder.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/gndecoder.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(TARGET GnDecoderRtcm)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder-rtcm.pc.in
+        ${PROJECT_BINARY_DIR}/gndecoder-rtcm.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/gndecoder-rtcm.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
