@@ -1,5 +1,7 @@
 #include "rtcm/BitReader.h"
 
+#include <algorithm>
+
 namespace gn::rtcm::detail {
 
 std::uint64_t BitReader::Unsigned(int bits) {
@@ -9,12 +11,17 @@ std::uint64_t BitReader::Unsigned(int bits) {
         position_ += static_cast<std::size_t>(bits);
         return 0;
     }
-    for (int i = 0; i < bits; ++i) {
-        const std::size_t bit = position_ + static_cast<std::size_t>(i);
-        const unsigned byte = bytes_[bit / 8];
-        value = (value << 1) | ((byte >> (7 - bit % 8)) & 1U);
+    // Whole runs of bits within one byte at a time.
+    int left = bits;
+    while (left > 0) {
+        const int offset = static_cast<int>(position_ % 8);
+        const int take = std::min(8 - offset, left);
+        const unsigned byte = bytes_[position_ / 8];
+        const unsigned run = (byte >> (8 - offset - take)) & ((1U << take) - 1U);
+        value = (value << take) | run;
+        left -= take;
+        position_ += static_cast<std::size_t>(take);
     }
-    position_ += static_cast<std::size_t>(bits);
     return value;
 }
 

@@ -69,18 +69,62 @@ std::optional<std::pair<System, int>> SatelliteOfId(int id) {
                      rinex::SatelliteNumber(id)};
 }
 
-std::optional<ObsType> ObsTypeOf(System system, const std::string& code) {
+namespace {
+
+// The signal table's answers for every two-character code (band digit, attribute letter) of
+// both systems, looked up once: decoding asks for every signal of every epoch.
+struct SignalAnswers {
+    ObsType type = kObsUnset;
+    int rank = -1;
+};
+
+constexpr int kBands = 10;
+constexpr int kAttributes = 26;
+
+const std::array<SignalAnswers, 2 * kBands * kAttributes>& Answers() {
+    static const auto answers = [] {
+        std::array<SignalAnswers, 2 * kBands * kAttributes> all{};
+        for (int s = 0; s < 2; ++s) {
+            const rinex::System system = s == 0 ? rinex::System::kGps : rinex::System::kGlonass;
+            for (int band = 0; band < kBands; ++band) {
+                for (int attribute = 0; attribute < kAttributes; ++attribute) {
+                    const char code[2] = {static_cast<char>('0' + band),
+                                          static_cast<char>('A' + attribute)};
+                    const std::string_view signal(code, 2);
+                    all[static_cast<std::size_t>((s * kBands + band) * kAttributes + attribute)] = {
+                        Table().TypeOf(system, signal), Table().Rank(system, signal)};
+                }
+            }
+        }
+        return all;
+    }();
+    return answers;
+}
+
+std::optional<SignalAnswers> AnswersOf(System system, const std::string& code) {
     const std::optional<rinex::System> carried = RinexSystem(system);
-    if (!carried) {
+    if (!carried || code.size() != 2 || code[0] < '0' || code[0] > '9' || code[1] < 'A' ||
+        code[1] > 'Z') {
         return std::nullopt;
     }
-    const ObsType type = Table().TypeOf(*carried, code);
-    return type == kObsUnset ? std::nullopt : std::optional<ObsType>(type);
+    const int s = *carried == rinex::System::kGps ? 0 : 1;
+    return Answers()[static_cast<std::size_t>((s * kBands + (code[0] - '0')) * kAttributes +
+                                              (code[1] - 'A'))];
+}
+
+}  // namespace
+
+std::optional<ObsType> ObsTypeOf(System system, const std::string& code) {
+    const std::optional<SignalAnswers> answers = AnswersOf(system, code);
+    if (!answers || answers->type == kObsUnset) {
+        return std::nullopt;
+    }
+    return answers->type;
 }
 
 int SignalRank(System system, const std::string& code) {
-    const std::optional<rinex::System> carried = RinexSystem(system);
-    return carried ? Table().Rank(*carried, code) : -1;
+    const std::optional<SignalAnswers> answers = AnswersOf(system, code);
+    return answers ? answers->rank : -1;
 }
 
 std::string CodeOf(System system, ObsType type) {
@@ -130,12 +174,18 @@ std::optional<int> ChannelOfFrequencyId(int frequencyId) {
 }
 
 int GpsMinusUtc(double gpsSeconds) {
-    int value = 0;
-    for (const auto& [date, leap] : kLeapDates) {
-        const std::optional<double> start = GpsSecondsOfDate(date[0], date[1], date[2]);
-        if (start && gpsSeconds >= *start + leap) {
-            value = leap;
+    // GPS seconds at which each value takes effect, computed once.
+    static const std::array<double, kLeapDates.size()> kStarts = [] {
+        std::array<double, kLeapDates.size()> starts{};
+        for (std::size_t i = 0; i < kLeapDates.size(); ++i) {
+            const auto& [date, leap] = kLeapDates[i];
+            starts[i] = GpsSecondsOfDate(date[0], date[1], date[2]).value_or(0.0) + leap;
         }
+        return starts;
+    }();
+    int value = 0;
+    for (std::size_t i = 0; i < kLeapDates.size() && gpsSeconds >= kStarts[i]; ++i) {
+        value = kLeapDates[i].second;
     }
     return value;
 }

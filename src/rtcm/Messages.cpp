@@ -302,9 +302,11 @@ std::optional<ObservationMessage> ReadMsm(std::span<const unsigned char> body) {
             signalIds.push_back(id);
         }
     }
+    message.satellites.reserve(static_cast<std::size_t>(satellites));
     for (int number = 1; number <= 64; ++number) {
         if ((satelliteMask >> (64 - number) & 1U) != 0) {
             message.satellites.push_back(SatelliteValues{number, std::nullopt, {}});
+            message.satellites.back().signals.reserve(static_cast<std::size_t>(signals));
         }
     }
     std::vector<bool> cells;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,13 @@ constexpr int kMaxSatellites =
 // The value of `base + k * period` nearest to `reference`.
 double Nearest(double base, double period, double reference) {
     return base + std::round((reference - base) / period) * period;
+}
+
+// A key of a satellite's signal: its identifier and the signal code's two characters.
+std::uint32_t SignalKey(int id, const std::string& code) {
+    const auto first = static_cast<std::uint32_t>(code.empty() ? 0 : code[0]);
+    const auto second = static_cast<std::uint32_t>(code.size() < 2 ? 0 : code[1]);
+    return static_cast<std::uint32_t>(id) << 16 | first << 8 | second;
 }
 
 struct PendingSignal {
@@ -102,9 +110,9 @@ struct RtcmDecoder::Impl {
     std::optional<double> reference;  // approximate GPS seconds
     std::string referenceSource;
     std::optional<double> lastEpoch;
-    std::map<int, int> glonassChannels;                          // slot -> frequency channel
-    std::map<std::pair<int, std::string>, long long> lockMs;     // (id, code) -> lock time
-    std::map<std::pair<int, std::string>, double> legacyOffset;  // (id, code) -> phase - code
+    std::map<int, int> glonassChannels;                      // slot -> frequency channel
+    std::unordered_map<std::uint32_t, long long> lockMs;     // SignalKey -> lock time
+    std::unordered_map<std::uint32_t, double> legacyOffset;  // SignalKey -> phase - code
     std::optional<double> pendingTime;
     int pendingStation = 0;
     std::vector<PendingSatellite> pending;
@@ -294,7 +302,7 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
         value.type = *type;
         value.code = signal.pseudorange;
         value.snr = signal.cnr;
-        const std::pair<int, std::string> key{*id, signal.code};
+        const std::uint32_t key = SignalKey(*id, signal.code);
         if (signal.lockKnown) {
             const auto previous = lockMs.find(key);
             if (previous != lockMs.end() && signal.lockMs < previous->second) {
