@@ -125,7 +125,18 @@ DemoSummary RunDemo(const DemoOptions& options, std::ostream& progress) {
         const auto start = std::chrono::steady_clock::now();
         {
             Notifier notifier({&recorder, &navigation, &monitor}, kQueueCapacity);
-            Decode(options, settings, notifier, summary, progress);
+            if (options.source) {
+                summary.receiver = options.sourceName;
+                summary.epochs = options.source(
+                    [&](NotifyData* block) {
+                        ++summary.blocks;
+                        notifier.Publish(block);
+                    },
+                    progress);
+                summary.sourceFailed = summary.epochs < 0;
+            } else {
+                Decode(options, settings, notifier, summary, progress);
+            }
             notifier.Close();
         }
         summary.seconds =

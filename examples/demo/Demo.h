@@ -7,6 +7,7 @@
 #define GNDECODER_EXAMPLES_DEMO_DEMO_H_
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -17,12 +18,20 @@
 
 namespace gn::demo {
 
+// Blocks from elsewhere instead of the simulated receiver (such as an RTCM 3 stream): hands
+// every block to `publish` and returns the number of epochs, or -1 when the source failed
+// (its reason written to `progress`).
+using BlockSource =
+    std::function<long(const std::function<void(NotifyData*)>& publish, std::ostream& progress)>;
+
 struct DemoOptions {
     long durationSeconds = 3600;  // one epoch per second
     std::string out = "demo.gnr";
     std::uint64_t seed = 1;
     int receiver = kReceiverProfiles[0].id;
-    bool progress = false;  // progress lines on `progress`; on anyway for runs above an hour
+    bool progress = false;   // progress lines on `progress`; on anyway for runs above an hour
+    BlockSource source;      // when set, replaces the simulated receiver
+    std::string sourceName;  // shown as the receiver
 };
 
 struct Verification {
@@ -43,13 +52,15 @@ struct DemoSummary {
     std::uint64_t bytes = 0;
     long storeFailures = 0;
     bool writeFailed = false;
+    bool sourceFailed = false;
     double seconds = 0.0;  // wall time of the decoding and recording
     std::map<std::string, InstanceCount> instances;
     bool allReleased = false;
     Verification verification;
 
     bool Succeeded() const {
-        return verification.Passed() && allReleased && storeFailures == 0 && !writeFailed;
+        return verification.Passed() && allReleased && storeFailures == 0 && !writeFailed &&
+               !sourceFailed;
     }
 };
 
