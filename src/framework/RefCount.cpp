@@ -1,7 +1,7 @@
 #include "GnDecoder/framework/RefCount.h"
 
 #include "GnDecoder/platform/CWinApp.h"
-#include "framework/ModuleState.h"
+#include "framework/RegistrySemaphore.h"
 
 namespace {
 

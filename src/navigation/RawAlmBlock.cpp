@@ -1,6 +1,6 @@
 #include "GnDecoder/navigation/RawAlmBlock.h"
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 
 namespace {
 

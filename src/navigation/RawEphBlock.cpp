@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/RecordFormat.h"
 #include "framework/RecordIo.h"
 

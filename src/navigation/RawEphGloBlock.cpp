@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/RecordFormat.h"
 #include "framework/RecordIo.h"
 

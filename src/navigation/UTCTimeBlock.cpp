@@ -1,6 +1,6 @@
 #include "GnDecoder/navigation/UTCTimeBlock.h"
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/Gps_Time.h"
 
 namespace {

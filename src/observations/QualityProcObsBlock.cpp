@@ -8,7 +8,7 @@
 #include <span>
 #include <typeinfo>
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/RecordFormat.h"
 #include "framework/RecordIo.h"
 

@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <typeinfo>
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/Gps_Time.h"
 #include "GnDecoder/framework/RecordFormat.h"
 #include "framework/RecordIo.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 
 namespace {
 

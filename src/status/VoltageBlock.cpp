@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/Gps_Time.h"
 
 namespace {

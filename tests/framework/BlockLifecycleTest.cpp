@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/navigation/IonoRawBlock.h"
 #include "GnDecoder/navigation/UTCTimeBlock.h"
 #include "support/TestHost.h"

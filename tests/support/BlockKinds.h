@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "GnDecoder/framework/ADataBlock.h"
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/navigation/IonoRawBlock.h"
 #include "GnDecoder/navigation/RawAlmBlock.h"
 #include "GnDecoder/navigation/RawEphBlock.h"

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "GnDecoder/framework/ClassNameChecksum.h"
 #include "GnDecoder/framework/SOArchive.h"
 
 namespace gn {

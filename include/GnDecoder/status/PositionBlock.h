@@ -17,7 +17,7 @@
 
 #include "GnDecoder/Export.h"
 #include "GnDecoder/framework/ADataBlock.h"
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/Gps_Time.h"
 
 // Its destructor is protected (consumers release position blocks, never delete them through

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "GnDecoder/Export.h"
-#include "GnDecoder/platform/CDialog.h"
+#include "GnDecoder/ui/CDialog.h"
 #include "GnDecoder/platform/CString.h"
 
 class GNDECODER_EXPORT CSelectDecoderType : public CDialog {

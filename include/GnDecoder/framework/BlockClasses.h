@@ -6,8 +6,8 @@
 // satellite blocks share one, the two position blocks share one, and a quality-processed epoch
 // reports the observation code.
 
-#ifndef GNDECODER_FRAMEWORK_BLOCKTYPES_H_
-#define GNDECODER_FRAMEWORK_BLOCKTYPES_H_
+#ifndef GNDECODER_FRAMEWORK_BLOCKCLASSES_H_
+#define GNDECODER_FRAMEWORK_BLOCKCLASSES_H_
 
 #include <array>
 #include <string_view>
@@ -56,4 +56,4 @@ inline constexpr const char* kADataBlockRegistryName = "ADataBlock";
 
 }  // namespace gn
 
-#endif  // GNDECODER_FRAMEWORK_BLOCKTYPES_H_
+#endif  // GNDECODER_FRAMEWORK_BLOCKCLASSES_H_

@@ -1,10 +1,10 @@
-#include "platform/dialog/DialogWidget.h"
+#include "ui/dialog/DialogWidget.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QShowEvent>
 
-#include "GnDecoder/platform/CDialog.h"
+#include "GnDecoder/ui/CDialog.h"
 
 namespace gn::detail {
 

@@ -1,4 +1,4 @@
-#include "platform/dialog/Render.h"
+#include "ui/dialog/Render.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "platform/dialog/Controls.h"
+#include "ui/dialog/Controls.h"
 
 namespace gn::detail {
 

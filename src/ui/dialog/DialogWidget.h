@@ -1,8 +1,8 @@
 // The toolkit window of a modal dialog: a QDialog whose keys and close requests become the
 // dialog's commands, so that the dialog class alone decides whether it ends.
 
-#ifndef GNDECODER_PLATFORM_DIALOG_DIALOGWIDGET_H_
-#define GNDECODER_PLATFORM_DIALOG_DIALOGWIDGET_H_
+#ifndef GNDECODER_SRC_UI_DIALOG_DIALOGWIDGET_H_
+#define GNDECODER_SRC_UI_DIALOG_DIALOGWIDGET_H_
 
 #include <QDialog>
 
@@ -37,4 +37,4 @@ private:
 
 }  // namespace gn::detail
 
-#endif  // GNDECODER_PLATFORM_DIALOG_DIALOGWIDGET_H_
+#endif  // GNDECODER_SRC_UI_DIALOG_DIALOGWIDGET_H_
