@@ -2,9 +2,11 @@
 
 #include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/Gps_Time.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("IonoRawBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("IonoRawBlock")>;
 }  // namespace
 
 AIonoRawBlock::AIonoRawBlock() : RefCount(kInfo.interfaceRegistryName) {}
@@ -16,13 +18,7 @@ IonoRawBlock::IonoRawBlock(const IONOT* parameters)
       status_(kInfo.typeCode),
       parameters_(parameters != nullptr ? *parameters : IONOT{}) {}
 
-IonoRawBlock& IonoRawBlock::operator=(const IonoRawBlock& other) {
-    RefCount::operator=(other);
-    status_ = other.status_;
-    stationId_ = other.stationId_;
-    parameters_ = other.parameters_;
-    return *this;
-}
+IonoRawBlock& IonoRawBlock::operator=(const IonoRawBlock&) = default;
 
 IonoRawBlock::~IonoRawBlock() = default;
 
@@ -33,25 +29,23 @@ NotifyData* IonoRawBlock::Clone() {
 }
 
 int IonoRawBlock::Delete() {
-    delete this;
-    return 1;
+    return Operations::Delete(this);
 }
 
 int IonoRawBlock::Serialize(SOArchive& /*archive*/) {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 int IonoRawBlock::BinarySize() {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 void IonoRawBlock::Release() {
-    delete this;
+    Operations::Release(this);
 }
 
 int IonoRawBlock::SetStatus(int status) {
-    status_ = status;
-    return 0;
+    return Operations::SetStatus(status_, status);
 }
 
 int IonoRawBlock::GetStatus() {
@@ -63,8 +57,7 @@ int IonoRawBlock::GetStationID() {
 }
 
 int IonoRawBlock::SetStationID(int id) {
-    stationId_ = id;
-    return id;
+    return Operations::SetStationId(stationId_, id);
 }
 
 double IonoRawBlock::Sec() {

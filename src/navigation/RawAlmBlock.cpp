@@ -1,10 +1,12 @@
 #include "GnDecoder/navigation/RawAlmBlock.h"
 
 #include "GnDecoder/framework/BlockClasses.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("RawAlmBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("RawAlmBlock")>;
 
 constexpr double kMinSemiMajorAxis = 2e7;
 constexpr double kMaxSemiMajorAxis = 3e7;
@@ -96,25 +98,23 @@ NotifyData* RawAlmBlock::Clone() {
 }
 
 int RawAlmBlock::Delete() {
-    delete this;
-    return 1;
+    return Operations::Delete(this);
 }
 
 int RawAlmBlock::Serialize(SOArchive& /*archive*/) {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 int RawAlmBlock::BinarySize() {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 void RawAlmBlock::Release() {
-    delete this;
+    Operations::Release(this);
 }
 
 int RawAlmBlock::SetStatus(int status) {
-    status_ = status;
-    return status;
+    return Operations::SetStatus(status_, status);
 }
 
 int RawAlmBlock::GetStatus() {
@@ -126,8 +126,7 @@ int RawAlmBlock::GetStationID() {
 }
 
 int RawAlmBlock::SetStationID(int id) {
-    stationId_ = id;
-    return id;
+    return Operations::SetStationId(stationId_, id);
 }
 
 double RawAlmBlock::Sec() {

@@ -4,11 +4,13 @@
 
 #include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/RecordFormat.h"
+#include "framework/BlockOperations.h"
 #include "framework/RecordIo.h"
 
 namespace {
 
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("RawEphBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("RawEphBlock")>;
 
 // Version 1: the record's 7 ints and 22 doubles, then station id and status.
 constexpr std::size_t kPayloadSize = 4 * 7 + 8 * 22 + 4 + 4;
@@ -53,8 +55,7 @@ NotifyData* RawEphBlock::Clone() {
 }
 
 int RawEphBlock::Delete() {
-    delete this;
-    return 1;
+    return Operations::Delete(this);
 }
 
 int RawEphBlock::Serialize(SOArchive& archive) {
@@ -100,12 +101,11 @@ int RawEphBlock::BinarySize() {
 }
 
 void RawEphBlock::Release() {
-    delete this;
+    Operations::Release(this);
 }
 
 int RawEphBlock::SetStatus(int status) {
-    status_ = status;
-    return status;
+    return Operations::SetStatus(status_, status);
 }
 
 int RawEphBlock::GetStatus() {
@@ -117,8 +117,7 @@ int RawEphBlock::GetStationID() {
 }
 
 int RawEphBlock::SetStationID(int id) {
-    stationId_ = id;
-    return id;
+    return Operations::SetStationId(stationId_, id);
 }
 
 double RawEphBlock::Sec() {

@@ -5,11 +5,13 @@
 
 #include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/RecordFormat.h"
+#include "framework/BlockOperations.h"
 #include "framework/RecordIo.h"
 
 namespace {
 
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("RawEphGloBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("RawEphGloBlock")>;
 
 // Version 1: the record's fields without its padding, the flag as one byte, then station id
 // and status.
@@ -57,8 +59,7 @@ NotifyData* RawEphGloBlock::Clone() {
 }
 
 int RawEphGloBlock::Delete() {
-    Release();
-    return 1;
+    return Operations::Delete(this);
 }
 
 int RawEphGloBlock::Serialize(SOArchive& archive) {
@@ -108,12 +109,11 @@ int RawEphGloBlock::BinarySize() {
 }
 
 void RawEphGloBlock::Release() {
-    delete this;
+    Operations::Release(this);
 }
 
 int RawEphGloBlock::SetStatus(int status) {
-    status_ = status;
-    return status;
+    return Operations::SetStatus(status_, status);
 }
 
 int RawEphGloBlock::GetStatus() {
@@ -125,8 +125,7 @@ int RawEphGloBlock::GetStationID() {
 }
 
 int RawEphGloBlock::SetStationID(int id) {
-    stationId_ = id;
-    return id;
+    return Operations::SetStationId(stationId_, id);
 }
 
 double RawEphGloBlock::Sec() {

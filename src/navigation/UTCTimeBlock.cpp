@@ -2,10 +2,12 @@
 
 #include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/Gps_Time.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("UTCTimeBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("UTCTimeBlock")>;
 
 // Reference weeks broadcast modulo 1024 are brought past the first rollover.
 int WidenedWeek(int week) {
@@ -37,21 +39,7 @@ UTCTimeBlock::UTCTimeBlock(const UTCT* parameters)
     receivedTime_ = parameters->receivedTime;
 }
 
-UTCTimeBlock& UTCTimeBlock::operator=(const UTCTimeBlock& other) {
-    RefCount::operator=(other);
-    status_ = other.status_;
-    stationId_ = other.stationId_;
-    offset_ = other.offset_;
-    drift_ = other.drift_;
-    referenceTime_ = other.referenceTime_;
-    referenceWeek_ = other.referenceWeek_;
-    leapSeconds_ = other.leapSeconds_;
-    changeLeapSeconds_ = other.changeLeapSeconds_;
-    changeWeek_ = other.changeWeek_;
-    changeDay_ = other.changeDay_;
-    receivedTime_ = other.receivedTime_;
-    return *this;
-}
+UTCTimeBlock& UTCTimeBlock::operator=(const UTCTimeBlock&) = default;
 
 UTCTimeBlock::~UTCTimeBlock() = default;
 
@@ -62,25 +50,23 @@ NotifyData* UTCTimeBlock::Clone() {
 }
 
 int UTCTimeBlock::Delete() {
-    delete this;
-    return 1;
+    return Operations::Delete(this);
 }
 
 int UTCTimeBlock::Serialize(SOArchive& /*archive*/) {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 int UTCTimeBlock::BinarySize() {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 void UTCTimeBlock::Release() {
-    delete this;
+    Operations::Release(this);
 }
 
 int UTCTimeBlock::SetStatus(int status) {
-    status_ = status;
-    return 0;
+    return Operations::SetStatus(status_, status);
 }
 
 int UTCTimeBlock::GetStatus() {
@@ -92,8 +78,7 @@ int UTCTimeBlock::GetStationID() {
 }
 
 int UTCTimeBlock::SetStationID(int id) {
-    stationId_ = id;
-    return id;
+    return Operations::SetStationId(stationId_, id);
 }
 
 double UTCTimeBlock::Sec() {

@@ -10,11 +10,13 @@
 
 #include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/RecordFormat.h"
+#include "framework/BlockOperations.h"
 #include "framework/RecordIo.h"
 
 namespace {
 
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("QualityProcObsBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("QualityProcObsBlock")>;
 
 // A local copy: passing the class constant by reference would make it a unique symbol.
 constexpr int kSlots = RawObsBlock::kMaxSatellites;
@@ -128,12 +130,11 @@ NotifyData* QualityProcObsBlock::Clone() {
 }
 
 int QualityProcObsBlock::Delete() {
-    delete this;
-    return 1;
+    return Operations::Delete(this);
 }
 
 void QualityProcObsBlock::Release() {
-    delete this;
+    Operations::Release(this);
 }
 
 void QualityProcObsBlock::Rem(int id) {

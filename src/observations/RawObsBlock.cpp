@@ -15,11 +15,13 @@
 #include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/Gps_Time.h"
 #include "GnDecoder/framework/RecordFormat.h"
+#include "framework/BlockOperations.h"
 #include "framework/RecordIo.h"
 
 namespace {
 
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("RawObsBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("RawObsBlock")>;
 
 // Local copies of the class's constants. Passing those by reference (as std::clamp does)
 // would emit them as unique symbols, which keep the library from being unloaded.
@@ -320,17 +322,15 @@ void RawObsBlock::CopySatelliteInto(RawObsBlock* destination, int i, int types) 
 }
 
 int RawObsBlock::Delete() {
-    delete this;
-    return 1;
+    return Operations::Delete(this);
 }
 
 void RawObsBlock::Release() {
-    delete this;
+    Operations::Release(this);
 }
 
 int RawObsBlock::SetStatus(int status) {
-    status_ = status;
-    return status;
+    return Operations::SetStatus(status_, status);
 }
 
 int RawObsBlock::GetStatus() {
@@ -342,8 +342,7 @@ int RawObsBlock::GetStationID() {
 }
 
 int RawObsBlock::SetStationID(int id) {
-    stationId_ = id;
-    return id;
+    return Operations::SetStationId(stationId_, id);
 }
 
 double RawObsBlock::Sec() {

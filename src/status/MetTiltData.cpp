@@ -2,9 +2,11 @@
 
 #include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/Gps_Time.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("MetTiltData");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("MetTiltData")>;
 }  // namespace
 
 AMetTiltData::AMetTiltData() : RefCount(kInfo.interfaceRegistryName) {}
@@ -20,15 +22,7 @@ MetTiltData::MetTiltData(double time, const CString& command, const CString& dat
       time_(time),
       status_(kInfo.typeCode) {}
 
-MetTiltData& MetTiltData::operator=(const MetTiltData& other) {
-    RefCount::operator=(other);
-    data_ = other.data_;
-    command_ = other.command_;
-    time_ = other.time_;
-    status_ = other.status_;
-    stationId_ = other.stationId_;
-    return *this;
-}
+MetTiltData& MetTiltData::operator=(const MetTiltData&) = default;
 
 MetTiltData::~MetTiltData() = default;
 
@@ -37,25 +31,23 @@ NotifyData* MetTiltData::Clone() {
 }
 
 int MetTiltData::Delete() {
-    delete this;
-    return 1;
+    return Operations::Delete(this);
 }
 
 int MetTiltData::Serialize(SOArchive& /*archive*/) {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 int MetTiltData::BinarySize() {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 void MetTiltData::Release() {
-    delete this;
+    Operations::Release(this);
 }
 
 int MetTiltData::SetStatus(int status) {
-    status_ = status;
-    return 0;
+    return Operations::SetStatus(status_, status);
 }
 
 int MetTiltData::GetStatus() {
@@ -67,8 +59,7 @@ int MetTiltData::GetStationID() {
 }
 
 int MetTiltData::SetStationID(int id) {
-    stationId_ = id;
-    return id;
+    return Operations::SetStationId(stationId_, id);
 }
 
 double MetTiltData::Sec() {

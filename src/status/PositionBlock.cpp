@@ -1,7 +1,9 @@
 #include "GnDecoder/status/PositionBlock.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("PositionBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("PositionBlock")>;
 }  // namespace
 
 APositionBlock::APositionBlock() : RefCount(kInfo.interfaceRegistryName) {}
@@ -10,11 +12,7 @@ APositionBlock::~APositionBlock() = default;
 
 PositionBlock::PositionBlock() : RefCount(kInfo.registryName) {}
 
-PositionBlock& PositionBlock::operator=(const PositionBlock& other) {
-    RefCount::operator=(other);
-    PositionBlockBase::operator=(other);
-    return *this;
-}
+PositionBlock& PositionBlock::operator=(const PositionBlock&) = default;
 
 PositionBlock::~PositionBlock() = default;
 
@@ -25,25 +23,23 @@ NotifyData* PositionBlock::Clone() {
 }
 
 int PositionBlock::Delete() {
-    delete this;
-    return 1;
+    return Operations::Delete(this);
 }
 
 int PositionBlock::Serialize(SOArchive& /*archive*/) {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 int PositionBlock::BinarySize() {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 void PositionBlock::Release() {
-    delete this;
+    Operations::Release(this);
 }
 
 int PositionBlock::SetStatus(int value) {
-    status = value;
-    return value;
+    return Operations::SetStatus(status, value);
 }
 
 int PositionBlock::GetStatus() {
@@ -55,8 +51,7 @@ int PositionBlock::GetStationID() {
 }
 
 int PositionBlock::SetStationID(int id) {
-    stationId = id;
-    return id;
+    return Operations::SetStationId(stationId, id);
 }
 
 double PositionBlock::Sec() {

@@ -1,8 +1,10 @@
 #include "GnDecoder/status/PositionVelBlock.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("PositionVelBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("PositionVelBlock")>;
 
 // Writes the stored value whatever its flag says; 1 when the flag is set.
 int ClockValue(double stored, bool valid, double& out) {
@@ -18,22 +20,7 @@ APositionVelBlock::~APositionVelBlock() = default;
 
 PositionVelBlock::PositionVelBlock() : RefCount(kInfo.registryName) {}
 
-PositionVelBlock& PositionVelBlock::operator=(const PositionVelBlock& other) {
-    if (this == &other) {
-        return *this;
-    }
-    RefCount::operator=(other);
-    PositionBlockBase::operator=(other);
-    for (int i = 0; i < 3; ++i) {
-        velocity[i] = other.velocity[i];
-    }
-    velocityValid = other.velocityValid;
-    clockOffsetValid = other.clockOffsetValid;
-    clockDriftValid = other.clockDriftValid;
-    clockOffset = other.clockOffset;
-    clockDrift = other.clockDrift;
-    return *this;
-}
+PositionVelBlock& PositionVelBlock::operator=(const PositionVelBlock&) = default;
 
 PositionVelBlock::~PositionVelBlock() = default;
 
@@ -44,25 +31,23 @@ NotifyData* PositionVelBlock::Clone() {
 }
 
 int PositionVelBlock::Delete() {
-    delete this;
-    return 1;
+    return Operations::Delete(this);
 }
 
 int PositionVelBlock::Serialize(SOArchive& /*archive*/) {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 int PositionVelBlock::BinarySize() {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 void PositionVelBlock::Release() {
-    delete this;
+    Operations::Release(this);
 }
 
 int PositionVelBlock::SetStatus(int value) {
-    status = value;
-    return value;
+    return Operations::SetStatus(status, value);
 }
 
 int PositionVelBlock::GetStatus() {
@@ -74,8 +59,7 @@ int PositionVelBlock::GetStationID() {
 }
 
 int PositionVelBlock::SetStationID(int id) {
-    stationId = id;
-    return id;
+    return Operations::SetStationId(stationId, id);
 }
 
 double PositionVelBlock::Sec() {

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "GnDecoder/framework/BlockClasses.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("SatAlmanacBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("SatAlmanacBlock")>;
 
 bool IsServed(int satellite) {
     return satellite >= 1 && satellite < ASatAlmanacBlock::kEntries;
@@ -20,17 +22,7 @@ ASatAlmanacBlock::~ASatAlmanacBlock() = default;
 
 SatAlmanacBlock::SatAlmanacBlock() : RefCount(kInfo.registryName), status_(kInfo.typeCode) {}
 
-SatAlmanacBlock& SatAlmanacBlock::operator=(const SatAlmanacBlock& other) {
-    if (this == &other) {
-        return *this;
-    }
-    RefCount::operator=(other);
-    status_ = other.status_;
-    stationId_ = other.stationId_;
-    std::copy_n(other.elevations, kEntries, elevations);
-    std::copy_n(other.azimuths, kEntries, azimuths);
-    return *this;
-}
+SatAlmanacBlock& SatAlmanacBlock::operator=(const SatAlmanacBlock&) = default;
 
 SatAlmanacBlock::~SatAlmanacBlock() = default;
 
@@ -44,25 +36,23 @@ NotifyData* SatAlmanacBlock::Clone() {
 }
 
 int SatAlmanacBlock::Delete() {
-    delete this;
-    return 1;
+    return Operations::Delete(this);
 }
 
 int SatAlmanacBlock::Serialize(SOArchive& /*archive*/) {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 int SatAlmanacBlock::BinarySize() {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 void SatAlmanacBlock::Release() {
-    delete this;
+    Operations::Release(this);
 }
 
 int SatAlmanacBlock::SetStatus(int status) {
-    status_ = status;
-    return 0;
+    return Operations::SetStatus(status_, status);
 }
 
 int SatAlmanacBlock::GetStatus() {
@@ -74,8 +64,7 @@ int SatAlmanacBlock::GetStationID() {
 }
 
 int SatAlmanacBlock::SetStationID(int id) {
-    stationId_ = id;
-    return id;
+    return Operations::SetStationId(stationId_, id);
 }
 
 double SatAlmanacBlock::Sec() {

@@ -4,10 +4,12 @@
 
 #include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/Gps_Time.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("VoltageBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("VoltageBlock")>;
 
 // The text of a fixed field: up to its NUL, or the whole field when it holds none.
 template <std::size_t N>
@@ -36,19 +38,7 @@ VoltageBlock::VoltageBlock(const Voltage_Data* reading)
     currentSource_ = FieldText(reading->currentSource);
 }
 
-VoltageBlock& VoltageBlock::operator=(const VoltageBlock& other) {
-    RefCount::operator=(other);
-    status_ = other.status_;
-    stationId_ = other.stationId_;
-    temperature_ = other.temperature_;
-    battery_ = other.battery_;
-    powerSupply_ = other.powerSupply_;
-    time = other.time;
-    externalPower_ = other.externalPower_;
-    internalPower_ = other.internalPower_;
-    currentSource_ = other.currentSource_;
-    return *this;
-}
+VoltageBlock& VoltageBlock::operator=(const VoltageBlock&) = default;
 
 VoltageBlock::~VoltageBlock() = default;
 
@@ -65,25 +55,23 @@ NotifyData* VoltageBlock::Clone() {
 }
 
 int VoltageBlock::Delete() {
-    delete this;
-    return 1;
+    return Operations::Delete(this);
 }
 
 int VoltageBlock::Serialize(SOArchive& /*archive*/) {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 int VoltageBlock::BinarySize() {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 void VoltageBlock::Release() {
-    delete this;
+    Operations::Release(this);
 }
 
 int VoltageBlock::SetStatus(int status) {
-    status_ = status;
-    return 0;
+    return Operations::SetStatus(status_, status);
 }
 
 int VoltageBlock::GetStatus() {
@@ -95,8 +83,7 @@ int VoltageBlock::GetStationID() {
 }
 
 int VoltageBlock::SetStationID(int id) {
-    stationId_ = id;
-    return id;
+    return Operations::SetStationId(stationId_, id);
 }
 
 double VoltageBlock::Sec() {

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "GnDecoder/framework/BlockClasses.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("WAASData");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("WAASData")>;
 
 constexpr int kUnsetValue = -1;
 constexpr double kUnsetCorrection = -1.0;
@@ -40,25 +42,7 @@ WAASData::WAASData(double time, int satellite, const double* groupTimes)
     }
 }
 
-WAASData& WAASData::operator=(const WAASData& other) {
-    if (this == &other) {
-        return *this;
-    }
-    RefCount::operator=(other);
-    status_ = other.status_;
-    stationId_ = other.stationId_;
-    time_ = other.time_;
-    satellite_ = other.satellite_;
-    message_ = other.message_;
-    working_ = other.working_;
-    numEntries_ = other.numEntries_;
-    std::copy_n(other.corrections_, kCapacity, corrections_);
-    std::copy_n(other.ids_, kCapacity, ids_);
-    std::copy_n(other.udres_, kCapacity, udres_);
-    std::copy_n(other.degradations_, kCapacity, degradations_);
-    std::copy_n(other.groupTimes_, kGroups, groupTimes_);
-    return *this;
-}
+WAASData& WAASData::operator=(const WAASData&) = default;
 
 WAASData::~WAASData() = default;
 
@@ -93,25 +77,23 @@ NotifyData* WAASData::Clone() {
 }
 
 int WAASData::Delete() {
-    Release();
-    return 1;
+    return Operations::Delete(this);
 }
 
 int WAASData::Serialize(SOArchive& /*archive*/) {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 int WAASData::BinarySize() {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 void WAASData::Release() {
-    delete this;
+    Operations::Release(this);
 }
 
 int WAASData::SetStatus(int status) {
-    status_ = status;
-    return status;
+    return Operations::SetStatus(status_, status);
 }
 
 int WAASData::GetStatus() {
@@ -123,8 +105,7 @@ int WAASData::GetStationID() {
 }
 
 int WAASData::SetStationID(int id) {
-    stationId_ = id;
-    return id;
+    return Operations::SetStationId(stationId_, id);
 }
 
 double WAASData::Sec() {

@@ -2,9 +2,11 @@
 
 #include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/Gps_Time.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("WeatherData");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("WeatherData")>;
 }  // namespace
 
 AWeatherData::AWeatherData() : RefCount(kInfo.interfaceRegistryName) {}
@@ -21,16 +23,7 @@ WeatherData::WeatherData(double time, double temperature, double humidity, doubl
       pressure_(pressure),
       humidity_(humidity) {}
 
-WeatherData& WeatherData::operator=(const WeatherData& other) {
-    RefCount::operator=(other);
-    time_ = other.time_;
-    status_ = other.status_;
-    stationId_ = other.stationId_;
-    temperature_ = other.temperature_;
-    pressure_ = other.pressure_;
-    humidity_ = other.humidity_;
-    return *this;
-}
+WeatherData& WeatherData::operator=(const WeatherData&) = default;
 
 WeatherData::~WeatherData() = default;
 
@@ -41,25 +34,23 @@ NotifyData* WeatherData::Clone() {
 }
 
 int WeatherData::Delete() {
-    delete this;
-    return 1;
+    return Operations::Delete(this);
 }
 
 int WeatherData::Serialize(SOArchive& /*archive*/) {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 int WeatherData::BinarySize() {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 void WeatherData::Release() {
-    delete this;
+    Operations::Release(this);
 }
 
 int WeatherData::SetStatus(int status) {
-    status_ = status;
-    return 0;
+    return Operations::SetStatus(status_, status);
 }
 
 int WeatherData::GetStatus() {
@@ -71,8 +62,7 @@ int WeatherData::GetStationID() {
 }
 
 int WeatherData::SetStationID(int id) {
-    stationId_ = id;
-    return id;
+    return Operations::SetStationId(stationId_, id);
 }
 
 double WeatherData::Sec() {
