@@ -28,38 +28,6 @@ NotifyData* IonoRawBlock::Clone() {
     return copy;
 }
 
-int IonoRawBlock::Delete() {
-    return Operations::Delete(this);
-}
-
-int IonoRawBlock::Serialize(SOArchive& /*archive*/) {
-    return Operations::NoByteFormat();
-}
-
-int IonoRawBlock::BinarySize() {
-    return Operations::NoByteFormat();
-}
-
-void IonoRawBlock::Release() {
-    Operations::Release(this);
-}
-
-int IonoRawBlock::SetStatus(int status) {
-    return Operations::SetStatus(status_, status);
-}
-
-int IonoRawBlock::GetStatus() {
-    return status_;
-}
-
-int IonoRawBlock::GetStationID() {
-    return stationId_;
-}
-
-int IonoRawBlock::SetStationID(int id) {
-    return Operations::SetStationId(stationId_, id);
-}
-
 double IonoRawBlock::Sec() {
     return gn::SecondsOfWeek(Rtime());
 }
@@ -95,4 +63,38 @@ double IonoRawBlock::b3() {
 
 double IonoRawBlock::Rtime() {
     return static_cast<double>(parameters_.receivedTime);
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
+int IonoRawBlock::Serialize(SOArchive& /*archive*/) {
+    return Operations::NoByteFormat();
+}
+
+int IonoRawBlock::BinarySize() {
+    return Operations::NoByteFormat();
+}
+
+int IonoRawBlock::Delete() {
+    return Operations::Delete(this);
+}
+
+void IonoRawBlock::Release() {
+    Operations::Release(this);
+}
+
+int IonoRawBlock::SetStatus(int status) {
+    return Operations::SetStatus(status_, status);
+}
+
+int IonoRawBlock::GetStatus() {
+    return status_;
+}
+
+int IonoRawBlock::GetStationID() {
+    return stationId_;
+}
+
+int IonoRawBlock::SetStationID(int id) {
+    return Operations::SetStationId(stationId_, id);
 }

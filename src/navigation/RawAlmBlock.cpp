@@ -97,9 +97,15 @@ NotifyData* RawAlmBlock::Clone() {
     return copy;
 }
 
-int RawAlmBlock::Delete() {
-    return Operations::Delete(this);
+double RawAlmBlock::Sec() {
+    return 0.0;
 }
+
+double RawAlmBlock::RSec() {
+    return 0.0;
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
 
 int RawAlmBlock::Serialize(SOArchive& /*archive*/) {
     return Operations::NoByteFormat();
@@ -107,6 +113,10 @@ int RawAlmBlock::Serialize(SOArchive& /*archive*/) {
 
 int RawAlmBlock::BinarySize() {
     return Operations::NoByteFormat();
+}
+
+int RawAlmBlock::Delete() {
+    return Operations::Delete(this);
 }
 
 void RawAlmBlock::Release() {
@@ -127,12 +137,4 @@ int RawAlmBlock::GetStationID() {
 
 int RawAlmBlock::SetStationID(int id) {
     return Operations::SetStationId(stationId_, id);
-}
-
-double RawAlmBlock::Sec() {
-    return 0.0;
-}
-
-double RawAlmBlock::RSec() {
-    return 0.0;
 }

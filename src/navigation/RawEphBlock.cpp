@@ -54,10 +54,6 @@ NotifyData* RawEphBlock::Clone() {
     return copy;
 }
 
-int RawEphBlock::Delete() {
-    return Operations::Delete(this);
-}
-
 int RawEphBlock::Serialize(SOArchive& archive) {
     // Every field of the record in order, then station id before status.
     auto payload = [this](auto&& field) {
@@ -100,26 +96,6 @@ int RawEphBlock::BinarySize() {
     return kBinarySize;
 }
 
-void RawEphBlock::Release() {
-    Operations::Release(this);
-}
-
-int RawEphBlock::SetStatus(int status) {
-    return Operations::SetStatus(status_, status);
-}
-
-int RawEphBlock::GetStatus() {
-    return status_;
-}
-
-int RawEphBlock::GetStationID() {
-    return stationId_;
-}
-
-int RawEphBlock::SetStationID(int id) {
-    return Operations::SetStationId(stationId_, id);
-}
-
 double RawEphBlock::Sec() {
     return 0.0;
 }
@@ -138,4 +114,30 @@ void RawEphBlock::SetIgnoreLocalTime(bool ignore) {
 
 bool RawEphBlock::GetIgnoreLocalTime() const {
     return ignoreLocalTime_;
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
+int RawEphBlock::Delete() {
+    return Operations::Delete(this);
+}
+
+void RawEphBlock::Release() {
+    Operations::Release(this);
+}
+
+int RawEphBlock::SetStatus(int status) {
+    return Operations::SetStatus(status_, status);
+}
+
+int RawEphBlock::GetStatus() {
+    return status_;
+}
+
+int RawEphBlock::GetStationID() {
+    return stationId_;
+}
+
+int RawEphBlock::SetStationID(int id) {
+    return Operations::SetStationId(stationId_, id);
 }

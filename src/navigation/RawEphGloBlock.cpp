@@ -58,10 +58,6 @@ NotifyData* RawEphGloBlock::Clone() {
     return copy;
 }
 
-int RawEphGloBlock::Delete() {
-    return Operations::Delete(this);
-}
-
 int RawEphGloBlock::Serialize(SOArchive& archive) {
     // Every field of the record in order, then station id before status.
     auto payload = [this](auto&& field) {
@@ -108,6 +104,24 @@ int RawEphGloBlock::BinarySize() {
     return kBinarySize;
 }
 
+double RawEphGloBlock::Sec() {
+    return 0.0;
+}
+
+double RawEphGloBlock::RSec() {
+    return 0.0;
+}
+
+GlonassEph* RawEphGloBlock::GetEph() {
+    return this;
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
+int RawEphGloBlock::Delete() {
+    return Operations::Delete(this);
+}
+
 void RawEphGloBlock::Release() {
     Operations::Release(this);
 }
@@ -126,16 +140,4 @@ int RawEphGloBlock::GetStationID() {
 
 int RawEphGloBlock::SetStationID(int id) {
     return Operations::SetStationId(stationId_, id);
-}
-
-double RawEphGloBlock::Sec() {
-    return 0.0;
-}
-
-double RawEphGloBlock::RSec() {
-    return 0.0;
-}
-
-GlonassEph* RawEphGloBlock::GetEph() {
-    return this;
 }

@@ -49,38 +49,6 @@ NotifyData* UTCTimeBlock::Clone() {
     return copy;
 }
 
-int UTCTimeBlock::Delete() {
-    return Operations::Delete(this);
-}
-
-int UTCTimeBlock::Serialize(SOArchive& /*archive*/) {
-    return Operations::NoByteFormat();
-}
-
-int UTCTimeBlock::BinarySize() {
-    return Operations::NoByteFormat();
-}
-
-void UTCTimeBlock::Release() {
-    Operations::Release(this);
-}
-
-int UTCTimeBlock::SetStatus(int status) {
-    return Operations::SetStatus(status_, status);
-}
-
-int UTCTimeBlock::GetStatus() {
-    return status_;
-}
-
-int UTCTimeBlock::GetStationID() {
-    return stationId_;
-}
-
-int UTCTimeBlock::SetStationID(int id) {
-    return Operations::SetStationId(stationId_, id);
-}
-
 double UTCTimeBlock::Sec() {
     return gn::SecondsOfWeek(static_cast<double>(receivedTime_));
 }
@@ -115,4 +83,38 @@ int UTCTimeBlock::ChangeDay() {
 }
 int UTCTimeBlock::ReceivedTime() {
     return receivedTime_;
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
+int UTCTimeBlock::Serialize(SOArchive& /*archive*/) {
+    return Operations::NoByteFormat();
+}
+
+int UTCTimeBlock::BinarySize() {
+    return Operations::NoByteFormat();
+}
+
+int UTCTimeBlock::Delete() {
+    return Operations::Delete(this);
+}
+
+void UTCTimeBlock::Release() {
+    Operations::Release(this);
+}
+
+int UTCTimeBlock::SetStatus(int status) {
+    return Operations::SetStatus(status_, status);
+}
+
+int UTCTimeBlock::GetStatus() {
+    return status_;
+}
+
+int UTCTimeBlock::GetStationID() {
+    return stationId_;
+}
+
+int UTCTimeBlock::SetStationID(int id) {
+    return Operations::SetStationId(stationId_, id);
 }

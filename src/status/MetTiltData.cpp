@@ -30,9 +30,23 @@ NotifyData* MetTiltData::Clone() {
     return new MetTiltData(time_, command_, data_);
 }
 
-int MetTiltData::Delete() {
-    return Operations::Delete(this);
+double MetTiltData::Sec() {
+    return gn::SecondsOfWeek(time_);
 }
+
+double MetTiltData::RSec() {
+    return time_;
+}
+
+CString MetTiltData::GetString() {
+    return data_;
+}
+
+CString MetTiltData::GetCmd() {
+    return command_;
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
 
 int MetTiltData::Serialize(SOArchive& /*archive*/) {
     return Operations::NoByteFormat();
@@ -40,6 +54,10 @@ int MetTiltData::Serialize(SOArchive& /*archive*/) {
 
 int MetTiltData::BinarySize() {
     return Operations::NoByteFormat();
+}
+
+int MetTiltData::Delete() {
+    return Operations::Delete(this);
 }
 
 void MetTiltData::Release() {
@@ -60,20 +78,4 @@ int MetTiltData::GetStationID() {
 
 int MetTiltData::SetStationID(int id) {
     return Operations::SetStationId(stationId_, id);
-}
-
-double MetTiltData::Sec() {
-    return gn::SecondsOfWeek(time_);
-}
-
-double MetTiltData::RSec() {
-    return time_;
-}
-
-CString MetTiltData::GetString() {
-    return data_;
-}
-
-CString MetTiltData::GetCmd() {
-    return command_;
 }

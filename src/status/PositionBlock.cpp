@@ -22,38 +22,6 @@ NotifyData* PositionBlock::Clone() {
     return copy;
 }
 
-int PositionBlock::Delete() {
-    return Operations::Delete(this);
-}
-
-int PositionBlock::Serialize(SOArchive& /*archive*/) {
-    return Operations::NoByteFormat();
-}
-
-int PositionBlock::BinarySize() {
-    return Operations::NoByteFormat();
-}
-
-void PositionBlock::Release() {
-    Operations::Release(this);
-}
-
-int PositionBlock::SetStatus(int value) {
-    return Operations::SetStatus(status, value);
-}
-
-int PositionBlock::GetStatus() {
-    return status;
-}
-
-int PositionBlock::GetStationID() {
-    return stationId;
-}
-
-int PositionBlock::SetStationID(int id) {
-    return Operations::SetStationId(stationId, id);
-}
-
 double PositionBlock::Sec() {
     return PositionBlockBase::Sec();
 }
@@ -82,4 +50,38 @@ APositionBlock::Creator PositionBlock::GetCreator() {
 }
 bool PositionBlock::ProcessingOK() {
     return PositionBlockBase::ProcessingOK();
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
+int PositionBlock::Serialize(SOArchive& /*archive*/) {
+    return Operations::NoByteFormat();
+}
+
+int PositionBlock::BinarySize() {
+    return Operations::NoByteFormat();
+}
+
+int PositionBlock::Delete() {
+    return Operations::Delete(this);
+}
+
+void PositionBlock::Release() {
+    Operations::Release(this);
+}
+
+int PositionBlock::SetStatus(int value) {
+    return Operations::SetStatus(status, value);
+}
+
+int PositionBlock::GetStatus() {
+    return status;
+}
+
+int PositionBlock::GetStationID() {
+    return stationId;
+}
+
+int PositionBlock::SetStationID(int id) {
+    return Operations::SetStationId(stationId, id);
 }

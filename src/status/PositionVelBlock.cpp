@@ -30,38 +30,6 @@ NotifyData* PositionVelBlock::Clone() {
     return copy;
 }
 
-int PositionVelBlock::Delete() {
-    return Operations::Delete(this);
-}
-
-int PositionVelBlock::Serialize(SOArchive& /*archive*/) {
-    return Operations::NoByteFormat();
-}
-
-int PositionVelBlock::BinarySize() {
-    return Operations::NoByteFormat();
-}
-
-void PositionVelBlock::Release() {
-    Operations::Release(this);
-}
-
-int PositionVelBlock::SetStatus(int value) {
-    return Operations::SetStatus(status, value);
-}
-
-int PositionVelBlock::GetStatus() {
-    return status;
-}
-
-int PositionVelBlock::GetStationID() {
-    return stationId;
-}
-
-int PositionVelBlock::SetStationID(int id) {
-    return Operations::SetStationId(stationId, id);
-}
-
 double PositionVelBlock::Sec() {
     return PositionBlockBase::Sec();
 }
@@ -104,4 +72,38 @@ int PositionVelBlock::ClockOffset(double& offset) {
 
 int PositionVelBlock::ClockDrift(double& drift) {
     return ClockValue(clockDrift, clockDriftValid, drift);
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
+int PositionVelBlock::Serialize(SOArchive& /*archive*/) {
+    return Operations::NoByteFormat();
+}
+
+int PositionVelBlock::BinarySize() {
+    return Operations::NoByteFormat();
+}
+
+int PositionVelBlock::Delete() {
+    return Operations::Delete(this);
+}
+
+void PositionVelBlock::Release() {
+    Operations::Release(this);
+}
+
+int PositionVelBlock::SetStatus(int value) {
+    return Operations::SetStatus(status, value);
+}
+
+int PositionVelBlock::GetStatus() {
+    return status;
+}
+
+int PositionVelBlock::GetStationID() {
+    return stationId;
+}
+
+int PositionVelBlock::SetStationID(int id) {
+    return Operations::SetStationId(stationId, id);
 }

@@ -35,9 +35,23 @@ NotifyData* SatAlmanacBlock::Clone() {
     return copy;
 }
 
-int SatAlmanacBlock::Delete() {
-    return Operations::Delete(this);
+double SatAlmanacBlock::Sec() {
+    return 0.0;
 }
+
+double SatAlmanacBlock::RSec() {
+    return 0.0;
+}
+
+double SatAlmanacBlock::Elevation(int satellite) {
+    return IsServed(satellite) ? elevations[satellite] : 0.0;
+}
+
+double SatAlmanacBlock::Azimuth(int satellite) {
+    return IsServed(satellite) ? azimuths[satellite] : 0.0;
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
 
 int SatAlmanacBlock::Serialize(SOArchive& /*archive*/) {
     return Operations::NoByteFormat();
@@ -45,6 +59,10 @@ int SatAlmanacBlock::Serialize(SOArchive& /*archive*/) {
 
 int SatAlmanacBlock::BinarySize() {
     return Operations::NoByteFormat();
+}
+
+int SatAlmanacBlock::Delete() {
+    return Operations::Delete(this);
 }
 
 void SatAlmanacBlock::Release() {
@@ -65,20 +83,4 @@ int SatAlmanacBlock::GetStationID() {
 
 int SatAlmanacBlock::SetStationID(int id) {
     return Operations::SetStationId(stationId_, id);
-}
-
-double SatAlmanacBlock::Sec() {
-    return 0.0;
-}
-
-double SatAlmanacBlock::RSec() {
-    return 0.0;
-}
-
-double SatAlmanacBlock::Elevation(int satellite) {
-    return IsServed(satellite) ? elevations[satellite] : 0.0;
-}
-
-double SatAlmanacBlock::Azimuth(int satellite) {
-    return IsServed(satellite) ? azimuths[satellite] : 0.0;
 }

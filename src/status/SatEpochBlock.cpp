@@ -60,38 +60,6 @@ NotifyData* SatEpochBlock::Clone() {
     return copy;
 }
 
-int SatEpochBlock::Delete() {
-    return Operations::Delete(this);
-}
-
-int SatEpochBlock::Serialize(SOArchive& /*archive*/) {
-    return Operations::NoByteFormat();
-}
-
-int SatEpochBlock::BinarySize() {
-    return Operations::NoByteFormat();
-}
-
-void SatEpochBlock::Release() {
-    Operations::Release(this);
-}
-
-int SatEpochBlock::SetStatus(int status) {
-    return Operations::SetStatus(status_, status);
-}
-
-int SatEpochBlock::GetStatus() {
-    return status_;
-}
-
-int SatEpochBlock::GetStationID() {
-    return stationId_;
-}
-
-int SatEpochBlock::SetStationID(int id) {
-    return Operations::SetStationId(stationId_, id);
-}
-
 double SatEpochBlock::Sec() {
     return 0.0;
 }
@@ -134,4 +102,38 @@ double SatEpochBlock::RefTime() {
 
 double SatEpochBlock::PDOP() {
     return pdop;
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
+int SatEpochBlock::Serialize(SOArchive& /*archive*/) {
+    return Operations::NoByteFormat();
+}
+
+int SatEpochBlock::BinarySize() {
+    return Operations::NoByteFormat();
+}
+
+int SatEpochBlock::Delete() {
+    return Operations::Delete(this);
+}
+
+void SatEpochBlock::Release() {
+    Operations::Release(this);
+}
+
+int SatEpochBlock::SetStatus(int status) {
+    return Operations::SetStatus(status_, status);
+}
+
+int SatEpochBlock::GetStatus() {
+    return status_;
+}
+
+int SatEpochBlock::GetStationID() {
+    return stationId_;
+}
+
+int SatEpochBlock::SetStationID(int id) {
+    return Operations::SetStationId(stationId_, id);
 }

@@ -54,38 +54,6 @@ NotifyData* VoltageBlock::Clone() {
     return copy;
 }
 
-int VoltageBlock::Delete() {
-    return Operations::Delete(this);
-}
-
-int VoltageBlock::Serialize(SOArchive& /*archive*/) {
-    return Operations::NoByteFormat();
-}
-
-int VoltageBlock::BinarySize() {
-    return Operations::NoByteFormat();
-}
-
-void VoltageBlock::Release() {
-    Operations::Release(this);
-}
-
-int VoltageBlock::SetStatus(int status) {
-    return Operations::SetStatus(status_, status);
-}
-
-int VoltageBlock::GetStatus() {
-    return status_;
-}
-
-int VoltageBlock::GetStationID() {
-    return stationId_;
-}
-
-int VoltageBlock::SetStationID(int id) {
-    return Operations::SetStationId(stationId_, id);
-}
-
 double VoltageBlock::Sec() {
     return gn::SecondsOfWeek(time);
 }
@@ -111,4 +79,38 @@ CString VoltageBlock::InternalPower() {
 }
 CString VoltageBlock::CurrentSource() {
     return currentSource_;
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
+int VoltageBlock::Serialize(SOArchive& /*archive*/) {
+    return Operations::NoByteFormat();
+}
+
+int VoltageBlock::BinarySize() {
+    return Operations::NoByteFormat();
+}
+
+int VoltageBlock::Delete() {
+    return Operations::Delete(this);
+}
+
+void VoltageBlock::Release() {
+    Operations::Release(this);
+}
+
+int VoltageBlock::SetStatus(int status) {
+    return Operations::SetStatus(status_, status);
+}
+
+int VoltageBlock::GetStatus() {
+    return status_;
+}
+
+int VoltageBlock::GetStationID() {
+    return stationId_;
+}
+
+int VoltageBlock::SetStationID(int id) {
+    return Operations::SetStationId(stationId_, id);
 }

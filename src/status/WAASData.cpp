@@ -76,38 +76,6 @@ NotifyData* WAASData::Clone() {
     return copy;
 }
 
-int WAASData::Delete() {
-    return Operations::Delete(this);
-}
-
-int WAASData::Serialize(SOArchive& /*archive*/) {
-    return Operations::NoByteFormat();
-}
-
-int WAASData::BinarySize() {
-    return Operations::NoByteFormat();
-}
-
-void WAASData::Release() {
-    Operations::Release(this);
-}
-
-int WAASData::SetStatus(int status) {
-    return Operations::SetStatus(status_, status);
-}
-
-int WAASData::GetStatus() {
-    return status_;
-}
-
-int WAASData::GetStationID() {
-    return stationId_;
-}
-
-int WAASData::SetStationID(int id) {
-    return Operations::SetStationId(stationId_, id);
-}
-
 double WAASData::Sec() {
     return 0.0;
 }
@@ -147,4 +115,38 @@ int WAASData::DegF(int entry) {
 
 double WAASData::GetDelay(int entry) {
     return time_ - groupTimes_[GroupOf(entry)];
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
+int WAASData::Serialize(SOArchive& /*archive*/) {
+    return Operations::NoByteFormat();
+}
+
+int WAASData::BinarySize() {
+    return Operations::NoByteFormat();
+}
+
+int WAASData::Delete() {
+    return Operations::Delete(this);
+}
+
+void WAASData::Release() {
+    Operations::Release(this);
+}
+
+int WAASData::SetStatus(int status) {
+    return Operations::SetStatus(status_, status);
+}
+
+int WAASData::GetStatus() {
+    return status_;
+}
+
+int WAASData::GetStationID() {
+    return stationId_;
+}
+
+int WAASData::SetStationID(int id) {
+    return Operations::SetStationId(stationId_, id);
 }

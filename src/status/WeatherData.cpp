@@ -33,9 +33,28 @@ NotifyData* WeatherData::Clone() {
     return copy;
 }
 
-int WeatherData::Delete() {
-    return Operations::Delete(this);
+double WeatherData::Sec() {
+    return gn::SecondsOfWeek(time_);
 }
+
+double WeatherData::RSec() {
+    return time_;
+}
+
+double WeatherData::Rtime() {
+    return time_;
+}
+double WeatherData::Temperatur() {
+    return temperature_;
+}
+double WeatherData::Humidity() {
+    return humidity_;
+}
+double WeatherData::Pressure() {
+    return pressure_;
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
 
 int WeatherData::Serialize(SOArchive& /*archive*/) {
     return Operations::NoByteFormat();
@@ -43,6 +62,10 @@ int WeatherData::Serialize(SOArchive& /*archive*/) {
 
 int WeatherData::BinarySize() {
     return Operations::NoByteFormat();
+}
+
+int WeatherData::Delete() {
+    return Operations::Delete(this);
 }
 
 void WeatherData::Release() {
@@ -63,25 +86,4 @@ int WeatherData::GetStationID() {
 
 int WeatherData::SetStationID(int id) {
     return Operations::SetStationId(stationId_, id);
-}
-
-double WeatherData::Sec() {
-    return gn::SecondsOfWeek(time_);
-}
-
-double WeatherData::RSec() {
-    return time_;
-}
-
-double WeatherData::Rtime() {
-    return time_;
-}
-double WeatherData::Temperatur() {
-    return temperature_;
-}
-double WeatherData::Humidity() {
-    return humidity_;
-}
-double WeatherData::Pressure() {
-    return pressure_;
 }
