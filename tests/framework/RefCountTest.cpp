@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "GnDecoder/framework/SemaphoreProvider.h"
 #include "support/TestHost.h"
 
 namespace {
@@ -107,6 +108,48 @@ TEST(RefCount, ConcurrentAnnouncementsNeverOverlap) {
     EXPECT_FALSE(host.Overlapped());
     EXPECT_EQ(host.Calls().size(), 4u * kPerThread);
     EXPECT_TRUE(host.AllReleased());
+}
+
+// A host that looks, inside each announcement, at which of the module's semaphores are taken.
+class SemaphoreWatchingHost : public TestHost {
+public:
+    void AddInstance(int kind, const char* name) override {
+        Look();
+        TestHost::AddInstance(kind, name);
+    }
+    void RemoveInstance(int kind, const char* name) override {
+        Look();
+        TestHost::RemoveInstance(kind, name);
+    }
+
+    int announcements = 0;
+    int sharedTaken = 0;  // announcements during which the shared semaphore was held
+    int chartTaken = 0;
+
+private:
+    void Look() {
+        ++announcements;
+        sharedTaken += Taken(*SemaphoreProvider().GetSemaphore()) ? 1 : 0;
+        chartTaken += Taken(*SemaphoreProvider().GetChartSemaphore()) ? 1 : 0;
+    }
+    static bool Taken(CSemaphore& semaphore) {
+        if (!semaphore.Lock(0)) {
+            return true;
+        }
+        semaphore.Unlock();
+        return false;
+    }
+};
+
+// Announcements are serialised by the registry's own semaphore: the shared and chart semaphores
+// that hosts get from SemaphoreProvider stay free during them, so a host holding either one
+// never blocks the creation of a block.
+TEST(RefCount, AnnouncementsTakeNeitherTheSharedNorTheChartSemaphore) {
+    SemaphoreWatchingHost host;
+    { RefCount object("RawObsBlock"); }
+    EXPECT_EQ(host.announcements, 2);
+    EXPECT_EQ(host.sharedTaken, 0);
+    EXPECT_EQ(host.chartTaken, 0);
 }
 
 }  // namespace

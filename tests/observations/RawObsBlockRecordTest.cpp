@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "GnDecoder/framework/SOArchive.h"
@@ -245,10 +246,79 @@ TEST(RawObsBlock, LoadsVersion0) {
     FillEpoch(block, 3);
     block.SetL2CsWithLegacyFallback(false);
     std::vector<double> expected = ReadOut(block);
-    ASSERT_EQ(Load(block, b.data), 1);
+    std::ptrdiff_t consumed = 0;
+    ASSERT_EQ(Load(block, b.data, &consumed), 1);
+    EXPECT_EQ(consumed, 11);  // the header and the one flag byte
     EXPECT_TRUE(block.UseL2CWithLegacyFallback());
     block.SetL2CsWithLegacyFallback(false);
     EXPECT_EQ(ReadOut(block), expected);
+}
+
+// A version-0 record followed by a current one: the second loads from where the first ended.
+TEST(RawObsBlock, RecordAfterAVersion0RecordLoads) {
+    RawObsBlock second;
+    FillEpoch(second, 2);
+    const std::vector<unsigned char> secondBytes = Store(second);
+    Bytes b;
+    b.Header(0x1106, kObsChecksum, 0).Put(static_cast<std::uint8_t>(0));
+    b.data.insert(b.data.end(), secondBytes.begin(), secondBytes.end());
+
+    SOArchive archive(b.data.data(), static_cast<int>(b.data.size()), SOArchive::kLoad);
+    RawObsBlock first;
+    ASSERT_EQ(first.Serialize(archive), 1);
+    EXPECT_FALSE(first.UseL2CWithLegacyFallback());
+    RawObsBlock loaded;
+    ASSERT_EQ(loaded.Serialize(archive), 1);
+    EXPECT_EQ(Store(loaded), secondBytes);
+    EXPECT_EQ(archive.cursor, archive.buffer + archive.size);
+}
+
+// Every flag a record carries loads as true for any non-zero byte, and is stored again as 1.
+TEST(RawObsBlock, LoadedFlagsAreTrueForEveryNonZeroByte) {
+    RawObsBlock source;
+    FillEpoch(source, 3);
+    source.SetL2CsWithLegacyFallback(false);
+    const std::vector<unsigned char> good = Store(source);
+    const std::size_t tail = 10 + 77 + 234 * 3;
+    struct Flag {
+        const char* name;
+        std::size_t offset;
+        bool (*read)(RawObsBlock&);
+    };
+    const Flag flags[] = {
+        {"C1 clock error valid", tail + 260,
+         [](RawObsBlock& block) {
+             double value = 0.0;
+             return block.ClockErrorGpsC1(value);
+         }},
+        {"P1 clock error valid", tail + 269,
+         [](RawObsBlock& block) {
+             double value = 0.0;
+             return block.ClockErrorGpsP1(value);
+         }},
+        {"L2C fallback", tail + 278,
+         [](RawObsBlock& block) { return block.UseL2CWithLegacyFallback(); }},
+    };
+    for (const Flag& flag : flags) {
+        for (unsigned char byte : {0x01, 0x02, 0x80, 0xFF}) {
+            SCOPED_TRACE(std::string(flag.name) + ", byte " + std::to_string(byte));
+            std::vector<unsigned char> bytes = good;
+            ASSERT_EQ(bytes[flag.offset], 0);
+            bytes[flag.offset] = byte;
+            RawObsBlock loaded;
+            ASSERT_EQ(Load(loaded, bytes), 1);
+            EXPECT_TRUE(flag.read(loaded));
+            EXPECT_EQ(Store(loaded)[flag.offset], 1);
+        }
+    }
+    for (unsigned char byte : {0x02, 0x80}) {
+        SCOPED_TRACE("version 0, byte " + std::to_string(byte));
+        Bytes b;
+        b.Header(0x1106, kObsChecksum, 0).Put(byte);
+        RawObsBlock loaded;
+        ASSERT_EQ(Load(loaded, b.data), 1);
+        EXPECT_TRUE(loaded.UseL2CWithLegacyFallback());
+    }
 }
 
 TEST(RawObsBlock, RefusedRecordsChangeNothing) {
