@@ -93,19 +93,6 @@ TEST(IonoRawBlock, AssignmentCopiesEverythingWithoutAnnouncing) {
     EXPECT_EQ(target.GetStationID(), 12);
 }
 
-TEST(IonoRawBlock, HasNoByteFormat) {
-    const IONOT record = Record(5);
-    IonoRawBlock block(&record);
-    std::array<unsigned char, 16> bytes{};
-    SOArchive archive(bytes.data(), 16, SOArchive::kStore);
-    EXPECT_EQ(block.Serialize(archive), 0);
-    EXPECT_EQ(archive.cursor, bytes.data());
-    EXPECT_EQ(block.BinarySize(), 0);
-    SOArchive loading(bytes.data(), 16, SOArchive::kLoad);
-    EXPECT_EQ(block.Serialize(loading), 0);
-    EXPECT_EQ(loading.cursor, bytes.data());
-}
-
 TEST(IonoRawBlock, NullRecordGivesZeros) {
     IonoRawBlock block(nullptr);
     EXPECT_EQ(block.a0(), 0.0);

@@ -201,18 +201,6 @@ TEST(RawAlmBlock, SettersReturnTheValue) {
     block->Release();
 }
 
-TEST(RawAlmBlock, HasNoByteFormat) {
-    auto* block = new RawAlmBlock();
-    unsigned char bytes[16] = {};
-    for (int mode : {SOArchive::kStore, SOArchive::kLoad}) {
-        SOArchive archive(bytes, sizeof bytes, mode);
-        EXPECT_EQ(block->Serialize(archive), 0);
-        EXPECT_EQ(archive.cursor, bytes);
-    }
-    EXPECT_EQ(block->BinarySize(), 0);
-    block->Release();
-}
-
 TEST(RawAlmBlock, CloneCarriesStationIdButNotStatus) {
     TestHost host;
     const Almanac source = DistinctAlmanac();

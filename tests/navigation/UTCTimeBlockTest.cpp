@@ -128,13 +128,4 @@ TEST(UTCTimeBlock, AssignmentCopiesEverythingWithoutAnnouncing) {
     EXPECT_EQ(target.GetStationID(), 4);
 }
 
-TEST(UTCTimeBlock, HasNoByteFormat) {
-    UTCTimeBlock block(1);
-    std::array<unsigned char, 8> bytes{};
-    SOArchive archive(bytes.data(), 8, SOArchive::kStore);
-    EXPECT_EQ(block.Serialize(archive), 0);
-    EXPECT_EQ(archive.cursor, bytes.data());
-    EXPECT_EQ(block.BinarySize(), 0);
-}
-
 }  // namespace

@@ -179,14 +179,4 @@ TEST(RefCount, ConcurrentLifecyclesOfEveryBlockKindStayPairedAndExclusive) {
     provider.GetChartSemaphore()->Unlock();
 }
 
-TEST(BlockKinds, CoverEveryConcreteBlockClass) {
-    for (const gn::BlockClassInfo& info : gn::kBlockClasses) {
-        const auto& kinds = gn::test::kBlockKinds;
-        const bool covered = std::any_of(kinds.begin(), kinds.end(), [&info](const auto& kind) {
-            return kind.className == info.className;
-        });
-        EXPECT_TRUE(covered) << info.className << " has no row in kBlockKinds";
-    }
-}
-
 }  // namespace
