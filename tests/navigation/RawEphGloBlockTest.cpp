@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "GnDecoder/framework/SOArchive.h"
-#include "navigation/RecordBytes.h"
+#include "support/RecordBytes.h"
 #include "support/TestHost.h"
 
 namespace {

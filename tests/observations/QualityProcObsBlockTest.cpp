@@ -9,6 +9,7 @@
 
 #include "GnDecoder/framework/SOArchive.h"
 #include "observations/ObsTestSupport.h"
+#include "support/RecordBytes.h"
 #include "support/TestHost.h"
 
 namespace {
@@ -64,12 +65,7 @@ int Load(QualityProcObsBlock& block, std::vector<unsigned char> bytes) {
     return block.Serialize(archive);
 }
 
-template <typename T>
-void Append(std::vector<unsigned char>& bytes, T value) {
-    unsigned char raw[sizeof(T)];
-    std::memcpy(raw, &value, sizeof(T));
-    bytes.insert(bytes.end(), raw, raw + sizeof(T));
-}
+using gn::test::Append;
 
 TEST(QualityProcObsBlock, RegistersOnceUnderItsOwnName) {
     gn::test::TestHost host;

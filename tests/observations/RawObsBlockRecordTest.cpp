@@ -13,35 +13,18 @@
 #include "GnDecoder/framework/SOArchive.h"
 #include "GnDecoder/observations/RawObsBlock.h"
 #include "observations/ObsTestSupport.h"
+#include "support/RecordBytes.h"
 
 namespace {
 
 using gn::test::FillEpoch;
 using gn::test::ReadOut;
 
-static_assert(std::endian::native == std::endian::little, "the byte writer assumes it");
-
-// A little-endian byte writer and reader for building and inspecting records by hand.
-struct Bytes {
-    std::vector<unsigned char> data;
-
-    template <typename T>
-    Bytes& Put(T value) {
-        unsigned char raw[sizeof(T)];
-        std::memcpy(raw, &value, sizeof(T));
-        data.insert(data.end(), raw, raw + sizeof(T));
-        return *this;
-    }
-    Bytes& Header(int typeCode, unsigned int checksum, unsigned short version) {
-        return Put(typeCode).Put(checksum).Put(version);
-    }
-};
+using Bytes = gn::test::RecordBuilder;
 
 template <typename T>
 T At(const std::vector<unsigned char>& bytes, std::size_t offset) {
-    T value;
-    std::memcpy(&value, bytes.data() + offset, sizeof(T));
-    return value;
+    return gn::test::ReadAt<T>(bytes, offset);
 }
 
 constexpr unsigned int kObsChecksum = 0xC0AF1E13u;
