@@ -6,7 +6,8 @@
 //   - a store returns 1 only when the whole record fitted; otherwise the archive's own rule
 //     writes what fits and the result is 0;
 //   - a load checks the envelope and the payload length before it reads anything, so a
-//     refused or truncated record returns 0 and leaves the block exactly as it was.
+//     refused or truncated record leaves the block exactly as it was, and the load says why
+//     (a RecordStatus that Serialize turns into 0).
 // Once the length is known to fit, values are copied without per-value bound tests.
 
 #ifndef GNDECODER_SRC_FRAMEWORK_RECORDIO_H_
@@ -15,11 +16,11 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <type_traits>
 
 #include "GnDecoder/framework/RecordFormat.h"
+#include "GnDecoder/framework/RecordLayout.h"
 #include "GnDecoder/framework/SOArchive.h"
 
 namespace gn::detail {
@@ -97,7 +98,7 @@ private:
 //       real1 = field.Value(real1);         // a member of a packed record, by value
 //   };
 //   StoreRecord(archive, format, size, [&](auto& sink) { payload(StoreFields{sink}); });
-//   LoadRecord(archive, format, sizeOf, [&](auto& source, unsigned short) {
+//   LoadRecord(archive, format, lengthOf, [&](auto& source, unsigned short) {
 //       payload(LoadFields{source});
 //   });
 //
@@ -178,50 +179,104 @@ int StoreRecord(SOArchive& archive, const RecordFormat& format, std::size_t payl
     return 1;
 }
 
-// Loads a record of `format`. `payloadSize(version, available)` gives the payload length of
-// that version from the bytes after the header (it may read a count among them), or nullopt
-// when the record is to be refused. `readPayload(source, version)` then reads exactly that many
-// bytes into the block. Returns 1 for a loaded record; 0, with the block untouched, otherwise.
-template <typename PayloadSize, typename ReadPayload>
-int LoadRecord(SOArchive& archive, const RecordFormat& format, PayloadSize&& payloadSize,
-               ReadPayload&& readPayload) {
+// The payload length of a record being loaded, or why the record is refused.
+struct PayloadLength {
+    RecordStatus status = RecordStatus::kAccepted;
+    std::size_t length = 0;
+};
+
+// The refusal of a record whose envelope does not fit `format`.
+constexpr RecordStatus EnvelopeRefusal(EnvelopeStatus status) {
+    switch (status) {
+        case EnvelopeStatus::kAccepted:
+            return RecordStatus::kAccepted;
+        case EnvelopeStatus::kTruncated:
+            return RecordStatus::kTruncated;
+        case EnvelopeStatus::kWrongTypeCode:
+            return RecordStatus::kUnknownTypeCode;
+        case EnvelopeStatus::kWrongChecksum:
+            return RecordStatus::kWrongChecksum;
+        case EnvelopeStatus::kVersionTooNew:
+            return RecordStatus::kVersionTooNew;
+    }
+    return RecordStatus::kUnknownTypeCode;
+}
+
+// What Serialize returns for a load: 1 for a loaded record, 0 for any refusal.
+constexpr int SerializeResult(RecordStatus status) {
+    return status == RecordStatus::kAccepted ? 1 : 0;
+}
+
+// The payload length of an observation record of `version` from the bytes after its header:
+// the record's length rule (RecordLayout.h) applied to the satellite count stored in them.
+inline PayloadLength ObservationPayload(unsigned short version,
+                                        std::span<const unsigned char> payload) {
+    if (version == 0) {
+        return {RecordStatus::kAccepted, ObservationPayloadLength(0, 0)};
+    }
+    if (payload.size() < kObservationCountOffset + sizeof(std::int32_t)) {
+        return {RecordStatus::kTruncated, 0};
+    }
+    const auto satellites = GetLittleEndian<std::int32_t>(payload.data() + kObservationCountOffset);
+    if (satellites < 0) {
+        return {RecordStatus::kNegativeSatelliteCount, 0};
+    }
+    if (satellites > kRecordMaxSatellites) {
+        return {RecordStatus::kTooManySatellites, 0};
+    }
+    return {RecordStatus::kAccepted, ObservationPayloadLength(version, satellites)};
+}
+
+// Loads a record of `format`. `payloadLength(version, available)` gives the payload length of
+// that version from the bytes after the header (it may read a count among them), or the reason
+// to refuse the record. `readPayload(source, version)` then reads exactly that many bytes into
+// the block. Returns kAccepted for a loaded record; otherwise the reason, with the block
+// untouched and the cursor past the header fields that could be read.
+template <typename PayloadLengthOf, typename ReadPayload>
+RecordStatus LoadRecord(SOArchive& archive, const RecordFormat& format,
+                        PayloadLengthOf&& payloadLength, ReadPayload&& readPayload) {
     const EnvelopeCheck check = LoadEnvelope(archive, format);
     if (!check.Accepted()) {
-        return 0;
+        return EnvelopeRefusal(check.status);
     }
     const std::span<const unsigned char> available(archive.cursor,
                                                    static_cast<std::size_t>(archive.Remaining()));
-    const std::optional<std::size_t> size = payloadSize(check.header.version, available);
-    if (!size || *size > available.size()) {
-        return 0;
+    const PayloadLength payload = payloadLength(check.header.version, available);
+    if (payload.status != RecordStatus::kAccepted) {
+        return payload.status;
+    }
+    if (payload.length > available.size()) {
+        return RecordStatus::kTruncated;
     }
     UncheckedReader reader(archive.cursor);
     readPayload(reader, check.header.version);
-    assert(reader.Position() == archive.cursor + *size);
-    archive.cursor += *size;
-    return 1;
+    assert(reader.Position() == archive.cursor + payload.length);
+    archive.cursor += payload.length;
+    return RecordStatus::kAccepted;
 }
 
-// Serialize of a record whose current version has a fixed payload of `payloadSize` bytes and
-// whose version 0 carries no payload: `payload(field)` passes every field to a StoreFields or
-// LoadFields. Stores in any mode but load, as every Serialize chooses its path.
-template <typename Payload>
-int SerializeFixedRecord(SOArchive& archive, const RecordFormat& format, std::size_t payloadSize,
-                         Payload&& payload) {
+// Serialize of an ephemeris record of `Class`, whose payload length per version is the
+// record rule's: `payload(field)` passes every field of the current version to a StoreFields
+// or LoadFields; version 0 carries none. Stores in any mode but load, as every Serialize
+// chooses its path.
+template <RecordClass Class, typename Payload>
+int SerializeEphemerisRecord(SOArchive& archive, Payload&& payload) {
+    constexpr const RecordFormat& format = RecordClassRow(Class).record->format;
     if (archive.mode != SOArchive::kLoad) {
-        return StoreRecord(archive, format, payloadSize,
+        return StoreRecord(archive, format, EphemerisPayloadLength(Class, format.currentVersion),
                            [&](auto& sink) { payload(StoreFields{sink}); });
     }
-    return LoadRecord(
+    const RecordStatus status = LoadRecord(
         archive, format,
-        [payloadSize](unsigned short version, std::span<const unsigned char> /*available*/) {
-            return std::optional<std::size_t>(version == 0 ? 0 : payloadSize);
+        [](unsigned short version, std::span<const unsigned char> /*available*/) {
+            return PayloadLength{RecordStatus::kAccepted, EphemerisPayloadLength(Class, version)};
         },
         [&](auto& source, unsigned short version) {
             if (version != 0) {
                 payload(LoadFields{source});
             }
         });
+    return SerializeResult(status);
 }
 
 }  // namespace gn::detail

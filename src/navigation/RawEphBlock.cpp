@@ -13,8 +13,9 @@ constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("RawEphBlock");
 using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("RawEphBlock")>;
 
 // Version 1: the record's 7 ints and 22 doubles, then station id and status.
-constexpr std::size_t kPayloadSize = 4 * 7 + 8 * 22 + 4 + 4;
-static_assert(gn::kEnvelopeHeaderSize + kPayloadSize == 222);
+static_assert(gn::EphemerisPayloadLength(gn::RecordClass::kRawEph, 1) == 4 * 7 + 8 * 22 + 4 + 4);
+static_assert(gn::kEnvelopeHeaderSize + gn::EphemerisPayloadLength(gn::RecordClass::kRawEph, 1) ==
+              222);
 
 constexpr int kBinarySize = 242;
 
@@ -89,7 +90,7 @@ int RawEphBlock::Serialize(SOArchive& archive) {
         stationId_ = field.Value(stationId_);
         status_ = field.Value(status_);
     };
-    return gn::detail::SerializeFixedRecord(archive, gn::kRawEphBlockRecord, kPayloadSize, payload);
+    return gn::detail::SerializeEphemerisRecord<gn::RecordClass::kRawEph>(archive, payload);
 }
 
 int RawEphBlock::BinarySize() {

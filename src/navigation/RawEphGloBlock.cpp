@@ -15,9 +15,12 @@ using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("RawEphGloBl
 
 // Version 1: the record's fields without its padding, the flag as one byte, then station id
 // and status.
-constexpr std::size_t kPayloadSize =
-    8 * 6 + 4 * 3 + 8 + 4 * 3 + 1 * 6 + 4 * 2 + 2 + 4 * 2 + 1 * 2 + 2 + 4 + 1 + 8 * 2 + 4 + 4;
-static_assert(gn::kEnvelopeHeaderSize + kPayloadSize == 147);
+static_assert(gn::EphemerisPayloadLength(gn::RecordClass::kRawEphGlo, 1) ==
+              8 * 6 + 4 * 3 + 8 + 4 * 3 + 1 * 6 + 4 * 2 + 2 + 4 * 2 + 1 * 2 + 2 + 4 + 1 + 8 * 2 +
+                  4 + 4);
+static_assert(gn::kEnvelopeHeaderSize +
+                  gn::EphemerisPayloadLength(gn::RecordClass::kRawEphGlo, 1) ==
+              147);
 
 constexpr int kBinarySize = 170;
 
@@ -96,8 +99,7 @@ int RawEphGloBlock::Serialize(SOArchive& archive) {
         stationId_ = field.Value(stationId_);
         status_ = field.Value(status_);
     };
-    return gn::detail::SerializeFixedRecord(archive, gn::kRawEphGloBlockRecord, kPayloadSize,
-                                            payload);
+    return gn::detail::SerializeEphemerisRecord<gn::RecordClass::kRawEphGlo>(archive, payload);
 }
 
 int RawEphGloBlock::BinarySize() {

@@ -918,34 +918,13 @@ namespace {
 
 // Payload layout: a 77-byte epoch part, 234 bytes per satellite, then a tail of 279 bytes in
 // version 2 (65 issue-of-data entries, both clock errors, the fallback flag) or 257 in
-// version 1 (64 entries and the flag). Version 0 holds the flag alone.
-constexpr std::size_t kEpochPartSize = 77;
-constexpr std::size_t kSatelliteRecordSize = 234;
-constexpr std::size_t kTailSize = 279;
-constexpr std::size_t kVersion1TailSize = 257;
-constexpr std::size_t kCountOffset = 8;  // of the number of satellites, in the payload
+// version 1 (64 entries and the flag). Version 0 holds the flag alone. The lengths are the
+// record rule's (RecordLayout.h).
+static_assert(gn::ObservationPayloadLength(2, 1) == 77 + 234 + 65 * 4 + 1 + 8 + 1 + 8 + 1);
+static_assert(gn::ObservationPayloadLength(1, 1) == 77 + 234 + 64 * 4 + 1);
 
 std::size_t PayloadSize(int satellites) {
-    return kEpochPartSize + kSatelliteRecordSize * static_cast<std::size_t>(satellites) + kTailSize;
-}
-
-// The payload length of a stored record, from the number of satellites it carries; nullopt
-// when that number cannot be read or does not fit the block.
-std::optional<std::size_t> StoredPayloadSize(unsigned short version,
-                                             std::span<const unsigned char> payload) {
-    if (version == 0) {
-        return 1;
-    }
-    if (payload.size() < kCountOffset + sizeof(std::int32_t)) {
-        return std::nullopt;
-    }
-    const auto satellites =
-        gn::detail::GetLittleEndian<std::int32_t>(payload.data() + kCountOffset);
-    if (satellites < 0 || satellites > kMaxSat) {
-        return std::nullopt;
-    }
-    const std::size_t records = kSatelliteRecordSize * static_cast<std::size_t>(satellites);
-    return kEpochPartSize + records + (version == 1 ? kVersion1TailSize : kTailSize);
+    return gn::ObservationPayloadLength(gn::kRawObsBlockRecord.currentVersion, satellites);
 }
 
 }  // namespace
@@ -1006,10 +985,10 @@ int RawObsBlock::Serialize(SOArchive& archive) {
             archive, format, PayloadSize(SatelliteCount()),
             [&](auto& sink) { payload(gn::detail::StoreFields{sink}, kWritten); });
     }
-    return gn::detail::LoadRecord(archive, format, StoredPayloadSize,
-                                  [&](auto& source, unsigned short version) {
-                                      payload(gn::detail::LoadFields{source}, version);
-                                  });
+    return gn::detail::SerializeResult(gn::detail::LoadRecord(
+        archive, format, gn::detail::ObservationPayload, [&](auto& source, unsigned short version) {
+            payload(gn::detail::LoadFields{source}, version);
+        }));
 }
 
 int RawObsBlock::BinarySize() {

@@ -10,7 +10,7 @@
 //
 // Example:
 //   constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("RawObsBlock");
-//   static_assert(kInfo.record->currentVersion == 2);
+//   static_assert(kInfo.record->format.currentVersion == 2);
 //
 // Thread-safety: constant data.
 
@@ -43,6 +43,17 @@ struct RecordFormat {
     unsigned int checksum;          // of checksumName, computed once at compile time
 };
 
+// The classes with a byte format, as record files name them. A quality-processed epoch is an
+// observation record followed by a quality record.
+enum class RecordClass { kRawObs, kQualityProcObs, kRawEph, kRawEphGlo };
+
+// The byte format of a class: its record class and the envelope of the header it writes (for a
+// quality-processed epoch, the quality record's, after the observation record).
+struct RecordKind {
+    RecordClass recordClass;
+    RecordFormat format;
+};
+
 // What SetStatus returns after storing the status: hosts rely on each class's answer.
 enum class SetStatusResult { kZero, kValue };
 
@@ -52,7 +63,7 @@ struct BlockClassInfo {
     const char* registryName;           // the concrete class's name in the host registry
     const char* interfaceRegistryName;  // passed by its interface class; null if it has none
     SetStatusResult setStatusResult;
-    std::optional<RecordFormat> record;  // the byte format; none: Serialize and BinarySize give 0
+    std::optional<RecordKind> record;  // the byte format; none: Serialize and BinarySize give 0
 
     constexpr bool HasByteFormat() const { return record.has_value(); }
 };
@@ -63,13 +74,13 @@ inline constexpr std::array<BlockClassInfo, 15> kBlockClasses{{
     {"SatEpochBlock", 0x1100, "SatEpochBlock", "ASatEpochBlock", SetStatusResult::kValue,
      std::nullopt},
     {"RawObsBlock", 0x1106, "RawObsBlock", "ARawObsBlock", SetStatusResult::kValue,
-     RecordFormat{0x1106, "RawObsBlock", 2}},
+     RecordKind{RecordClass::kRawObs, {0x1106, "RawObsBlock", 2}}},
     {"QualityProcObsBlock", 0x1106, "QualityProcessedObsBlock", nullptr, SetStatusResult::kValue,
-     RecordFormat{0x1116, "QualityProcObsBlock", 3}},
+     RecordKind{RecordClass::kQualityProcObs, {0x1116, "QualityProcObsBlock", 3}}},
     {"RawEphBlock", 0x1108, "RawEphBlock", "ARawEphBlock", SetStatusResult::kValue,
-     RecordFormat{0x1108, "RawEphBlock", 1}},
+     RecordKind{RecordClass::kRawEph, {0x1108, "RawEphBlock", 1}}},
     {"RawEphGloBlock", 0x1109, "RawEphGloBlock", "ARawEphGloBlock", SetStatusResult::kValue,
-     RecordFormat{0x1109, "RawEphGloBlock", 1}},
+     RecordKind{RecordClass::kRawEphGlo, {0x1109, "RawEphGloBlock", 1}}},
     {"RawAlmBlock", 0x110A, "RawAlmBlock", "ARawAlmBlock", SetStatusResult::kValue, std::nullopt},
     {"UTCTimeBlock", 0x110B, "UTCTimeBlock", "AUTCTimeBlock", SetStatusResult::kZero, std::nullopt},
     {"IonoRawBlock", 0x1110, "IonoBlock", "AIonoBlock", SetStatusResult::kZero, std::nullopt},
@@ -103,6 +114,16 @@ constexpr const BlockClassInfo* FindBlockClass(std::string_view className) {
         }
     }
     return nullptr;
+}
+
+// The row of the class whose records are of `recordClass`.
+constexpr const BlockClassInfo& RecordClassRow(RecordClass recordClass) {
+    for (const BlockClassInfo& info : kBlockClasses) {
+        if (info.record && info.record->recordClass == recordClass) {
+            return info;
+        }
+    }
+    return kBlockClasses[0];  // not reached: every record class has a row
 }
 
 // The names that the common bases pass to RefCount.

@@ -19,11 +19,14 @@ namespace gn {
 inline constexpr int kEnvelopeHeaderSize = 10;
 
 // The formats of the four classes with a byte format, from the block class table.
-inline constexpr const RecordFormat& kRawObsBlockRecord = *BlockClass("RawObsBlock").record;
+inline constexpr const RecordFormat& kRawObsBlockRecord =
+    RecordClassRow(RecordClass::kRawObs).record->format;
 inline constexpr const RecordFormat& kQualityProcObsBlockRecord =
-    *BlockClass("QualityProcObsBlock").record;
-inline constexpr const RecordFormat& kRawEphBlockRecord = *BlockClass("RawEphBlock").record;
-inline constexpr const RecordFormat& kRawEphGloBlockRecord = *BlockClass("RawEphGloBlock").record;
+    RecordClassRow(RecordClass::kQualityProcObs).record->format;
+inline constexpr const RecordFormat& kRawEphBlockRecord =
+    RecordClassRow(RecordClass::kRawEph).record->format;
+inline constexpr const RecordFormat& kRawEphGloBlockRecord =
+    RecordClassRow(RecordClass::kRawEphGlo).record->format;
 
 static_assert(kRawObsBlockRecord.Checksum() == 0xC0AF1E13u);
 static_assert(kQualityProcObsBlockRecord.Checksum() == 0xC960939Au);
