@@ -1,12 +1,14 @@
 #include "Consumers.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace gn::demo {
 
 void Recorder::Receive(NotifyData* block) {
+    const std::optional<RecordClass> recordClass = RecordClassOf(*block);
     const int size = block->BinarySize();
-    if (size <= 0) {
+    if (!recordClass || size <= 0) {
         return;  // no byte format
     }
     buffer_.assign(static_cast<std::size_t>(size), 0);
@@ -20,7 +22,7 @@ void Recorder::Receive(NotifyData* block) {
     if (!file_) {
         writeFailed_ = true;
     }
-    records_.push_back({bytes_, written, ClassOf(*block), Fingerprint(*block)});
+    records_.push_back({bytes_, written, *recordClass, Fingerprint(*block)});
     bytes_ += written;
 }
 

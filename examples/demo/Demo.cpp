@@ -24,30 +24,34 @@ struct BlockDeleter {
 };
 using BlockPtr = std::unique_ptr<NotifyData, BlockDeleter>;
 
-// Loads one stored record into a fresh block and compares it with what was stored: the whole
-// record consumed, the same bytes when stored again, the same values read back.
+// Frames one stored record and loads it into a fresh block with the library's own record rules,
+// and compares it with what was stored: the same class and length, the whole record consumed,
+// the same values read back, the same bytes when stored again.
 std::string CheckRecord(const StoredRecord& record, std::vector<unsigned char>& bytes) {
-    BlockPtr block(NewEmptyBlock(record.recordClass));
+    const RecordMeasure measure = MeasureRecord(bytes);
+    if (!measure.Accepted()) {
+        return measure.Reason();
+    }
+    if (measure.recordClass != record.recordClass || measure.length != bytes.size()) {
+        return "it reads back as " + std::to_string(measure.length) + " bytes of " +
+               measure.KindAndVersion();
+    }
+    std::string reason;
+    BlockPtr block(LoadRecordBlock({record.offset, measure, bytes}, &reason));
     if (!block) {
-        return "no block class to load it into";
-    }
-    SOArchive in(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kLoad);
-    if (block->Serialize(in) != 1) {
-        return "the library refuses it";
-    }
-    if (in.cursor - in.buffer != static_cast<std::ptrdiff_t>(bytes.size())) {
-        return "the library reads " + std::to_string(in.cursor - in.buffer) + " of its bytes";
+        return reason;
     }
     if (Fingerprint(*block) != record.fingerprint) {
         return "its values differ from the stored block's";
     }
     const int size = block->BinarySize();
-    if (size < in.cursor - in.buffer) {
+    if (size < static_cast<int>(bytes.size())) {
         return "its size is below the bytes it was stored in";
     }
     std::vector<unsigned char> again(static_cast<std::size_t>(size), 0);
     SOArchive out(again.data(), size, SOArchive::kStore);
-    if (block->Serialize(out) != 1 || out.cursor - out.buffer != in.cursor - in.buffer ||
+    if (block->Serialize(out) != 1 ||
+        out.cursor - out.buffer != static_cast<std::ptrdiff_t>(bytes.size()) ||
         !std::equal(bytes.begin(), bytes.end(), again.begin())) {
         return "stored again it gives other bytes";
     }
@@ -70,7 +74,7 @@ Verification ReadBack(const std::string& path, const std::vector<StoredRecord>& 
         if (!problem.empty()) {
             ++verification.mismatches;
             if (verification.firstProblem.empty()) {
-                verification.firstProblem = std::string(Name(record.recordClass)) +
+                verification.firstProblem = std::string(RecordClassName(record.recordClass)) +
                                             " record at offset " + std::to_string(record.offset) +
                                             ": " + problem;
             }
