@@ -14,6 +14,7 @@
 #define GNDECODER_SRC_FRAMEWORK_RECORDIO_H_
 
 #include <cassert>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -25,51 +26,51 @@
 
 namespace gn::detail {
 
-// Writes values back to back into memory known to be large enough.
+// The types of the values a record holds: those the archive's Store and Load overloads take.
+template <typename T>
+concept RecordValue = std::same_as<T, bool> || std::same_as<T, std::int8_t> ||
+    std::same_as<T, std::uint8_t> || std::same_as<T, std::int16_t> ||
+    std::same_as<T, std::uint16_t> || std::same_as<T, std::int32_t> ||
+    std::same_as<T, std::uint32_t> || std::same_as<T, float> || std::same_as<T, double>;
+
+// Writes values back to back into memory known to be large enough; a bool as one byte, 0 or 1.
 class UncheckedWriter {
 public:
     explicit UncheckedWriter(unsigned char* out) : out_(out) {}
 
-    UncheckedWriter& Store(bool value) { return Put(static_cast<std::uint8_t>(value ? 1 : 0)); }
-    UncheckedWriter& Store(std::int8_t value) { return Put(value); }
-    UncheckedWriter& Store(std::uint8_t value) { return Put(value); }
-    UncheckedWriter& Store(std::int16_t value) { return Put(value); }
-    UncheckedWriter& Store(std::uint16_t value) { return Put(value); }
-    UncheckedWriter& Store(std::int32_t value) { return Put(value); }
-    UncheckedWriter& Store(std::uint32_t value) { return Put(value); }
-    UncheckedWriter& Store(float value) { return Put(value); }
-    UncheckedWriter& Store(double value) { return Put(value); }
+    template <RecordValue T>
+    UncheckedWriter& Store(T value) {
+        if constexpr (std::same_as<T, bool>) {
+            return Store(static_cast<std::uint8_t>(value ? 1 : 0));
+        } else {
+            PutLittleEndian(out_, value);
+            out_ += sizeof(T);
+            return *this;
+        }
+    }
 
     unsigned char* Position() const { return out_; }
 
 private:
-    template <typename T>
-    UncheckedWriter& Put(T value) {
-        PutLittleEndian(out_, value);
-        out_ += sizeof(T);
-        return *this;
-    }
-
     unsigned char* out_;
 };
 
-// Reads values back to back from memory known to hold them.
+// Reads values back to back from memory known to hold them; a bool is true for any non-zero
+// byte.
 class UncheckedReader {
 public:
     explicit UncheckedReader(const unsigned char* in) : in_(in) {}
 
-    UncheckedReader& Load(bool& value) {
-        value = *in_++ != 0;
+    template <RecordValue T>
+    UncheckedReader& Load(T& value) {
+        if constexpr (std::same_as<T, bool>) {
+            value = *in_++ != 0;
+        } else {
+            value = GetLittleEndian<T>(in_);
+            in_ += sizeof(T);
+        }
         return *this;
     }
-    UncheckedReader& Load(std::int8_t& value) { return Get(value); }
-    UncheckedReader& Load(std::uint8_t& value) { return Get(value); }
-    UncheckedReader& Load(std::int16_t& value) { return Get(value); }
-    UncheckedReader& Load(std::uint16_t& value) { return Get(value); }
-    UncheckedReader& Load(std::int32_t& value) { return Get(value); }
-    UncheckedReader& Load(std::uint32_t& value) { return Get(value); }
-    UncheckedReader& Load(float& value) { return Get(value); }
-    UncheckedReader& Load(double& value) { return Get(value); }
 
     // Moves past `count` bytes without reading them.
     UncheckedReader& Skip(std::size_t count) {
@@ -80,13 +81,6 @@ public:
     const unsigned char* Position() const { return in_; }
 
 private:
-    template <typename T>
-    UncheckedReader& Get(T& value) {
-        value = GetLittleEndian<T>(in_);
-        in_ += sizeof(T);
-        return *this;
-    }
-
     const unsigned char* in_;
 };
 
