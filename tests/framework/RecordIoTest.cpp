@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/EnvelopeCases.h"
+
 namespace {
 
 // A record kind of the tests' own: version 0 carries a count, version 1 adds that many
@@ -123,17 +125,10 @@ TEST(RecordIo, TruncatedOrRefusedLoadsChangeNothing) {
     };
     using enum gn::RecordStatus;
     const Case cases[] = {
-        {"empty", 0, 0, 0, 0, kTruncated},
-        // The version fits where the checksum did not.
-        {"inside the header", 7, 0, 0, 6, kTruncated},
-        {"header without version", 8, 0, 0, 8, kTruncated},
         {"header only", 10, 0, 0, 10, kTruncated},
         {"inside the count", 12, 0, 0, 10, kTruncated},
         {"inside the values", 30, 0, 0, 10, kTruncated},
         {"one byte short", good.size() - 1, 0, 0, 10, kTruncated},
-        {"wrong type code", good.size(), 0, 0x78, 10, kUnknownTypeCode},
-        {"wrong checksum", good.size(), 5, 0x00, 10, kWrongChecksum},
-        {"newer version", good.size(), 8, 0x02, 10, kVersionTooNew},
         {"count out of range", good.size(), 10, 0x05, 10, kTooManySatellites},
     };
     for (const Case& c : cases) {
@@ -147,6 +142,38 @@ TEST(RecordIo, TruncatedOrRefusedLoadsChangeNothing) {
         EXPECT_EQ(target.Load(in), c.reason) << c.what;
         EXPECT_EQ(target, before) << c.what;
         EXPECT_EQ(in.cursor - in.buffer, c.cursorAfter) << c.what;
+    }
+}
+
+// The reason a load gives for each envelope refusal.
+gn::RecordStatus ExpectedReason(gn::EnvelopeStatus status) {
+    switch (status) {
+        case gn::EnvelopeStatus::kTruncated:
+            return gn::RecordStatus::kTruncated;
+        case gn::EnvelopeStatus::kWrongTypeCode:
+            return gn::RecordStatus::kUnknownTypeCode;
+        case gn::EnvelopeStatus::kWrongChecksum:
+            return gn::RecordStatus::kWrongChecksum;
+        case gn::EnvelopeStatus::kVersionTooNew:
+            return gn::RecordStatus::kVersionTooNew;
+        case gn::EnvelopeStatus::kAccepted:
+            break;
+    }
+    return gn::RecordStatus::kAccepted;
+}
+
+// Every envelope refusal keeps the sample and gives the envelope's reason.
+TEST(RecordIo, EnvelopeRefusalsChangeNothingAndSayWhy) {
+    const std::vector<unsigned char> good = Stored(kFilled);
+    for (const gn::test::EnvelopeCase& c : gn::test::EnvelopeRefusals(kTestRecord)) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> bytes = gn::test::WithEnvelope(good, c);
+        const Sample before{2, {7.0, 8.0, 9.0, 10.0}};
+        Sample target = before;
+        SOArchive in(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kLoad);
+        EXPECT_EQ(target.Load(in), ExpectedReason(c.status));
+        EXPECT_EQ(target, before);
+        EXPECT_EQ(in.cursor - in.buffer, c.cursor);
     }
 }
 

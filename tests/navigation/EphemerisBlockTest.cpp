@@ -11,6 +11,7 @@
 
 #include "GnDecoder/framework/SOArchive.h"
 #include "navigation/EphemerisRecords.h"
+#include "support/EnvelopeCases.h"
 #include "support/RecordBytes.h"
 #include "support/TestHost.h"
 
@@ -118,40 +119,38 @@ TYPED_TEST(EphemerisBlock, StoreOrLoadWithoutBufferFails) {
     block->Release();
 }
 
-// Header variants: only versions 0 and 1 of the class's own record are taken; version 0 has
-// no payload and changes nothing.
-TYPED_TEST(EphemerisBlock, LoadChecksTheHeader) {
+// Versions 0 and 1 of the class's own record are taken; version 0 has no payload and
+// changes nothing.
+TYPED_TEST(EphemerisBlock, LoadsVersions0And1) {
     using Kind = TypeParam;
-    struct Case {
-        const char* name;
-        std::int32_t typeCode;
-        std::uint32_t checksum;
-        std::uint16_t version;
-        int result;
-        bool changes;
-        std::ptrdiff_t cursor;
-    };
-    const Case cases[] = {
-        {"version 1", Kind::kTypeCode, Kind::kChecksum, 1, 1, true, Kind::kRecordSize},
-        {"version 0", Kind::kTypeCode, Kind::kChecksum, 0, 1, false, 10},
-        {"version 2", Kind::kTypeCode, Kind::kChecksum, 2, 0, false, 10},
-        {"version 0xFFFF", Kind::kTypeCode, Kind::kChecksum, 0xFFFF, 0, false, 10},
-        {"the other ephemeris's type code", Kind::kOtherTypeCode, Kind::kChecksum, 1, 0, false, 10},
-        {"observation type code", 0x1106, Kind::kChecksum, 1, 0, false, 10},
-        {"the other ephemeris's checksum", Kind::kTypeCode, Kind::kOtherChecksum, 1, 0, false, 10},
-    };
     auto* source = new typename Kind::Block();
     Bytes stored = StoredRecord<Kind>(*source);
     source->Release();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const std::uint16_t version : {1, 0}) {
+        SCOPED_TRACE(version);
         Bytes bytes = stored;
-        WriteAt(bytes, 0, c.typeCode);
-        WriteAt(bytes, 4, c.checksum);
-        WriteAt(bytes, 8, c.version);
+        WriteAt(bytes, 8, version);
         auto* block = Kind::DistinctBlock();
-        ExpectLoad<typename Kind::Snapshot>(*block, bytes, Kind::kRecordSize, c.result, c.cursor,
-                                            c.changes);
+        ExpectLoad<typename Kind::Snapshot>(*block, bytes, Kind::kRecordSize, 1,
+                                            version == 1 ? Kind::kRecordSize : 10, version == 1);
+        block->Release();
+    }
+}
+
+// Every envelope refusal (another class's type code or checksum, a newer version, a header cut
+// short) changes nothing.
+TYPED_TEST(EphemerisBlock, EnvelopeRefusalsChangeNothing) {
+    using Kind = TypeParam;
+    auto* source = new typename Kind::Block();
+    const Bytes stored = StoredRecord<Kind>(*source);
+    source->Release();
+    for (const gn::test::EnvelopeCase& c :
+         gn::test::EnvelopeRefusals(gn::FirstFormat(Kind::kRecordClass))) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = gn::test::WithEnvelope(stored, c);
+        auto* block = Kind::DistinctBlock();
+        ExpectLoad<typename Kind::Snapshot>(*block, bytes, static_cast<int>(bytes.size()), 0,
+                                            c.cursor, false);
         block->Release();
     }
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "GnDecoder/framework/RecordLayout.h"
 #include "GnDecoder/framework/SOArchive.h"
 #include "GnDecoder/navigation/RawEphBlock.h"
 #include "GnDecoder/navigation/RawEphGloBlock.h"
@@ -38,12 +39,11 @@ struct GpsEphemeris {
     using Record = KeplerData;
 
     static constexpr const char* kRegistryName = "RawEphBlock";
+    static constexpr RecordClass kRecordClass = RecordClass::kRawEph;
     static constexpr int kRecordSize = 222;
     static constexpr int kBinarySize = 242;
     static constexpr int kTypeCode = 0x1108;
     static constexpr std::uint32_t kChecksum = 0x09277755u;
-    static constexpr int kOtherTypeCode = 0x1109;  // of the other ephemeris
-    static constexpr std::uint32_t kOtherChecksum = 0xF26452E3u;
 
     static Record* RecordOf(Block& block) { return block.GetKepler(); }
 
@@ -157,12 +157,11 @@ struct GlonassEphemeris {
     using Record = GlonassEph;
 
     static constexpr const char* kRegistryName = "RawEphGloBlock";
+    static constexpr RecordClass kRecordClass = RecordClass::kRawEphGlo;
     static constexpr int kRecordSize = 147;
     static constexpr int kBinarySize = 170;
     static constexpr int kTypeCode = 0x1109;
     static constexpr std::uint32_t kChecksum = 0xF26452E3u;
-    static constexpr int kOtherTypeCode = 0x1108;
-    static constexpr std::uint32_t kOtherChecksum = 0x09277755u;
     static constexpr std::size_t kFlagOffset = 95;  // of flag1's byte in the stored record
 
     static Record* RecordOf(Block& block) { return block.GetEph(); }

@@ -13,6 +13,7 @@
 #include "GnDecoder/framework/SOArchive.h"
 #include "GnDecoder/observations/RawObsBlock.h"
 #include "observations/ObsTestSupport.h"
+#include "support/EnvelopeCases.h"
 #include "support/RecordBytes.h"
 
 namespace {
@@ -314,10 +315,6 @@ TEST(RawObsBlock, RefusedRecordsChangeNothing) {
         std::vector<unsigned char> patch;
     };
     const Case cases[] = {
-        {"type code of the quality record", 0, {0x16, 0x11, 0x00, 0x00}},
-        {"checksum", 4, {0x14, 0x1E, 0xAF, 0xC0}},
-        {"version 3", 8, {0x03, 0x00}},
-        {"version 0xFFFF", 8, {0xFF, 0xFF}},
         {"25 satellites", 18, {25, 0, 0, 0}},
         {"negative count", 18, {0xFF, 0xFF, 0xFF, 0xFF}},
         {"huge count", 18, {0xFF, 0xFF, 0xFF, 0x7F}},
@@ -337,6 +334,25 @@ TEST(RawObsBlock, RefusedRecordsChangeNothing) {
     }
 }
 
+// Every envelope refusal (another class's type code or checksum, a newer version, a header cut
+// short) changes nothing.
+TEST(RawObsBlock, EnvelopeRefusalsChangeNothing) {
+    RawObsBlock filled;
+    FillEpoch(filled, 3);
+    const std::vector<unsigned char> good = Store(filled);
+    for (const gn::test::EnvelopeCase& c : gn::test::EnvelopeRefusals(gn::kRawObsBlockRecord)) {
+        SCOPED_TRACE(c.name);
+        RawObsBlock block;
+        FillEpoch(block, 5);
+        block.SetL2CsWithLegacyFallback(false);
+        const std::vector<double> before = ReadOut(block);
+        std::ptrdiff_t consumed = -1;
+        EXPECT_EQ(Load(block, gn::test::WithEnvelope(good, c), &consumed), 0);
+        EXPECT_EQ(consumed, c.cursor);
+        EXPECT_EQ(ReadOut(block), before);
+    }
+}
+
 TEST(RawObsBlock, TruncatedRecordsChangeNothing) {
     RawObsBlock filled;
     FillEpoch(filled, 3);
@@ -347,10 +363,6 @@ TEST(RawObsBlock, TruncatedRecordsChangeNothing) {
         std::ptrdiff_t consumed;
     };
     const Case cases[] = {
-        {"empty", 0, 0},
-        {"inside the type code", 3, 2},  // the 16-bit version field still fits
-        {"inside the checksum", 6, 6},
-        {"inside the version", 9, 8},
         {"header only", 10, 10},
         {"before the count", 15, 10},
         {"inside the epoch part", 60, 10},
