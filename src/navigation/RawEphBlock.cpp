@@ -12,10 +12,11 @@ namespace {
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("RawEphBlock");
 using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("RawEphBlock")>;
 
-// Version 1: the record's 7 ints and 22 doubles, then station id and status.
-static_assert(gn::EphemerisPayloadLength(gn::RecordClass::kRawEph, 1) == 4 * 7 + 8 * 22 + 4 + 4);
-static_assert(gn::kEnvelopeHeaderSize + gn::EphemerisPayloadLength(gn::RecordClass::kRawEph, 1) ==
-              222);
+// Version 1 of the record rule: the record's 7 ints and 22 doubles, then station id and
+// status, as the payload below passes them.
+constexpr std::size_t kPayloadSize = gn::EphemerisPayloadLength(gn::RecordClass::kRawEph, 1);
+static_assert(kPayloadSize == 4 * 7 + 8 * 22 + 4 + 4);
+static_assert(gn::kEnvelopeHeaderSize + kPayloadSize == 222);
 
 constexpr int kBinarySize = 242;
 

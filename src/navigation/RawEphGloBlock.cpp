@@ -13,14 +13,12 @@ namespace {
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("RawEphGloBlock");
 using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("RawEphGloBlock")>;
 
-// Version 1: the record's fields without its padding, the flag as one byte, then station id
-// and status.
-static_assert(gn::EphemerisPayloadLength(gn::RecordClass::kRawEphGlo, 1) ==
-              8 * 6 + 4 * 3 + 8 + 4 * 3 + 1 * 6 + 4 * 2 + 2 + 4 * 2 + 1 * 2 + 2 + 4 + 1 + 8 * 2 +
-                  4 + 4);
-static_assert(gn::kEnvelopeHeaderSize +
-                  gn::EphemerisPayloadLength(gn::RecordClass::kRawEphGlo, 1) ==
-              147);
+// Version 1 of the record rule: the record's fields without its padding, the flag as one
+// byte, then station id and status, as the payload below passes them.
+constexpr std::size_t kPayloadSize = gn::EphemerisPayloadLength(gn::RecordClass::kRawEphGlo, 1);
+static_assert(kPayloadSize == 8 * 6 + 4 * 3 + 8 + 4 * 3 + 1 * 6 + 4 * 2 + 2 + 4 * 2 + 1 * 2 + 2 +
+                                  4 + 1 + 8 * 2 + 4 + 4);
+static_assert(gn::kEnvelopeHeaderSize + kPayloadSize == 147);
 
 constexpr int kBinarySize = 170;
 
