@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "BlockCodecs.h"
+#include "GnDecoder/GnDecoder.h"
 #include "Notifier.h"
-#include "RecordFileStandIn.h"
 
 namespace gn::demo {
 

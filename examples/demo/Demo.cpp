@@ -194,8 +194,7 @@ DemoSummary RunDemo(const DemoOptions& options, std::ostream& progress) {
             summary.writeError = file.Error();
         }
         if (!summary.writeFailed && summary.stoppedBy == 0) {
-            summary.verification =
-                ReadBack(options, recorder.Records(), progress);
+            summary.verification = ReadBack(options, recorder.Records(), progress);
             summary.stoppedBy = options.stopSignal != nullptr ? options.stopSignal->load() : 0;
         }
     }
@@ -236,8 +235,7 @@ void PrintSummary(const DemoSummary& summary, const std::string& out, std::ostre
     const std::string& file = summary.keptAs.empty() ? out : summary.keptAs;
     if (!summary.writeFailed) {
         std::snprintf(line, sizeof line, "\n%ld records, %llu bytes written to %s (%.1f MB/s)\n",
-                      summary.records, static_cast<unsigned long long>(summary.bytes),
-                      file.c_str(),
+                      summary.records, static_cast<unsigned long long>(summary.bytes), file.c_str(),
                       summary.seconds > 0.0 ? summary.bytes / 1.0e6 / summary.seconds : 0.0);
         stream << line;
     }
@@ -245,8 +243,8 @@ void PrintSummary(const DemoSummary& summary, const std::string& out, std::ostre
         stream << summary.storeFailures << " blocks could not be stored whole\n";
     }
     if (summary.writeFailed) {
-        stream << "writing " << out << " failed: " << summary.writeError << "; "
-               << out << " is left as it was\n";
+        stream << "writing " << out << " failed: " << summary.writeError << "; " << out
+               << " is left as it was\n";
     }
     if (summary.stoppedBy != 0) {
         stream << "stopped by " << SignalName(summary.stoppedBy) << " after " << summary.epochs
@@ -256,8 +254,8 @@ void PrintSummary(const DemoSummary& summary, const std::string& out, std::ostre
         } else if (summary.keptAs.empty()) {
             stream << "no partial file kept\n";
         } else {
-            stream << "the records written so far are kept in " << summary.keptAs << ", "
-                   << out << " is left as it was\n";
+            stream << "the records written so far are kept in " << summary.keptAs << ", " << out
+                   << " is left as it was\n";
         }
     }
     std::snprintf(line, sizeof line, "\n%-26s %10s %8s %8s\n", "live instances", "created", "peak",

@@ -53,7 +53,7 @@ struct DemoSummary {
     std::string writeError;  // the first write error, with its reason
     int stoppedBy = 0;       // the signal that stopped the run early; 0 for a whole run
     std::string keptAs;      // where a stopped run's records are; empty otherwise
-    double seconds = 0.0;  // wall time of the decoding and recording
+    double seconds = 0.0;    // wall time of the decoding and recording
     std::map<std::string, InstanceCount> instances;
     bool allReleased = false;
     Verification verification;

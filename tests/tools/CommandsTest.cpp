@@ -57,19 +57,20 @@ Result RunCommand(const std::function<int(Output&, std::ostream&)>& command) {
 
 Result Dump(const Bytes& file, DumpFormat format) {
     const std::string path = WriteBytes("dump.gnr", file);
-    return RunCommand([&](Output& out, std::ostream& err) { return RunDump({path}, format, out, err); });
+    return RunCommand(
+        [&](Output& out, std::ostream& err) { return RunDump({path}, format, out, err); });
 }
 
 Result Check(const Bytes& file, bool json, bool strict = false) {
     const std::string path = WriteBytes("check.gnr", file);
-    return RunCommand([&](Output& out, std::ostream& err) {
-        return RunCheck({path}, json, strict, out, err);
-    });
+    return RunCommand(
+        [&](Output& out, std::ostream& err) { return RunCheck({path}, json, strict, out, err); });
 }
 
 Result Stats(const Bytes& file, bool json) {
     const std::string path = WriteBytes("stats.gnr", file);
-    return RunCommand([&](Output& out, std::ostream& err) { return RunStats({path}, json, out, err); });
+    return RunCommand(
+        [&](Output& out, std::ostream& err) { return RunStats({path}, json, out, err); });
 }
 
 Bytes EphemerisFile() {
@@ -246,7 +247,8 @@ TEST(RunDump, JsonLinesParseOneByOne) {
     EXPECT_EQ(objects[0]["fields"]["seconds"], 345600.5);
     EXPECT_EQ(objects[1]["class"], "QualityProcObsBlock");
     EXPECT_EQ(objects[2]["fields"]["int1"], 17);
-    EXPECT_EQ(objects[2]["offset"], objects[1]["offset"].get<int>() + objects[1]["length"].get<int>());
+    EXPECT_EQ(objects[2]["offset"],
+              objects[1]["offset"].get<int>() + objects[1]["length"].get<int>());
     EXPECT_TRUE(objects[3].contains("fault"));
     EXPECT_EQ(objects[3]["fault"]["offset"], objects[2]["offset"].get<int>() + 222);
     for (const nlohmann::json& object : objects) {
@@ -286,12 +288,12 @@ TEST(Plausibility, ImpossibleValuesAreNamed) {
         std::function<void(RawObsBlock&)> change;
         std::string field;
         std::string rule;
-        bool timeSkipped;      // stats leaves the epoch out
-        bool directionSkipped; // plot leaves a satellite's point out
+        bool timeSkipped;       // stats leaves the epoch out
+        bool directionSkipped;  // plot leaves a satellite's point out
     };
     const Case cases[] = {
-        {"time not a number", [&](RawObsBlock& e) { e.SecWrite(kNan); }, "seconds",
-         "not a number", true, false},
+        {"time not a number", [&](RawObsBlock& e) { e.SecWrite(kNan); }, "seconds", "not a number",
+         true, false},
         {"time far before", [](RawObsBlock& e) { e.SecWrite(-1e308); }, "seconds",
          "outside 0 to 604800", true, false},
         {"week beyond the bound", [](RawObsBlock& e) { e.WeekWrite(9999); }, "week",
@@ -307,8 +309,8 @@ TEST(Plausibility, ImpossibleValuesAreNamed) {
         const Bytes file = EpochFile(c.change);
         const Result warned = Check(file, false);
         EXPECT_EQ(warned.code, kExitOk) << c.name << warned.err;
-        EXPECT_NE(warned.err.find("warning: " + TempPath("check.gnr") + ": offset 0: RawObsBlock v2: " +
-                                  c.field + " = "),
+        EXPECT_NE(warned.err.find("warning: " + TempPath("check.gnr") +
+                                  ": offset 0: RawObsBlock v2: " + c.field + " = "),
                   std::string::npos)
             << c.name << ": " << warned.err;
         EXPECT_NE(warned.err.find(c.rule), std::string::npos) << c.name << ": " << warned.err;
@@ -329,9 +331,8 @@ TEST(Plausibility, ImpossibleValuesAreNamed) {
             << c.name << stats.out;
 
         const std::string path = WriteBytes("plot.gnr", file);
-        const Result plot = RunCommand([&](Output& out, std::ostream& err) {
-            return RunPlot(path, "t", out, err);
-        });
+        const Result plot = RunCommand(
+            [&](Output& out, std::ostream& err) { return RunPlot(path, "t", out, err); });
         EXPECT_EQ(plot.code, kExitOk) << c.name;
         EXPECT_EQ(plot.out.find("nan"), std::string::npos) << c.name;
         EXPECT_EQ(plot.out.find("inf"), std::string::npos) << c.name;

@@ -53,8 +53,8 @@ TEST(DemoProgram, CommandLine) {
 
 #ifdef GNDECODER_DEMO_WITH_DIALOG
 TEST(DemoProgram, DialogWithoutADisplayIsAClearError) {
-    const Outcome outcome = RunShell(
-        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + kDemo + " --choose-receiver");
+    const Outcome outcome = RunShell("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                     kDemo + " --choose-receiver");
     EXPECT_EQ(outcome.code, 2);
     EXPECT_NE(outcome.err.find("--choose-receiver needs a display"), std::string::npos)
         << outcome.err;

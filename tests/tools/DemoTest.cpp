@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Commands.h"
-#include "RecordFileStandIn.h"
+#include "GnDecoder/GnDecoder.h"
 #include "SvgCheck.h"
 #include "ToolTestSupport.h"
 
@@ -175,8 +175,8 @@ TEST_F(DemoRun, CheckReportsDamagedCopies) {
             return gn::record::RunCheck({path}, false, false, out, err);
         });
         EXPECT_EQ(check.code, gn::record::kExitDamaged) << c.name;
-        const std::string expected = "gnrecord: " + path + ": bad record at offset " +
-                                     std::to_string(at) + ": " + c.reason;
+        const std::string expected =
+            "gnrecord: " + path + ": bad record at offset " + std::to_string(at) + ": " + c.reason;
         EXPECT_EQ(check.err.rfind(expected, 0), 0u) << c.name << ": " << check.err;
         EXPECT_EQ(check.out.rfind(std::to_string(epoch) + " valid records", 0), 0u)
             << c.name << ": " << check.out;

@@ -68,7 +68,7 @@ TEST(GnRecordProgram, ExitCodesAndMessages) {
         {"stats --help", 0, "Usage", ""},
         {"plot --help", 0, "--out", ""},
         {"frobnicate " + good, 2, "", "unknown command 'frobnicate'"},
-        {"check", 2, "", "file is required"},
+        {"check", 2, "", "files is required"},
         {"plot " + good, 2, "", "--out is required"},
         {"check " + good, 0, "2 records, 444 bytes: all valid", ""},
         {"check " + bad, 1, "1 valid record (222 bytes) before offset 222 of 444",
@@ -78,6 +78,9 @@ TEST(GnRecordProgram, ExitCodesAndMessages) {
         {"check " + ::testing::TempDir(), 3, "", "Is a directory"},
         {"check /dev/zero", 1, "0 valid records (0 bytes) before offset 0",
          "bad record at offset 0: unknown type code 0x00000000"},
+        {"check /proc/self/mem", 3,
+         "0 valid records (0 bytes) before offset 0, where reading failed",
+         "cannot read /proc/self/mem: Input/output error"},
         {"check - < " + good, 0, "2 records, 444 bytes: all valid", ""},
         {"check " + good + " - < " + bad, 1, "standard input: 1 valid record (222 bytes)",
          "standard input: bad record at offset 222"},
@@ -86,12 +89,12 @@ TEST(GnRecordProgram, ExitCodesAndMessages) {
         {"dump --json " + good + " >/dev/full", 3, "", "No space left on device"},
         {"check " + good + " >&-", 3, "", "cannot write standard output: Bad file descriptor"},
         {"plot " + good + " --out /dev/full", 3, "", "cannot write /dev/full: No space left"},
-        {"plot - --out - < " + good, 0, "</svg>", ""},
+        {"plot - --out - < " + good, 0, "</svg>", "standard input: no epochs to plot"},
         {"dump --jsonl " + good + " | head -c 10 >/dev/null", 0, "", ""},
         {"dump --json --jsonl " + good, 2, "", "excludes"},
         {"stats " + good, 0, "RawEphBlock v1: 2", ""},
         {"dump " + bad, 1, "offset 0: RawEphBlock v1, 222 bytes", "bad record at offset 222"},
-        {"plot " + good + " --out " + svg, 0, "", ""},
+        {"plot " + good + " --out " + svg, 0, "", "no epochs to plot"},
         {"plot " + good + " --out /nonexistent/dir/plot.svg", 3, "",
          "cannot write /nonexistent/dir/plot.svg: No such file or directory"},
     };
@@ -109,7 +112,7 @@ TEST(GnRecordProgram, ExitCodesAndMessages) {
     EXPECT_NE(Slurp(svg).find("</svg>"), std::string::npos);
 }
 
-// A small file system that is full, when this process may mount one; empty otherwise.
+// A small file system, when this process may mount one; Fill leaves no room in it.
 class FullFileSystem {
 public:
     FullFileSystem() : folder_(TempPath("full_fs")) {
@@ -118,6 +121,8 @@ public:
             return;
         }
         mounted_ = true;
+    }
+    void Fill() const {
         std::ofstream filler(folder_ + "/filler", std::ios::binary);
         const std::string block(4096, 'x');
         for (int i = 0; i < 64 && filler.write(block.data(), block.size()); ++i) {
@@ -156,6 +161,7 @@ TEST(GnRecordProgram, FailedOutputLeavesTheTargetAlone) {
     }
     const std::string onFull = full.Folder() + "/plot.svg";
     std::ofstream(onFull) << "the earlier picture";
+    full.Fill();
     const Outcome outcome = RunProgram("plot " + good + " --out " + onFull);
     EXPECT_EQ(outcome.code, 3) << outcome.err;
     EXPECT_NE(outcome.err.find("No space left on device"), std::string::npos) << outcome.err;

@@ -2,7 +2,7 @@
 // version, the offset and reason of the first bad record in damaged copies, and a stream of
 // zeros refused at its first byte.
 
-#include "RecordFileStandIn.h"
+#include "GnDecoder/GnDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GnDecoder/GnDecoder.h"
 #include "Numbers.h"
 #include "Plausibility.h"
 #include "RecordBlocks.h"
-#include "RecordFileStandIn.h"
 #include "SkyPlot.h"
 
 namespace gn::record {
@@ -42,6 +42,12 @@ std::optional<std::uint64_t> FileSize(const std::string& input) {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(status.st_size);
+}
+
+// The reader reports a read error as "NAME: reason" at the offset reached, a record it cannot
+// read by the record's reason, which never starts with the file's name.
+bool IsReadError(const RecordFileFault& fault, const std::string& name) {
+    return fault.reason.rfind(name + ": ", 0) == 0;
 }
 
 // One input read from start to end (or to its first bad record).
@@ -90,7 +96,7 @@ Walked Walk(const std::string& input, std::ostream& err, Visit&& visit) {
     }
     if (!walked.fault && reader.Fault()) {
         walked.fault = reader.Fault();
-        walked.readError = !reader.Error().empty();
+        walked.readError = IsReadError(*walked.fault, walked.name);
     }
     if (walked.readError) {
         err << "gnrecord: cannot read " << walked.fault->reason << "\n";
@@ -205,30 +211,29 @@ int DumpOne(const std::string& input, DumpFormat format, Output& out, std::ostre
         begun = true;
     };
     bool first = true;
-    const Walked walked =
-        Walk(input, err, [&](const RecordFileRecord& record, NotifyData& block) {
-            begin();
-            json entry = RecordJson(record, block);
-            switch (format) {
-                case DumpFormat::kJson:
-                    out << (first ? "" : ",\n") << Dumped(entry);
-                    break;
-                case DumpFormat::kJsonLines: {
-                    json line = {{"file", name}};
-                    line.update(entry);
-                    out << Dumped(line) << "\n";
-                    break;
-                }
-                case DumpFormat::kText:
-                    out << "offset " << std::to_string(record.offset) << ": "
-                        << record.measure.KindAndVersion() << ", "
-                        << std::to_string(record.bytes.size()) << " bytes\n";
-                    PrintFields(entry["fields"], "  ", out);
-                    break;
+    const Walked walked = Walk(input, err, [&](const RecordFileRecord& record, NotifyData& block) {
+        begin();
+        json entry = RecordJson(record, block);
+        switch (format) {
+            case DumpFormat::kJson:
+                out << (first ? "" : ",\n") << Dumped(entry);
+                break;
+            case DumpFormat::kJsonLines: {
+                json line = {{"file", name}};
+                line.update(entry);
+                out << Dumped(line) << "\n";
+                break;
             }
-            first = false;
-            return std::optional<std::string>();
-        });
+            case DumpFormat::kText:
+                out << "offset " << std::to_string(record.offset) << ": "
+                    << record.measure.KindAndVersion() << ", "
+                    << std::to_string(record.bytes.size()) << " bytes\n";
+                PrintFields(entry["fields"], "  ", out);
+                break;
+        }
+        first = false;
+        return std::optional<std::string>();
+    });
     if (!walked.opened) {
         return walked.Code();
     }
@@ -259,10 +264,10 @@ int RunDump(const std::vector<std::string>& inputs, DumpFormat format, Output& o
 
 namespace {
 
-std::string WarningText(const std::string& name, std::uint64_t offset,
-                        const RecordMeasure& measure, const Implausible& value) {
-    return name + ": offset " + std::to_string(offset) + ": " + measure.KindAndVersion() +
-           ": " + value.field + " = " + NumberText(value.value) + ": " + value.rule;
+std::string WarningText(const std::string& name, std::uint64_t offset, const RecordMeasure& measure,
+                        const Implausible& value) {
+    return name + ": offset " + std::to_string(offset) + ": " + measure.KindAndVersion() + ": " +
+           value.field + " = " + NumberText(value.value) + ": " + value.rule;
 }
 
 int CheckOne(const std::string& input, bool asJson, bool strict, bool several, Output& out,
@@ -277,8 +282,8 @@ int CheckOne(const std::string& input, bool asJson, bool strict, bool several, O
             return std::optional<std::string>();
         }
         if (strict) {
-            return std::optional<std::string>("implausible value: " + found.front().field +
-                                              " = " + NumberText(found.front().value) + ": " +
+            return std::optional<std::string>("implausible value: " + found.front().field + " = " +
+                                              NumberText(found.front().value) + ": " +
                                               found.front().rule);
         }
         for (const Implausible& value : found) {
@@ -317,7 +322,11 @@ int CheckOne(const std::string& input, bool asJson, bool strict, bool several, O
     const std::string prefix = several ? walked.name + ": " : "";
     const std::string values =
         implausible == 0 ? "" : ", " + Counted(implausible, "implausible value");
-    if (!walked.fault) {
+    if (walked.readError) {
+        out << prefix << Counted(walked.records, "valid record") << " ("
+            << std::to_string(walked.validBytes) << " bytes) before offset "
+            << std::to_string(walked.fault->offset) << ", where reading failed\n";
+    } else if (!walked.fault) {
         out << prefix << Counted(walked.records, "record") << ", "
             << std::to_string(walked.validBytes) << " bytes: all valid" << values << "\n";
     } else {
@@ -379,9 +388,7 @@ struct Summary {
 
     // The observation epochs, or the quality-processed ones when a file has only those (a
     // quality-processed epoch repeats the observation epoch it was built from).
-    const EpochSpan& Epochs() const {
-        return raw.epochs + raw.skipped == 0 ? quality : raw;
-    }
+    const EpochSpan& Epochs() const { return raw.epochs + raw.skipped == 0 ? quality : raw; }
 };
 
 json TimeJson(const EpochSample& epoch) {
@@ -395,23 +402,21 @@ std::string TimeText(const EpochSample& epoch) {
 int StatsOne(const std::string& input, bool asJson, bool several, Output& out, std::ostream& err,
              DocumentList& documents) {
     Summary summary;
-    const Walked walked =
-        Walk(input, err, [&](const RecordFileRecord& record, NotifyData& block) {
-            ++summary.perClassVersion[record.measure.KindAndVersion()];
-            std::optional<EpochSample> epoch = EpochOf(block, record.measure.recordClass);
-            if (epoch) {
-                (record.measure.recordClass == RecordClass::kRawObs ? summary.raw
-                                                                     : summary.quality)
-                    .Add(std::move(*epoch));
-            }
-            return std::optional<std::string>();
-        });
+    const Walked walked = Walk(input, err, [&](const RecordFileRecord& record, NotifyData& block) {
+        ++summary.perClassVersion[record.measure.KindAndVersion()];
+        std::optional<EpochSample> epoch = EpochOf(block, record.measure.recordClass);
+        if (epoch) {
+            (record.measure.recordClass == RecordClass::kRawObs ? summary.raw : summary.quality)
+                .Add(std::move(*epoch));
+        }
+        return std::optional<std::string>();
+    });
     if (!walked.opened) {
         return walked.Code();
     }
     const EpochSpan& epochs = summary.Epochs();
-    const double span = epochs.first ? epochs.last->FullSeconds() - epochs.first->FullSeconds()
-                                     : 0.0;
+    const double span =
+        epochs.first ? epochs.last->FullSeconds() - epochs.first->FullSeconds() : 0.0;
     if (asJson) {
         nlohmann::ordered_json document = {{"file", walked.name},
                                            {"records", walked.records},
@@ -466,15 +471,14 @@ int RunStats(const std::vector<std::string>& inputs, bool asJson, Output& out, s
 int RunPlot(const std::string& input, const std::string& title, Output& svg, std::ostream& err) {
     EpochThinner raw;
     EpochThinner quality;
-    const Walked walked =
-        Walk(input, err, [&](const RecordFileRecord& record, NotifyData& block) {
-            std::optional<EpochSample> epoch = EpochOf(block, record.measure.recordClass);
-            if (epoch) {
-                (record.measure.recordClass == RecordClass::kRawObs ? raw : quality)
-                    .Add(std::move(*epoch));
-            }
-            return std::optional<std::string>();
-        });
+    const Walked walked = Walk(input, err, [&](const RecordFileRecord& record, NotifyData& block) {
+        std::optional<EpochSample> epoch = EpochOf(block, record.measure.recordClass);
+        if (epoch) {
+            (record.measure.recordClass == RecordClass::kRawObs ? raw : quality)
+                .Add(std::move(*epoch));
+        }
+        return std::optional<std::string>();
+    });
     if (!walked.opened) {
         return walked.Code();
     }
@@ -504,8 +508,7 @@ struct RecordOptions {
 };
 
 CLI::App* AddInputs(CLI::App* command, RecordOptions& options) {
-    command->add_option("files", options.inputs, "record files; - for standard input")
-        ->required();
+    command->add_option("files", options.inputs, "record files; - for standard input")->required();
     return command;
 }
 
@@ -537,15 +540,15 @@ void RegisterRecordCommands(CommandTable& table) {
                    "one JSON object per record per line, then one with the fault if any")
         ->excludes(json);
 
-    CLI::App* check = AddInputs(
-        table.Add("check", "Validates every record; reports the first bad one and why",
-                  [options] {
-                      return Printed([&](Output& out) {
-                          return RunCheck(options->inputs, options->json, options->strict, out,
-                                          std::cerr);
-                      });
-                  }),
-        *options);
+    CLI::App* check =
+        AddInputs(table.Add("check", "Validates every record; reports the first bad one and why",
+                            [options] {
+                                return Printed([&](Output& out) {
+                                    return RunCheck(options->inputs, options->json, options->strict,
+                                                    out, std::cerr);
+                                });
+                            }),
+                  *options);
     check->add_flag("--json", options->json, "the result as a JSON document per file");
     check->add_flag("--strict", options->strict,
                     "a value no receiver can produce (not a number, infinite, an elevation "
@@ -566,8 +569,7 @@ void RegisterRecordCommands(CommandTable& table) {
         "plot", "An SVG sky plot and signal-to-noise chart of the stored epochs", [options] {
             Output svg(options->out);
             const std::string& input = options->inputs.front();
-            const std::string title =
-                options->title.empty() ? InputName(input) : options->title;
+            const std::string title = options->title.empty() ? InputName(input) : options->title;
             const int code = RunPlot(input, title, svg, std::cerr);
             svg.Commit();
             return code;

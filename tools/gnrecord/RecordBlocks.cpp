@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "GnDecoder/framework/SOArchive.h"
-#include "Numbers.h"
 #include "GnDecoder/navigation/RawEphBlock.h"
 #include "GnDecoder/navigation/RawEphGloBlock.h"
 #include "GnDecoder/observations/QualityProcObsBlock.h"
 #include "GnDecoder/observations/RawObsBlock.h"
+#include "Numbers.h"
 
 namespace gn::record {
 namespace {

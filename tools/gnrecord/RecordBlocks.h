@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/framework/ADataBlock.h"
-#include "RecordFileStandIn.h"
 
 namespace gn::record {
 

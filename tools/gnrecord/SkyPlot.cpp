@@ -281,8 +281,7 @@ std::string Legend(const std::vector<int>& ids) {
 Point LabelPoint(const std::vector<Point>& points) {
     for (int elevation = 0; elevation < 90; elevation += 30) {
         const RingLabel label = RingLabelAt(elevation);
-        if (std::hypot(SkyX(points.back()) - label.x, SkyY(points.back()) - 6.0 - label.y) <
-            24.0) {
+        if (std::hypot(SkyX(points.back()) - label.x, SkyY(points.back()) - 6.0 - label.y) < 24.0) {
             return points.front();
         }
     }

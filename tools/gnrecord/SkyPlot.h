@@ -36,7 +36,7 @@ private:
 };
 
 struct SkyPlot {
-    std::string svg;             // a whole SVG document
+    std::string svg;            // a whole SVG document
     std::uint64_t skipped = 0;  // satellite values left out: impossible directions, NaN, ...
 };
 
