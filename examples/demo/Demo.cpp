@@ -78,7 +78,7 @@ Verification ReadBack(const DemoOptions& options, const std::vector<StoredRecord
         verification.firstProblem = "cannot read " + reader.Error();
         return verification;
     }
-    const std::size_t step = std::max<std::size_t>(1, records.size() / 10);
+    const std::size_t step = std::max<std::size_t>(1, (records.size() + 9) / 10);
     for (const StoredRecord& stored : records) {
         if (StopRequested(options)) {
             verification.firstProblem = "stopped after " + std::to_string(verification.records) +
@@ -105,7 +105,7 @@ Verification ReadBack(const DemoOptions& options, const std::vector<StoredRecord
             break;
         }
         const auto done = static_cast<std::size_t>(verification.records);
-        if (showProgress && done % step == 0) {
+        if (showProgress && (done % step == 0 || done == records.size())) {
             progress << "read back " << done << " of " << records.size() << " records ("
                      << done * 100 / records.size() << "%)\n";
         }
