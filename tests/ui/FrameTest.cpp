@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -22,8 +22,6 @@
 
 #include "GnDecoder/GnDecoderUi.h"
 #include "ModalRun.h"
-
-extern char** environ;
 
 namespace {
 
@@ -49,36 +47,30 @@ std::optional<std::string> FindProgram(const std::string& name) {
     return std::nullopt;
 }
 
-pid_t Spawn(const std::string& program, std::vector<std::string> arguments,
-            posix_spawn_file_actions_t* actions) {
-    std::vector<char*> argv;
-    std::string name = program;
-    argv.push_back(name.data());
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), actions, nullptr, argv.data(), environ) != 0) {
-        return -1;
-    }
-    return pid;
-}
-
-// Starts Xvfb on a display it picks; the display's number once the server is ready.
+// Starts Xvfb on a display it picks; the display's number once the server is ready. The
+// server ends with this program, however the program ends.
 std::optional<std::string> StartServer(const std::string& xvfb, pid_t& pid) {
     int ready[2];
     if (::pipe(ready) != 0) {
         return std::nullopt;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, ready[0]);  // before 3 is taken, if it is 3
-    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid = Spawn(xvfb, {"-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
-                &actions);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = ::getpid();
+    pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) {
+            ::_exit(1);
+        }
+        ::close(ready[0]);
+        ::dup2(ready[1], 3);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(xvfb.c_str(), xvfb.c_str(), "-displayfd", "3", "-nolisten", "tcp", "-screen", "0",
+                "1024x768x24", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
     ::close(ready[1]);
     std::string number;
     char c = 0;
