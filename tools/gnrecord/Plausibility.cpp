@@ -43,11 +43,18 @@ void Walk(const nlohmann::ordered_json& value, const std::string& path, const st
           std::vector<Implausible>& found) {
     if (value.is_object()) {
         for (const auto& [key, member] : value.items()) {
-            Walk(member, path.empty() ? key : path + "." + key, key, found);
+            std::string memberPath = path;
+            if (!memberPath.empty()) {
+                memberPath += '.';
+            }
+            memberPath += key;
+            Walk(member, memberPath, key, found);
         }
     } else if (value.is_array()) {
         for (std::size_t i = 0; i < value.size(); ++i) {
-            Walk(value[i], path + "[" + std::to_string(i) + "]", name, found);
+            std::string elementPath = path;
+            elementPath += "[" + std::to_string(i) + "]";
+            Walk(value[i], elementPath, name, found);
         }
     } else if (value.is_number()) {
         const double number = value.get<double>();

@@ -269,7 +269,8 @@ std::string Legend(const std::vector<int>& ids) {
     constexpr int kPerRow = 20;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         const double x = kLeft + kEntryWidth * static_cast<double>(i % kPerRow);
-        const double y = kTop + 20.0 * static_cast<double>(i / kPerRow);
+        const std::size_t row = i / kPerRow;
+        const double y = kTop + 20.0 * static_cast<double>(row);
         out += "<rect x=\"" + Number(x) + "\" y=\"" + Number(y - 7.0) +
                "\" width=\"14\" height=\"6\" fill=\"" + Colour(ids[i]) + "\"/>\n";
         out += Text(x + 18.0, y, Label(ids[i]), "start", 11);
@@ -357,6 +358,7 @@ SkyPlot SkyPlotSvg(const std::vector<EpochSample>& epochs, std::string_view titl
     svg += SkyGrid();
     svg += ChartGrid(scale);
     std::vector<int> ids;
+    ids.reserve(snrs.size() + tracks.size());
     for (const auto& [id, points] : snrs) {
         ids.push_back(id);
     }
