@@ -18,7 +18,7 @@
 #ifdef GNDECODER_DEMO_WITH_DIALOG
 #include <QApplication>
 
-#include "GnDecoder/GnDecoderUi.h"
+#include "ReceiverDialog.h"
 #endif
 
 namespace {
@@ -97,38 +97,11 @@ bool HasDisplay() {
     return false;
 }
 
-// The receiver-type dialog, opening on a chosen entry instead of the first.
-class ReceiverDialog : public CSelectDecoderType {
-public:
-    ReceiverDialog(int initialIndex)
-        : CSelectDecoderType(CString("gndecoder-demo")), initialIndex_(initialIndex) {}
-
-    int OnInitDialog() override {
-        const int result = CSelectDecoderType::OnInitDialog();
-        if (CWnd* list = GetDlgItem(kListId)) {
-            list->SendMessage(LB_SETCURSEL, static_cast<WPARAM>(initialIndex_));
-        }
-        return result;
-    }
-
-private:
-    int initialIndex_;
-};
-
 // Lets the user pick the simulated receiver in the library's receiver-type dialog, starting on
 // `current`.
 int ChooseReceiver(int argc, char** argv, int current) {
     QApplication qt(argc, argv);
-    int initial = 0;
-    for (std::size_t i = 0; i < std::size(gn::demo::kReceiverProfiles); ++i) {
-        if (gn::demo::kReceiverProfiles[i].id == current) {
-            initial = static_cast<int>(i);
-        }
-    }
-    ReceiverDialog dialog(initial);
-    for (const gn::demo::ReceiverProfile& profile : gn::demo::kReceiverProfiles) {
-        dialog.Add(CString(profile.name), profile.id);
-    }
+    gn::demo::ReceiverDialog dialog(current);
     dialog.DoModal();
     return dialog.GetSelected();
 }
