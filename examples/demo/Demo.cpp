@@ -270,6 +270,9 @@ void PrintSummary(const DemoSummary& summary, const std::string& out, std::ostre
     const Verification& verification = summary.verification;
     if (summary.writeFailed || !summary.keptAs.empty()) {
         stream << "read-back: not run\n";
+    } else if (summary.stoppedBy != 0 && verification.mismatches == 0) {
+        stream << "read-back: " << verification.firstProblem << ", every one equal to what was "
+               << "stored\n";
     } else if (verification.Passed()) {
         stream << "read-back: " << verification.records
                << " records loaded, every one equal to what was stored\n";
