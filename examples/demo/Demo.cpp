@@ -1,5 +1,6 @@
 #include "Demo.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -122,7 +123,8 @@ void Decode(const DemoOptions& options, const ReceiverSettings& settings, Notifi
             const Recorder& recorder, DemoSummary& summary, std::ostream& progress) {
     SimulatedReceiver receiver(settings);
     const bool showProgress = ShowProgress(options);
-    const long step = std::max(1L, options.durationSeconds / 10);
+    // Every tenth of the run, and at least every simulated hour.
+    const long step = std::clamp(options.durationSeconds / 10, 1L, 3600L);
     for (long epoch = 0; epoch < options.durationSeconds; ++epoch) {
         if (StopRequested(options) || recorder.WriteFailed()) {
             return;

@@ -15,8 +15,6 @@
 
 #include "ToolTestSupport.h"
 
-extern char** environ;
-
 namespace {
 
 using gn::test::Outcome;

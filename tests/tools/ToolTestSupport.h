@@ -28,7 +28,7 @@ inline std::string Slurp(const std::string& path) {
 }
 
 inline std::string WriteBytes(const std::string& name, const Bytes& bytes) {
-    const std::string path = TempPath(name);
+    std::string path = TempPath(name);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
     return path;
