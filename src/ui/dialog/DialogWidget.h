@@ -15,6 +15,9 @@ public:
     // `owner` receives the commands; `foreground` raises and activates the window when shown.
     DialogWidget(CWnd& owner, bool foreground, QWidget* parent);
 
+    // The template's style word, for the frame hints given to the window manager on show.
+    void SetFrameStyle(unsigned int style) { frameStyle_ = style; }
+
     // Ends the modal loop with `result`: the one way the window closes.
     void End(int result);
     // A request to cancel from the toolkit becomes IDCANCEL; the dialog decides.
@@ -33,6 +36,7 @@ private:
     CWnd& owner_;
     bool foreground_;
     bool ending_ = false;
+    unsigned int frameStyle_ = 0;
 };
 
 }  // namespace gn::detail
