@@ -43,7 +43,7 @@ std::string CheckRecord(const StoredRecord& stored, const RecordFileRecord& reco
         return "the file holds a " + std::to_string(record.bytes.size()) + "-byte record at " +
                std::to_string(record.offset);
     }
-    if (RecordClassName(record.measure.recordClass) != Name(stored.recordClass)) {
+    if (record.measure.recordClass != stored.recordClass) {
         return "the file holds a " + std::string(RecordClassName(record.measure.recordClass)) +
                " record there";
     }
@@ -97,7 +97,7 @@ Verification ReadBack(const DemoOptions& options, const std::vector<StoredRecord
         if (!problem.empty()) {
             ++verification.mismatches;
             if (verification.firstProblem.empty()) {
-                verification.firstProblem = std::string(Name(stored.recordClass)) +
+                verification.firstProblem = std::string(RecordClassName(stored.recordClass)) +
                                             " record at offset " + std::to_string(stored.offset) +
                                             ": " + problem;
             }

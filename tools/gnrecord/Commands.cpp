@@ -44,12 +44,6 @@ std::optional<std::uint64_t> FileSize(const std::string& input) {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
-// The reader reports a read error as "NAME: reason" at the offset reached, a record it cannot
-// read by the record's reason, which never starts with the file's name.
-bool IsReadError(const RecordFileFault& fault, const std::string& name) {
-    return fault.reason.rfind(name + ": ", 0) == 0;
-}
-
 // One input read from start to end (or to its first bad record).
 struct Walked {
     std::string name;
@@ -96,7 +90,7 @@ Walked Walk(const std::string& input, std::ostream& err, Visit&& visit) {
     }
     if (!walked.fault && reader.Fault()) {
         walked.fault = reader.Fault();
-        walked.readError = IsReadError(*walked.fault, walked.name);
+        walked.readError = walked.fault->readError;
     }
     if (walked.readError) {
         err << "gnrecord: cannot read " << walked.fault->reason << "\n";

@@ -5,8 +5,8 @@
 // nothing. These hints state both: the caption and border, and a close box and menu only with
 // the system-menu style.
 
-#ifndef GNDECODER_PLATFORM_DIALOG_FRAMEHINTS_H_
-#define GNDECODER_PLATFORM_DIALOG_FRAMEHINTS_H_
+#ifndef GNDECODER_SRC_UI_DIALOG_FRAMEHINTS_H_
+#define GNDECODER_SRC_UI_DIALOG_FRAMEHINTS_H_
 
 #include <cstdint>
 
@@ -45,4 +45,4 @@ void ApplyFrameHints(QWidget& window, unsigned int style);
 
 }  // namespace gn::detail
 
-#endif  // GNDECODER_PLATFORM_DIALOG_FRAMEHINTS_H_
+#endif  // GNDECODER_SRC_UI_DIALOG_FRAMEHINTS_H_
