@@ -1,6 +1,7 @@
 #include "GnDecoder/observations/RawObsBlock.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -634,6 +635,16 @@ constexpr std::size_t kTailSize = 279;
 constexpr std::size_t kVersion1TailSize = 257;
 constexpr std::size_t kCountOffset = 8;  // of the number of satellites, in the payload
 
+// The position-table elements stored after the band values of satellite index `i`: the table
+// seen as one sequence of 72 values followed by the raw ranges, from element 3 * i on (its own
+// X, Y, Z, then the next index's X and Y, or raw ranges 0 and 1 after the last index).
+using BandPositions = std::array<double*, kBands>;
+
+BandPositions PositionsAfterBands(gn::detail::RawObsEpoch& e, int i) {
+    double* next = i + 1 < kMaxSat ? e.positions[i + 1] : e.rawRanges;
+    return {&e.positions[i][0], &e.positions[i][1], &e.positions[i][2], &next[0], &next[1]};
+}
+
 std::size_t PayloadSize(int satellites) {
     return kEpochPartSize + kSatelliteRecordSize * static_cast<std::size_t>(satellites) + kTailSize;
 }
@@ -679,6 +690,7 @@ int RawObsBlock::Serialize(SOArchive& archive) {
             field(epoch_.refDelay);
             const int satellites = SatelliteCount();
             for (int i = 0; i < satellites; ++i) {
+                const BandPositions positions = PositionsAfterBands(epoch_, i);
                 field(epoch_.ids[i]);
                 field(epoch_.elevations[i]);
                 field(epoch_.azimuths[i]);
@@ -692,7 +704,7 @@ int RawObsBlock::Serialize(SOArchive& archive) {
                     field(epoch_.code[i][k]);
                     field(epoch_.phase[i][k]);
                     field(epoch_.doppler[i][k]);
-                    field(PositionElement(3 * i + k));
+                    field(*positions[k]);
                 }
             }
             field.Table(epoch_.iode, static_cast<std::size_t>(version == 1 ? kIodes - 1 : kIodes));
