@@ -161,11 +161,15 @@ RawObsBlock::~RawObsBlock() = default;
 
 void RawObsBlock::ZeroInit() {
     // Every field's reset value is zero bits but for the unset entries of the availability list
-    // and the mode table (all bits set) and the status.
+    // and the mode table (all bits set) and the status: the state is cleared around the mode
+    // table, which is written once with its own value.
     static_assert(static_cast<int>(gn::kObsUnset) == -1);
-    std::memset(&epoch_, 0, sizeof epoch_);
-    std::memset(epoch_.availFreqTypes, 0xFF, sizeof epoch_.availFreqTypes);
+    using State = gn::detail::RawObsEpoch;
+    auto* bytes = reinterpret_cast<unsigned char*>(&epoch_);
+    std::memset(bytes, 0, offsetof(State, modes));
     std::memset(epoch_.modes, 0xFF, sizeof epoch_.modes);
+    std::memset(bytes + offsetof(State, corrected), 0, sizeof(State) - offsetof(State, corrected));
+    std::memset(epoch_.availFreqTypes, 0xFF, sizeof epoch_.availFreqTypes);
     epoch_.status = kInfo.typeCode;
 }
 
