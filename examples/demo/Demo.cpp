@@ -113,7 +113,12 @@ DemoSummary RunDemo(const DemoOptions& options, std::ostream& progress) {
     settings.seed = options.seed;
     summary.receiver = std::string(settings.profile.name);
 
-    DemoHost host;
+    std::unique_ptr<DemoApp> host;
+    if (options.serialRegistry) {
+        host = std::make_unique<SerialDemoHost>();
+    } else {
+        host = std::make_unique<DemoHost>();
+    }
     {
         std::ofstream file(options.out, std::ios::binary | std::ios::trunc);
         Recorder recorder(file);
@@ -139,8 +144,8 @@ DemoSummary RunDemo(const DemoOptions& options, std::ostream& progress) {
         summary.writeFailed = summary.writeFailed || recorder.WriteFailed() || !file;
         summary.verification = ReadBack(options.out, recorder.Records());
     }
-    summary.instances = host.Counts();
-    summary.allReleased = host.AllReleased();
+    summary.instances = host->Counts();
+    summary.allReleased = host->AllReleased();
     return summary;
 }
 

@@ -22,7 +22,8 @@ struct DemoOptions {
     std::string out = "demo.gnr";
     std::uint64_t seed = 1;
     int receiver = kReceiverProfiles[0].id;
-    bool progress = false;  // progress lines on `progress`; on anyway for runs above an hour
+    bool progress = false;        // progress lines on `progress`; on anyway for runs above an hour
+    bool serialRegistry = false;  // SerialDemoHost instead of the concurrent DemoHost
 };
 
 struct Verification {
