@@ -18,21 +18,24 @@ struct Host {
 // The last lookup, valid while the current application object and its dynamic type are those
 // it was made for. A sequence lock: the fields are written under a mutex between two steps of
 // the sequence number, and read without a lock by anyone who sees the same even number before
-// and after.
+// and after (no fences, so that ThreadSanitizer follows every ordering).
 class HostLookup {
 public:
     Host Find() {
-        CWinApp* app = AfxGetModuleState()->m_pCurrentWinApp;
+        // The module state is one object for the whole process; its address is asked once.
+        static AFX_MODULE_STATE* const moduleState = AfxGetModuleState();
+        CWinApp* app = moduleState->m_pCurrentWinApp;
         if (app == nullptr) {
             return {};
         }
         const std::type_info* type = &typeid(*app);
+        // Acquire loads throughout: a field written by a newer refresh makes the second look at
+        // the sequence number see that refresh too.
         const unsigned before = sequence_.load(std::memory_order_acquire);
-        const bool same = app_.load(std::memory_order_relaxed) == app &&
-                          type_.load(std::memory_order_relaxed) == type;
-        const Host cached{registry_.load(std::memory_order_relaxed),
-                          concurrent_.load(std::memory_order_relaxed)};
-        std::atomic_thread_fence(std::memory_order_acquire);
+        const bool same = app_.load(std::memory_order_acquire) == app &&
+                          type_.load(std::memory_order_acquire) == type;
+        const Host cached{registry_.load(std::memory_order_acquire),
+                          concurrent_.load(std::memory_order_acquire)};
         if (same && (before & 1u) == 0 && sequence_.load(std::memory_order_relaxed) == before) {
             return cached;
         }
@@ -46,11 +49,11 @@ private:
         std::lock_guard lock(mutex_);
         const unsigned sequence = sequence_.load(std::memory_order_relaxed);
         sequence_.store(sequence + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-        app_.store(app, std::memory_order_relaxed);
-        type_.store(type, std::memory_order_relaxed);
-        registry_.store(found.registry, std::memory_order_relaxed);
-        concurrent_.store(found.concurrent, std::memory_order_relaxed);
+        // Release stores: a reader that sees any of the new fields sees the odd number too.
+        app_.store(app, std::memory_order_release);
+        type_.store(type, std::memory_order_release);
+        registry_.store(found.registry, std::memory_order_release);
+        concurrent_.store(found.concurrent, std::memory_order_release);
         sequence_.store(sequence + 2, std::memory_order_release);
         return found;
     }
@@ -65,36 +68,43 @@ private:
 
 constinit HostLookup hostLookup;
 
-using Announcement = void (ARefCountMan::*)(int kind, const char* name);
-
-// Tells the host of one object, under the registry lock unless the host is concurrent.
-void Tell(Announcement announcement, const CString& name) {
+// Tells the host of one object (added or removed), under the registry lock unless the host is
+// concurrent.
+template <bool kAdded>
+void Tell(const CString& name) {
     const Host host = hostLookup.Find();
     if (host.registry == nullptr) {
         return;
     }
+    auto announce = [&host, &name] {
+        if constexpr (kAdded) {
+            host.registry->AddInstance(0, name.c_str());
+        } else {
+            host.registry->RemoveInstance(0, name.c_str());
+        }
+    };
     if (host.concurrent) {
-        (host.registry->*announcement)(0, name.c_str());
+        announce();
         return;
     }
     CSemaphore& semaphore = gn::detail::RegistrySemaphore();
     if (!semaphore.Lock()) {
         return;
     }
-    (host.registry->*announcement)(0, name.c_str());
+    announce();
     semaphore.Unlock();
 }
 
 }  // namespace
 
 RefCount::RefCount(const char* name) : registryName_(name != nullptr ? name : "") {
-    Tell(&ARefCountMan::AddInstance, registryName_);
+    Tell<true>(registryName_);
 }
 
 RefCount::RefCount(const RefCount& other) : registryName_(other.registryName_) {
-    Tell(&ARefCountMan::AddInstance, registryName_);
+    Tell<true>(registryName_);
 }
 
 RefCount::~RefCount() {
-    Tell(&ARefCountMan::RemoveInstance, registryName_);
+    Tell<false>(registryName_);
 }
