@@ -51,7 +51,9 @@ public:
     long Live() const { return live_.load(); }
 
 private:
-    std::atomic<long> live_{0};
+    // On a line of its own: the library reads the object's first line (its type) on every
+    // announcement, from every thread.
+    alignas(64) std::atomic<long> live_{0};
 };
 
 // A host that declares a concurrent registry and counts in shards of their own cache lines,

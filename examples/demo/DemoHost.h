@@ -40,7 +40,9 @@ public:
     bool AllReleased() const;
 
 private:
-    struct Row {
+    // A line of its own per name, and apart from the object's first line, which the library
+    // reads on every announcement.
+    struct alignas(64) Row {
         std::string name;
         std::atomic<long long> created{0};
         std::atomic<long long> live{0};

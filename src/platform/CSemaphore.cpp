@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 
 // The count lives in count_ and is only ever touched atomically, so that a free count is taken
 // and given back without the mutex. Its values:
@@ -17,9 +19,11 @@
 namespace {
 
 constexpr long kSleeperMayWait = -1;
-// Tries before a waiter sleeps: about a microsecond, longer than a typical hand-over and
-// shorter than the two system calls of a sleep and a wake-up.
-constexpr int kSpinTries = 128;
+// Pauses a waiter spends trying before it sleeps (a few microseconds: longer than a typical
+// hand-over, shorter than the two system calls of a sleep and a wake-up), and the longest
+// back-off between two tries.
+constexpr int kSpinPauses = 512;
+constexpr int kMaxBackOff = 8;
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -41,15 +45,42 @@ bool TryTake(std::atomic_ref<long> count) {
     return false;
 }
 
-// Tries a bounded number of times, watching the count between tries.
-bool SpinTake(std::atomic_ref<long> count) {
-    for (int attempt = 0; attempt < kSpinTries; ++attempt) {
-        if (TryTake(count)) {
-            return true;
-        }
-        CpuRelax();
+// How many threads spin on one semaphore at once, kept beside it in a small table indexed by
+// the semaphore's address (semaphores that share an entry share the limit). Spinners beyond the
+// limit would only fight over the count's cache line at every release: they sleep at once.
+constexpr std::size_t kSpinnerEntries = 16;
+constexpr int kMaxSpinners = 2;
+
+struct alignas(64) SpinnerCount {
+    std::atomic<int> spinning{0};
+};
+
+SpinnerCount spinners[kSpinnerEntries];
+
+SpinnerCount& SpinnersOf(const void* semaphore) {
+    const auto address = reinterpret_cast<std::uintptr_t>(semaphore);
+    return spinners[(address / alignof(std::max_align_t)) % kSpinnerEntries];
+}
+
+// Tries again while the count is taken, backing off between tries; bounded in total, and
+// skipped while enough other threads spin on the same semaphore.
+bool SpinTake(std::atomic_ref<long> count, const void* semaphore) {
+    SpinnerCount& entry = SpinnersOf(semaphore);
+    if (entry.spinning.fetch_add(1, std::memory_order_relaxed) >= kMaxSpinners) {
+        entry.spinning.fetch_sub(1, std::memory_order_relaxed);
+        return TryTake(count);
     }
-    return false;
+    bool taken = false;
+    int pauses = 1;
+    for (int spent = 0; spent < kSpinPauses && !taken; spent += pauses) {
+        taken = TryTake(count);
+        for (int pause = 0; !taken && pause < pauses; ++pause) {
+            CpuRelax();
+        }
+        pauses = std::min(pauses * 2, kMaxBackOff);
+    }
+    entry.spinning.fetch_sub(1, std::memory_order_relaxed);
+    return taken || TryTake(count);
 }
 
 // With the mutex held: takes one count, or marks that a sleeper may wait and returns false.
@@ -85,7 +116,7 @@ CSemaphore::~CSemaphore() = default;
 
 bool CSemaphore::Lock() {
     const std::atomic_ref<long> count(count_);
-    if (SpinTake(count)) {
+    if (SpinTake(count, this)) {
         return true;
     }
     std::unique_lock lock(mutex_);
@@ -104,7 +135,7 @@ bool CSemaphore::Lock(unsigned long timeoutMs) {
         return false;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    if (SpinTake(count)) {
+    if (SpinTake(count, this)) {
         return true;
     }
     std::unique_lock lock(mutex_);
