@@ -57,15 +57,12 @@ private:
 };
 
 // A host that declares a concurrent registry and counts in shards of their own cache lines,
-// one per thread (threads beyond the shards share them), so that threads do not meet in it.
+// one per thread: a thread that has a shard to itself counts with a plain increment, the
+// threads beyond the shards share the last one with atomic increments.
 class ShardedCountingHost : public CWinApp, public AConcurrentRefCountMan {
 public:
-    void AddInstance(int /*kind*/, const char* /*name*/) override {
-        MyShard().live.fetch_add(1, std::memory_order_relaxed);
-    }
-    void RemoveInstance(int /*kind*/, const char* /*name*/) override {
-        MyShard().live.fetch_sub(1, std::memory_order_relaxed);
-    }
+    void AddInstance(int /*kind*/, const char* /*name*/) override { Count(1); }
+    void RemoveInstance(int /*kind*/, const char* /*name*/) override { Count(-1); }
     long Live() const {
         long live = 0;
         for (const Shard& shard : shards_) {
@@ -80,10 +77,21 @@ private:
         std::atomic<long> live{0};
     };
 
-    Shard& MyShard() {
-        static std::atomic<unsigned> nextThread{0};
-        thread_local const unsigned index = nextThread.fetch_add(1) % kShards;
-        return shards_[index];
+    void Count(long step) {
+        const unsigned thread = ThreadNumber();
+        if (thread < kShards - 1) {
+            std::atomic<long>& own = shards_[thread].live;
+            own.store(own.load(std::memory_order_relaxed) + step, std::memory_order_relaxed);
+        } else {
+            shards_[kShards - 1].live.fetch_add(step, std::memory_order_relaxed);
+        }
+    }
+
+    // 0, 1, 2, ... in the order in which threads first count; the same all through a thread.
+    static unsigned ThreadNumber() {
+        static std::atomic<unsigned> threads{0};
+        thread_local const unsigned number = threads.fetch_add(1);
+        return number;
     }
 
     Shard shards_[kShards];
