@@ -13,6 +13,13 @@
 
 namespace gn::detail {
 
+// Sets `size` bytes to `value` and copies `size` bytes: out of line, so that a whole block's
+// state (kilobytes of a size known at compile time) goes to the C library's vector routines
+// instead of the inline string instructions a compiler emits for a known size, which are
+// slower at that size.
+void FillBytes(void* destination, unsigned char value, std::size_t size);
+void CopyBytes(void* destination, const void* source, std::size_t size);
+
 // Moves entries from + 1 to count - 1 of a satellite table down by one.
 template <typename T, std::size_t N>
 void ShiftDown(T (&table)[N], int from, int count) {

@@ -153,7 +153,7 @@ RawObsBlock& RawObsBlock::operator=(const RawObsBlock& other) {
     if (typeid(*this) == typeid(RawObsBlock)) {
         RefCount::operator=(other);
     }
-    epoch_ = other.epoch_;
+    gn::detail::CopyBytes(&epoch_, &other.epoch_, sizeof epoch_);
     return *this;
 }
 
@@ -166,8 +166,8 @@ void RawObsBlock::ZeroInit() {
     static_assert(static_cast<int>(gn::kObsUnset) == -1);
     using State = gn::detail::RawObsEpoch;
     auto* bytes = reinterpret_cast<unsigned char*>(&epoch_);
-    std::memset(bytes, 0, offsetof(State, modes));
-    std::memset(epoch_.modes, 0xFF, sizeof epoch_.modes);
+    gn::detail::FillBytes(bytes, 0, offsetof(State, modes));
+    gn::detail::FillBytes(epoch_.modes, 0xFF, sizeof epoch_.modes);
     std::memset(bytes + offsetof(State, corrected), 0, sizeof(State) - offsetof(State, corrected));
     std::memset(epoch_.availFreqTypes, 0xFF, sizeof epoch_.availFreqTypes);
     epoch_.status = kInfo.typeCode;
