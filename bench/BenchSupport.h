@@ -56,13 +56,16 @@ private:
     alignas(64) std::atomic<long> live_{0};
 };
 
-// A host that declares a concurrent registry and counts in shards of their own cache lines,
-// one per thread: a thread that has a shard to itself counts with a plain increment, the
-// threads beyond the shards share the last one with atomic increments.
+// A host that declares a concurrent registry and counts in shards of their own cache lines:
+// threads take shards in turn, so that up to 64 threads that run at once never meet in one.
 class ShardedCountingHost : public CWinApp, public AConcurrentRefCountMan {
 public:
-    void AddInstance(int /*kind*/, const char* /*name*/) override { Count(1); }
-    void RemoveInstance(int /*kind*/, const char* /*name*/) override { Count(-1); }
+    void AddInstance(int /*kind*/, const char* /*name*/) override {
+        shards_[ShardOfThisThread()].live.fetch_add(1, std::memory_order_relaxed);
+    }
+    void RemoveInstance(int /*kind*/, const char* /*name*/) override {
+        shards_[ShardOfThisThread()].live.fetch_sub(1, std::memory_order_relaxed);
+    }
     long Live() const {
         long live = 0;
         for (const Shard& shard : shards_) {
@@ -77,21 +80,10 @@ private:
         std::atomic<long> live{0};
     };
 
-    void Count(long step) {
-        const unsigned thread = ThreadNumber();
-        if (thread < kShards - 1) {
-            std::atomic<long>& own = shards_[thread].live;
-            own.store(own.load(std::memory_order_relaxed) + step, std::memory_order_relaxed);
-        } else {
-            shards_[kShards - 1].live.fetch_add(step, std::memory_order_relaxed);
-        }
-    }
-
-    // 0, 1, 2, ... in the order in which threads first count; the same all through a thread.
-    static unsigned ThreadNumber() {
+    static unsigned ShardOfThisThread() {
         static std::atomic<unsigned> threads{0};
-        thread_local const unsigned number = threads.fetch_add(1);
-        return number;
+        thread_local const unsigned shard = threads.fetch_add(1) % kShards;
+        return shard;
     }
 
     Shard shards_[kShards];
