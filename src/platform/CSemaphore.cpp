@@ -116,7 +116,7 @@ CSemaphore::~CSemaphore() = default;
 
 bool CSemaphore::Lock() {
     const std::atomic_ref<long> count(count_);
-    if (SpinTake(count, this)) {
+    if (TryTake(count) || SpinTake(count, this)) {
         return true;
     }
     std::unique_lock lock(mutex_);
