@@ -153,14 +153,19 @@ DemoSummary RunDemo(const DemoOptions& options, std::ostream& progress) {
     settings.seed = options.seed;
     summary.receiver = std::string(settings.profile.name);
 
-    DemoHost host;
+    std::unique_ptr<DemoApp> host;
+    if (options.serialRegistry) {
+        host = std::make_unique<SerialDemoHost>();
+    } else {
+        host = std::make_unique<DemoHost>();
+    }
     {
         RecordFileWriter file;
         if (!file.Open(options.out)) {
             summary.writeFailed = true;
             summary.writeError = file.Error();
             summary.verification.firstProblem = "nothing written";
-            summary.allReleased = host.AllReleased();
+            summary.allReleased = host->AllReleased();
             return summary;
         }
         Recorder recorder(file);
@@ -200,8 +205,8 @@ DemoSummary RunDemo(const DemoOptions& options, std::ostream& progress) {
             summary.stoppedBy = options.stopSignal != nullptr ? options.stopSignal->load() : 0;
         }
     }
-    summary.instances = host.Counts();
-    summary.allReleased = host.AllReleased();
+    summary.instances = host->Counts();
+    summary.allReleased = host->AllReleased();
     return summary;
 }
 

@@ -27,6 +27,7 @@ struct DemoOptions {
     // Set (to the signal's number) by the host's signal handler to stop the run early; the
     // records written so far are kept in `out` + kPartialSuffix.
     const std::atomic<int>* stopSignal = nullptr;
+    bool serialRegistry = false;  // SerialDemoHost instead of the concurrent DemoHost
 };
 
 // The name a stopped run's file is kept under, after the name it would have had.

@@ -129,6 +129,9 @@ int Main(int argc, char** argv) {
     app.add_option("--receiver", options.receiver, ReceiverList())->capture_default_str();
     app.add_flag("--progress", options.progress,
                  "show progress (always on for runs longer than an hour)");
+    app.add_flag("--serial-registry", options.serialRegistry,
+                 "announce blocks through the library's serialised registry instead of the "
+                 "host's concurrent one");
 #ifdef GNDECODER_DEMO_WITH_DIALOG
     bool choose = false;
     app.add_flag("--choose-receiver", choose,

@@ -13,10 +13,13 @@
 #ifndef GNDECODER_SRC_FRAMEWORK_RECORDIO_H_
 #define GNDECODER_SRC_FRAMEWORK_RECORDIO_H_
 
+#include <bit>
 #include <cassert>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <span>
 #include <type_traits>
 
@@ -49,6 +52,21 @@ public:
         }
     }
 
+    // Writes `count` values of a table at once, as the same bytes as value by value.
+    template <typename T>
+    UncheckedWriter& StoreTable(const T* values, std::size_t count) {
+        static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out_, values, count * sizeof(T));
+            out_ += count * sizeof(T);
+        } else {
+            for (std::size_t k = 0; k < count; ++k) {
+                Put(values[k]);
+            }
+        }
+        return *this;
+    }
+
     unsigned char* Position() const { return out_; }
 
 private:
@@ -68,6 +86,21 @@ public:
         } else {
             value = GetLittleEndian<T>(in_);
             in_ += sizeof(T);
+        }
+        return *this;
+    }
+
+    // Reads `count` values of a table at once, as value by value would.
+    template <typename T>
+    UncheckedReader& LoadTable(T* values, std::size_t count) {
+        static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(values, in_, count * sizeof(T));
+            in_ += count * sizeof(T);
+        } else {
+            for (std::size_t k = 0; k < count; ++k) {
+                Get(values[k]);
+            }
         }
         return *this;
     }
@@ -117,6 +150,19 @@ struct StoreFields {
         (*this)(value);
         return value;
     }
+
+    // Passes the first `count` entries of a table of numbers (bools excepted), the same
+    // record as passing each: at once when the sink can, else one by one.
+    template <typename T>
+    void Table(const T* values, std::size_t count) const {
+        if constexpr (requires { sink.StoreTable(values, count); }) {
+            sink.StoreTable(values, count);
+        } else {
+            for (std::size_t k = 0; k < count; ++k) {
+                (*this)(values[k]);
+            }
+        }
+    }
 };
 
 template <typename Sink>
@@ -141,6 +187,17 @@ struct LoadFields {
     T Value(T value) const {
         (*this)(value);
         return value;
+    }
+
+    template <typename T>
+    void Table(T* values, std::size_t count) const {
+        if constexpr (requires { source.LoadTable(values, count); }) {
+            source.LoadTable(values, count);
+        } else {
+            for (std::size_t k = 0; k < count; ++k) {
+                (*this)(values[k]);
+            }
+        }
     }
 };
 

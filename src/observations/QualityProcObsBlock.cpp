@@ -12,8 +12,16 @@
 #include "GnDecoder/framework/RecordFormat.h"
 #include "framework/BlockOperations.h"
 #include "framework/RecordIo.h"
+#include "observations/ObsTables.h"
+
+static_assert(sizeof(QualityProcObsBlock) == 7808, "the layout of earlier headers");
 
 namespace {
+
+using gn::detail::CopyTable;
+using gn::detail::ReadSlot;
+using gn::detail::ShiftDown;
+using gn::detail::WriteSlot;
 
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("QualityProcObsBlock");
 using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("QualityProcObsBlock")>;
@@ -26,29 +34,6 @@ constexpr int kSlots = RawObsBlock::kMaxSatellites;
 // 2 on.
 static_assert(gn::QualityPayloadLength(3, 1) == 8 * 8 + 4 + 8);  // eight doubles, a count
 static_assert(gn::QualityPayloadLength(1, 1) == 6 * 8 + 4);
-
-template <typename T, std::size_t N>
-void ShiftDown(T (&table)[N], int from, int count) {
-    const auto moved = static_cast<std::size_t>(count - 1 - from);
-    std::memmove(&table[from], &table[from + 1], moved * sizeof(T));
-}
-
-template <typename T, std::size_t N>
-void CopyTable(T (&destination)[N], const T (&source)[N]) {
-    std::copy(std::begin(source), std::end(source), destination);
-}
-
-template <typename T, std::size_t N>
-T ReadSlot(const T (&table)[N], unsigned char slot) {
-    return slot < N ? table[slot] : T{};
-}
-
-template <typename T, std::size_t N>
-void WriteSlot(T (&table)[N], unsigned char slot, T value) {
-    if (slot < N) {
-        table[slot] = value;
-    }
-}
 
 }  // namespace
 

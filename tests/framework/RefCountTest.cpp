@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -150,6 +151,84 @@ TEST(RefCount, AnnouncementsTakeNeitherTheSharedNorTheChartSemaphore) {
     EXPECT_EQ(host.announcements, 2);
     EXPECT_EQ(host.sharedTaken, 0);
     EXPECT_EQ(host.chartTaken, 0);
+}
+
+// A concurrent registry that holds every announcement until a second one is inside too: only a
+// library that enters it from two threads at once lets both through in time.
+class MeetingHost : public CWinApp, public AConcurrentRefCountMan {
+public:
+    void AddInstance(int /*kind*/, const char* /*name*/) override {
+        inside_.fetch_add(1);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (inside_.load() < 2 && !met_.load() && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::yield();
+        }
+        if (inside_.load() >= 2) {
+            met_ = true;
+        }
+        inside_.fetch_sub(1);
+        added_.fetch_add(1);
+    }
+    void RemoveInstance(int /*kind*/, const char* /*name*/) override { removed_.fetch_add(1); }
+
+    bool Met() const { return met_.load(); }
+    int Added() const { return added_.load(); }
+    int Removed() const { return removed_.load(); }
+
+private:
+    std::atomic<int> inside_{0};
+    std::atomic<bool> met_{false};
+    std::atomic<int> added_{0};
+    std::atomic<int> removed_{0};
+};
+
+TEST(RefCount, ConcurrentHostIsEnteredByTwoThreadsAtOnce) {
+    MeetingHost host;
+    auto announce = [] { RefCount object("RawObsBlock"); };
+    std::thread first(announce);
+    std::thread second(announce);
+    first.join();
+    second.join();
+    EXPECT_TRUE(host.Met()) << "the announcements were serialised";
+    EXPECT_EQ(host.Added(), 2);
+    EXPECT_EQ(host.Removed(), 2);
+}
+
+// A concurrent registry that only counts.
+class ConcurrentCounter : public CWinApp, public AConcurrentRefCountMan {
+public:
+    void AddInstance(int /*kind*/, const char* /*name*/) override { live_.fetch_add(1); }
+    void RemoveInstance(int /*kind*/, const char* /*name*/) override { live_.fetch_sub(1); }
+    int Live() const { return live_.load(); }
+
+private:
+    std::atomic<int> live_{0};
+};
+
+// The host found once per application object and type still follows every change of the
+// application object: one kind of host after another, the same kind again at the same place,
+// and an application without a registry.
+TEST(RefCount, FollowsEveryChangeOfTheApplicationObject) {
+    auto* early = new RefCount("IonoBlock");  // before any host
+    for (int round = 0; round < 3; ++round) {
+        TestHost host;
+        const RefCount object("RawObsBlock");
+        EXPECT_EQ(host.Calls(), (Calls{{true, 0, "RawObsBlock"}})) << "round " << round;
+    }
+    {
+        ConcurrentCounter host;
+        const RefCount object("RawObsBlock");
+        EXPECT_EQ(host.Live(), 1);
+        delete early;
+        EXPECT_EQ(host.Live(), 0);
+    }
+    {
+        PlainApp plain;
+        const RefCount object("RawObsBlock");
+    }
+    TestHost last;
+    const RefCount object("RawEphBlock");
+    EXPECT_EQ(last.Calls(), (Calls{{true, 0, "RawEphBlock"}}));
 }
 
 }  // namespace

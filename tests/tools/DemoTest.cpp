@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -227,6 +228,31 @@ TEST(RunDemo, ShowsProgressWhenAsked) {
     EXPECT_NE(progress.str().find("decoded 2 of 20 epochs (10%)\n"), std::string::npos);
     EXPECT_NE(progress.str().find("decoded 20 of 20 epochs (100%)\n"), std::string::npos);
     std::remove(options.out.c_str());
+}
+
+// The concurrent host and the serialised one count the same blocks for the same run.
+TEST(RunDemo, BothRegistriesCountTheSameBlocks) {
+    std::map<std::string, InstanceCount> counts[2];
+    for (const bool serial : {false, true}) {
+        DemoOptions options;
+        options.durationSeconds = 20;
+        options.serialRegistry = serial;
+        options.out = ::testing::TempDir() + "demo_registry_" + std::to_string(getpid()) + ".gnr";
+        std::ostringstream progress;
+        const DemoSummary summary = RunDemo(options, progress);
+        EXPECT_TRUE(summary.Succeeded()) << "serial " << serial;
+        counts[serial ? 1 : 0] = summary.instances;
+        std::remove(options.out.c_str());
+    }
+    ASSERT_FALSE(counts[0].empty());
+    ASSERT_EQ(counts[0].size(), counts[1].size());
+    for (const auto& [name, count] : counts[0]) {
+        const InstanceCount& serial = counts[1].at(name);
+        EXPECT_EQ(count.created, serial.created) << name;
+        EXPECT_EQ(count.live, 0) << name;
+        EXPECT_EQ(serial.live, 0) << name;
+        EXPECT_GE(count.peak, 1) << name;
+    }
 }
 
 }  // namespace
