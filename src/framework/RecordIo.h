@@ -307,27 +307,34 @@ RecordStatus LoadRecord(SOArchive& archive, const RecordFormat& format,
 }
 
 // Serialize of an ephemeris record of `Class`, whose payload length per version is the
-// record rule's: `payload(field)` passes every field of the current version to a StoreFields
-// or LoadFields; version 0 carries none. Stores in any mode but load, as every Serialize
-// chooses its path.
-template <RecordClass Class, typename Payload>
-int SerializeEphemerisRecord(SOArchive& archive, Payload&& payload) {
+// record rule's: `payload(field, record, stationId, status)` passes every field of the
+// current version to a StoreFields or LoadFields; version 0 carries none. A store works on a
+// copy of the fields, so storing never writes to the block that other threads may be reading.
+// Stores in any mode but load, as every Serialize chooses its path.
+template <RecordClass Class, typename Record, typename Payload>
+int SerializeEphemerisRecord(SOArchive& archive, Record& record, int& stationId, int& status,
+                             Payload&& payload) {
     constexpr const RecordFormat& format = RecordClassRow(Class).record->format;
     if (archive.mode != SOArchive::kLoad) {
         return StoreRecord(archive, format, EphemerisPayloadLength(Class, format.currentVersion),
-                           [&](auto& sink) { payload(StoreFields{sink}); });
+                           [&](auto& sink) {
+                               Record recordCopy = record;
+                               int stationIdCopy = stationId;
+                               int statusCopy = status;
+                               payload(StoreFields{sink}, recordCopy, stationIdCopy, statusCopy);
+                           });
     }
-    const RecordStatus status = LoadRecord(
+    const RecordStatus loaded = LoadRecord(
         archive, format,
         [](unsigned short version, std::span<const unsigned char> /*available*/) {
             return PayloadLength{RecordStatus::kAccepted, EphemerisPayloadLength(Class, version)};
         },
         [&](auto& source, unsigned short version) {
             if (version != 0) {
-                payload(LoadFields{source});
+                payload(LoadFields{source}, record, stationId, status);
             }
         });
-    return SerializeResult(status);
+    return SerializeResult(loaded);
 }
 
 }  // namespace gn::detail

@@ -61,43 +61,44 @@ NotifyData* RawEphGloBlock::Clone() {
 
 int RawEphGloBlock::Serialize(SOArchive& archive) {
     // Every field of the record in order, then station id before status.
-    auto payload = [this](auto&& field) {
+    auto payload = [](auto&& field, GlonassEph& r, int& stationId, int& status) {
         for (int i = 0; i < 3; ++i) {
-            position[i] = field.Value(position[i]);
+            r.position[i] = field.Value(r.position[i]);
         }
         for (int i = 0; i < 3; ++i) {
-            velocity[i] = field.Value(velocity[i]);
+            r.velocity[i] = field.Value(r.velocity[i]);
         }
         for (int i = 0; i < 3; ++i) {
-            acceleration[i] = field.Value(acceleration[i]);
+            r.acceleration[i] = field.Value(r.acceleration[i]);
         }
-        real1 = field.Value(real1);
-        float1 = field.Value(float1);
-        float2 = field.Value(float2);
-        int1 = field.Value(int1);
-        byte1 = field.Value(byte1);
-        byte2 = field.Value(byte2);
-        byte3 = field.Value(byte3);
-        byte4 = field.Value(byte4);
-        byte5 = field.Value(byte5);
+        r.real1 = field.Value(r.real1);
+        r.float1 = field.Value(r.float1);
+        r.float2 = field.Value(r.float2);
+        r.int1 = field.Value(r.int1);
+        r.byte1 = field.Value(r.byte1);
+        r.byte2 = field.Value(r.byte2);
+        r.byte3 = field.Value(r.byte3);
+        r.byte4 = field.Value(r.byte4);
+        r.byte5 = field.Value(r.byte5);
         // One byte holding 0 or 1; a loaded byte gives the flag its lowest bit only.
-        flag1 = field.Value(static_cast<std::uint8_t>(flag1)) & 1U;
-        uint1 = field.Value(uint1);
-        uint2 = field.Value(uint2);
-        word1 = field.Value(word1);
-        int2 = field.Value(int2);
-        int3 = field.Value(int3);
-        byte6 = field.Value(byte6);
-        byte7 = field.Value(byte7);
-        word2 = field.Value(word2);
-        int4 = field.Value(int4);
-        byte8 = field.Value(byte8);
-        real2 = field.Value(real2);
-        real3 = field.Value(real3);
-        stationId_ = field.Value(stationId_);
-        status_ = field.Value(status_);
+        r.flag1 = field.Value(static_cast<std::uint8_t>(r.flag1)) & 1U;
+        r.uint1 = field.Value(r.uint1);
+        r.uint2 = field.Value(r.uint2);
+        r.word1 = field.Value(r.word1);
+        r.int2 = field.Value(r.int2);
+        r.int3 = field.Value(r.int3);
+        r.byte6 = field.Value(r.byte6);
+        r.byte7 = field.Value(r.byte7);
+        r.word2 = field.Value(r.word2);
+        r.int4 = field.Value(r.int4);
+        r.byte8 = field.Value(r.byte8);
+        r.real2 = field.Value(r.real2);
+        r.real3 = field.Value(r.real3);
+        stationId = field.Value(stationId);
+        status = field.Value(status);
     };
-    return gn::detail::SerializeEphemerisRecord<gn::RecordClass::kRawEphGlo>(archive, payload);
+    return gn::detail::SerializeEphemerisRecord<gn::RecordClass::kRawEphGlo>(
+        archive, static_cast<GlonassEph&>(*this), stationId_, status_, payload);
 }
 
 int RawEphGloBlock::BinarySize() {

@@ -15,6 +15,7 @@
 
 #include "GnDecoder/framework/ADataBlock.h"
 #include "GnDecoder/framework/RefCount.h"
+#include "GnDecoder/framework/SOArchive.h"
 #include "GnDecoder/framework/SemaphoreProvider.h"
 #include "GnDecoder/platform/CWinApp.h"
 #include "support/BlockKinds.h"
@@ -271,6 +272,43 @@ TEST(CSemaphore, ManyWaitersShareSeveralCounts) {
         ++free;
     }
     EXPECT_EQ(free, kCounts) << "every count came back";
+}
+
+// Storing only reads a block: many threads storing one block at once all write the bytes a
+// single store writes, and ThreadSanitizer sees no store writing to the block.
+TEST(Serialize, ConcurrentStoresOfOneBlockAgree) {
+    constexpr int kStoreThreads = 8;
+    constexpr int kStores = 50;
+    for (const gn::test::BlockKind& kind : gn::test::kBlockKinds) {
+        if (!kind.Row().HasByteFormat()) {
+            continue;
+        }
+        ADataBlock* block = kind.make();
+        const auto storeOnce = [block] {
+            std::vector<unsigned char> bytes(static_cast<std::size_t>(block->BinarySize()));
+            SOArchive archive(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kStore);
+            block->Serialize(archive);
+            return bytes;
+        };
+        const std::vector<unsigned char> expected = storeOnce();
+        std::atomic<int> differing{0};
+        std::vector<std::thread> threads;
+        threads.reserve(kStoreThreads);
+        for (int t = 0; t < kStoreThreads; ++t) {
+            threads.emplace_back([&] {
+                for (int i = 0; i < kStores; ++i) {
+                    if (storeOnce() != expected) {
+                        differing.fetch_add(1);
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(differing.load(), 0) << kind.className;
+        block->Release();
+    }
 }
 
 TEST(BlockKinds, CoverEveryConcreteBlockClass) {
