@@ -6,6 +6,7 @@
 #ifndef GNDECODER_EXAMPLES_DEMO_DEMO_H_
 #define GNDECODER_EXAMPLES_DEMO_DEMO_H_
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,20 +20,29 @@
 namespace gn::demo {
 
 // Blocks from elsewhere instead of the simulated receiver (such as an RTCM 3 stream): hands
-// every block to `publish` and returns the number of epochs, or -1 when the source failed
-// (its reason written to `progress`).
+// every block to `publish`, ends early once `stop` returns true (a signal, or a file that takes
+// no more), and returns the number of epochs, or -1 when the source failed (its reason written
+// to `progress`).
 using BlockSource =
-    std::function<long(const std::function<void(NotifyData*)>& publish, std::ostream& progress)>;
+    std::function<long(const std::function<void(NotifyData*)>& publish,
+                       const std::function<bool()>& stop, std::ostream& progress)>;
 
 struct DemoOptions {
     long durationSeconds = 3600;  // one epoch per second
     std::string out = "demo.gnr";
     std::uint64_t seed = 1;
     int receiver = kReceiverProfiles[0].id;
-    bool progress = false;   // progress lines on `progress`; on anyway for runs above an hour
-    BlockSource source;      // when set, replaces the simulated receiver
-    std::string sourceName;  // shown as the receiver
+    bool progress = false;  // progress lines on `progress`; on anyway for runs above an hour
+    // Set (to the signal's number) by the host's signal handler to stop the run early; the
+    // records written so far are kept in `out` + kPartialSuffix.
+    const std::atomic<int>* stopSignal = nullptr;
+    bool serialRegistry = false;  // SerialDemoHost instead of the concurrent DemoHost
+    BlockSource source;           // when set, replaces the simulated receiver
+    std::string sourceName;       // shown as the receiver
 };
+
+// The name a stopped run's file is kept under, after the name it would have had.
+inline constexpr const char* kPartialSuffix = ".partial";
 
 struct Verification {
     long records = 0;  // records read back
@@ -52,20 +62,28 @@ struct DemoSummary {
     std::uint64_t bytes = 0;
     long storeFailures = 0;
     bool writeFailed = false;
-    bool sourceFailed = false;
-    double seconds = 0.0;  // wall time of the decoding and recording
+    bool sourceFailed = false;  // the --rtcm source could not be read or dated
+    std::string writeError;     // the first write error, with its reason
+    int stoppedBy = 0;          // the signal that stopped the run early; 0 for a whole run
+    std::string keptAs;         // where a stopped run's records are; empty otherwise
+    double seconds = 0.0;       // wall time of the decoding and recording
     std::map<std::string, InstanceCount> instances;
     bool allReleased = false;
     Verification verification;
 
     bool Succeeded() const {
-        return verification.Passed() && allReleased && storeFailures == 0 && !writeFailed &&
-               !sourceFailed;
+        return stoppedBy == 0 && verification.Passed() && allReleased && storeFailures == 0 &&
+               !writeFailed && !sourceFailed;
     }
 };
 
-// Runs the demo; progress lines go to `progress`.
+// Runs the demo; progress lines go to `progress`. The record file is opened (beside `out`)
+// before anything is simulated, and renamed over `out` only when the run is whole, so a
+// failed or stopped run never destroys an earlier file.
 DemoSummary RunDemo(const DemoOptions& options, std::ostream& progress);
+
+// "SIGINT", "SIGTERM" or "signal N".
+std::string SignalName(int signal);
 
 void PrintSummary(const DemoSummary& summary, const std::string& out, std::ostream& stream);
 

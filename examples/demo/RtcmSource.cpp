@@ -8,6 +8,7 @@ namespace gn::demo {
 
 BlockSource RtcmBlockSource(const std::string& input, std::optional<double> referenceGpsSeconds) {
     return [input, referenceGpsSeconds](const std::function<void(NotifyData*)>& publish,
+                                        const std::function<bool()>& stop,
                                         std::ostream& progress) -> long {
         std::string error;
         const std::unique_ptr<rtcm::RtcmInput> stream = rtcm::OpenRtcmInput(input, &error);
@@ -20,7 +21,7 @@ BlockSource RtcmBlockSource(const std::string& input, std::optional<double> refe
             decoder.SetApproximateTime(*referenceGpsSeconds);
         }
         std::vector<unsigned char> buffer(65536);
-        for (;;) {
+        while (!stop()) {
             const long n = stream->Read(buffer);
             if (n < 0) {
                 progress << "gndecoder-demo: " << stream->Error() << "\n";

@@ -1,14 +1,11 @@
 #include "RtcmCommands.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <iostream>
+#include <memory>
+#include <sstream>
+#include <string_view>
 #include <vector>
 
-#include "Commands.h"
 #include "GnDecoder/GnDecoderRtcm.h"
 
 namespace gn::record {
@@ -30,21 +27,6 @@ void PrintCounts(const rtcm::DecodeCounts& c, std::uint64_t positions, std::ostr
     out << "damaged: " << c.framing.badChecksums << " frames with a wrong checksum, "
         << c.framing.cutFrames << " cut frames, " << c.framing.garbageBytes
         << " bytes between frames, " << c.damagedMessages << " messages with bad fields\n";
-}
-
-bool WriteAll(int fd, const std::vector<unsigned char>& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -111,21 +93,11 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& out, std::ostream&
     return kExitOk;
 }
 
-int RunToRtcm(const ToRtcmOptions& options, std::ostream& out, std::ostream& err) {
-    if (options.msm != 4 && options.msm != 7) {
-        err << "gnrecord: --msm is 4 or 7\n";
-        return kExitUsage;
-    }
+int RunToRtcm(const ToRtcmOptions& options, Output& stream, std::ostream& report,
+              std::ostream& err) {
     RecordFileReader reader(options.input);
     if (!reader.IsOpen()) {
         err << "gnrecord: " << reader.Error() << "\n";
-        return kExitIo;
-    }
-    const bool toStdout = options.out == "-";
-    const int fd =
-        toStdout ? 1 : ::open(options.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        err << "gnrecord: " << options.out << ": " << std::strerror(errno) << "\n";
         return kExitIo;
     }
     rtcm::RtcmEncoder encoder(options.msm);
@@ -133,14 +105,15 @@ int RunToRtcm(const ToRtcmOptions& options, std::ostream& out, std::ostream& err
     std::uint64_t frames = 0;
     std::uint64_t bytes = 0;
     std::uint64_t unencoded = 0;
-    bool ok = true;
+    std::optional<std::string> refused;  // why a record the reader framed cannot be loaded
+    std::uint64_t refusedAt = 0;
     while (const std::optional<RecordFileRecord> record = reader.Next()) {
         ++records;
         std::string reason;
         NotifyData* block = LoadRecordBlock(*record, &reason);
         if (block == nullptr) {
-            err << "gnrecord: bad record at offset " << record->offset << ": " << reason << "\n";
-            ok = false;
+            refused = reason;
+            refusedAt = record->offset;
             break;
         }
         const std::vector<unsigned char> encoded = encoder.Encode(*block);
@@ -154,61 +127,82 @@ int RunToRtcm(const ToRtcmOptions& options, std::ostream& out, std::ostream& err
             ++frames;
         }
         bytes += encoded.size();
-        if (!WriteAll(fd, encoded)) {
-            err << "gnrecord: " << options.out << ": " << std::strerror(errno) << "\n";
-            if (!toStdout) {
-                ::close(fd);
-            }
-            return kExitIo;
-        }
+        stream.Write(
+            std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
     }
-    if (!toStdout && ::close(fd) != 0) {
-        err << "gnrecord: " << options.out << ": " << std::strerror(errno) << "\n";
-        return kExitIo;
-    }
-    std::ostream& report = toStdout ? err : out;
-    report << options.input << " -> " << options.out << ": " << records << " records, " << frames
+    report << options.input << " -> " << stream.Name() << ": " << records << " records, " << frames
            << " RTCM 3 frames (MSM" << options.msm << "), " << bytes << " bytes, " << unencoded
            << " records without an RTCM 3 message\n";
-    if (const auto& fault = reader.Fault()) {
-        err << "gnrecord: bad record at offset " << fault->offset << ": " << fault->reason << "\n";
+    const std::optional<RecordFileFault>& fault = reader.Fault();
+    if (fault && fault->readError) {
+        err << "gnrecord: cannot read " << fault->reason << "\n";
+        return kExitIo;
+    }
+    if (fault || refused) {
+        err << "gnrecord: " << options.input << ": bad record at offset "
+            << (fault ? fault->offset : refusedAt) << ": " << (fault ? fault->reason : *refused)
+            << "\n";
         return kExitDamaged;
     }
-    return ok ? kExitOk : kExitDamaged;
+    return kExitOk;
 }
 
-RtcmCommands::RtcmCommands(CLI::App& app) {
-    fromRtcm_ = app.add_subcommand(
+namespace {
+
+// Prints `text` on standard output, checked.
+void Print(const std::string& text) {
+    Output out;
+    out << text;
+    out.Commit();
+}
+
+}  // namespace
+
+void RegisterRtcmCommands(CommandTable& table) {
+    auto from = std::make_shared<FromRtcmOptions>();
+    CLI::App* fromRtcm = table.Add(
         "from-rtcm",
         "Decodes an RTCM 3 stream (a file, - or ntrip://user:password@host:port/mount) into a "
-        "record file; prints what was decoded, skipped and damaged");
-    fromRtcm_->add_option("input", from_.input, "the stream")->required();
-    fromRtcm_->add_option("-o,--out", from_.out, "the record file to write")->required();
-    fromRtcm_->add_option("--time", from_.time,
-                          "the approximate date of the stream, YYYY/MM/DD (messages carry "
-                          "the time within the week only)");
-    fromRtcm_->footer(
+        "record file; prints what was decoded, skipped and damaged",
+        [from] {
+            std::ostringstream report;
+            const int code = RunFromRtcm(*from, report, std::cerr);
+            Print(report.str());
+            return code;
+        });
+    fromRtcm->add_option("input", from->input, "the stream")->required();
+    fromRtcm->add_option("-o,--out", from->out, "the record file to write")->required();
+    fromRtcm->add_option("--time", from->time,
+                         "the approximate date of the stream, YYYY/MM/DD (messages carry the "
+                         "time within the week only)");
+    fromRtcm->footer(
         "Exit codes: 0 the stream was read to its end; 1 observations could not be dated; 2 "
         "a wrong command line; 3 the input or the output failed.");
-    toRtcm_ = app.add_subcommand(
-        "to-rtcm", "Encodes the epochs, ephemerides and positions of a record file as RTCM 3");
-    toRtcm_->add_option("file", to_.input, "the record file")->required();
-    toRtcm_->add_option("-o,--out", to_.out, "the RTCM 3 file to write, - for standard output")
+
+    auto to = std::make_shared<ToRtcmOptions>();
+    CLI::App* toRtcm = table.Add(
+        "to-rtcm", "Encodes the epochs and ephemerides of a record file as RTCM 3",
+        [to] {
+            Output stream(to->out);
+            std::ostringstream report;
+            const int code = RunToRtcm(*to, stream, report, std::cerr);
+            stream.Commit();
+            // With the stream on standard output, the report goes to standard error.
+            if (to->out == "-") {
+                std::cerr << report.str();
+            } else {
+                Print(report.str());
+            }
+            return code;
+        });
+    toRtcm->add_option("file", to->input, "the record file")->required();
+    toRtcm->add_option("-o,--out", to->out, "the RTCM 3 file to write, - for standard output")
         ->required();
-    toRtcm_->add_option("--msm", to_.msm, "MSM4 or MSM7 observations (4 or 7; default 7)");
-    toRtcm_->footer(
+    toRtcm->add_option("--msm", to->msm, "MSM4 or MSM7 observations (4 or 7; default 7)")
+        ->check(CLI::IsMember({4, 7}));
+    toRtcm->footer(
         "Exit codes: 0 every record was encoded; 1 the file holds a record that cannot be "
         "read; 2 a wrong command line; 3 the input or the output failed.");
-}
-
-std::optional<int> RtcmCommands::Run() const {
-    if (fromRtcm_->parsed()) {
-        return RunFromRtcm(from_, std::cout, std::cerr);
-    }
-    if (toRtcm_->parsed()) {
-        return RunToRtcm(to_, std::cout, std::cerr);
-    }
-    return std::nullopt;
 }
 
 }  // namespace gn::record

@@ -1,16 +1,19 @@
 // gnrecord's RTCM 3 commands: from-rtcm (an RTCM 3 stream into a record file) and to-rtcm (a
 // record file into an RTCM 3 stream).
 //
+// Each command writes its report to `report` and problems to `err`, and returns the exit code;
+// the registered commands print the report through Output (every write checked).
+//
 // Thread-safety: each call works on its own data.
 
 #ifndef GNDECODER_TOOLS_GNRECORD_RTCMCOMMANDS_H_
 #define GNDECODER_TOOLS_GNRECORD_RTCMCOMMANDS_H_
 
-#include <optional>
 #include <ostream>
 #include <string>
 
-#include <CLI/CLI.hpp>
+#include "CommandTable.h"
+#include "Output.h"
 
 namespace gn::record {
 
@@ -30,25 +33,16 @@ struct ToRtcmOptions {
 // 0: the stream was read to its end; 1: it held observations that could not be dated (no
 // --time and no GLONASS ephemeris date); 3: input or output failed (a caster's refusal
 // included).
-int RunFromRtcm(const FromRtcmOptions& options, std::ostream& out, std::ostream& err);
+int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostream& err);
 
-// Encodes every record of the file. 0: all encoded; 1: the file holds a record that cannot
-// be read (what precedes it is written); 3: input or output failed.
-int RunToRtcm(const ToRtcmOptions& options, std::ostream& out, std::ostream& err);
+// Encodes every record of the file into `stream` (a failed write throws OutputError). 0: all
+// encoded; 1: the file holds a record that cannot be read (what precedes it is written); 3:
+// the file cannot be read.
+int RunToRtcm(const ToRtcmOptions& options, Output& stream, std::ostream& report,
+              std::ostream& err);
 
-// Adds both commands to gnrecord's command line; Run() runs the one that was chosen.
-class RtcmCommands {
-public:
-    explicit RtcmCommands(CLI::App& app);
-    // The exit code of the chosen command; nullopt when neither was chosen.
-    std::optional<int> Run() const;
-
-private:
-    CLI::App* fromRtcm_;
-    CLI::App* toRtcm_;
-    FromRtcmOptions from_;
-    ToRtcmOptions to_;
-};
+// Adds from-rtcm and to-rtcm to the table.
+void RegisterRtcmCommands(CommandTable& table);
 
 }  // namespace gn::record
 
