@@ -12,62 +12,11 @@
 namespace gn::rtcm {
 namespace {
 
-constexpr double kWeek = 1709;
-constexpr double kSecond = 604784.0;
-
-struct Observation {
-    int id;
-    int frequencyId;
-    ObsType type;
-    double code;
-    double phase;
-    double doppler;
-    float snr;
-    int lli;
-};
-
-// An epoch of GPS and GLONASS satellites with every value set.
-std::unique_ptr<RawObsBlock> Epoch(double second, const std::vector<Observation>& values) {
-    auto block = std::make_unique<RawObsBlock>();
-    block->WeekWrite(static_cast<int>(kWeek));
-    block->SecWrite(second);
-    std::vector<ObsType> types;
-    std::vector<int> ids;
-    for (const Observation& value : values) {
-        if (std::find(types.begin(), types.end(), value.type) == types.end()) {
-            types.push_back(value.type);
-        }
-        auto at = std::find(ids.begin(), ids.end(), value.id);
-        const int index = static_cast<int>(at - ids.begin());
-        if (at == ids.end()) {
-            ids.push_back(value.id);
-        }
-        block->IdWrite(index, value.id);
-        block->FreqIdWrite(index, value.frequencyId);
-        block->CodeWrite(index, value.type, value.code);
-        block->PhaseWrite(index, value.type, value.phase);
-        block->DopplerWrite(index, value.type, value.doppler);
-        block->SNRWrite(index, value.type, value.snr);
-        block->LliWrite(index, value.type, value.lli);
-    }
-    block->AvailFreqTypesWrite(static_cast<int>(types.size()), types.data());
-    block->NumSatWrite(static_cast<int>(ids.size()));
-    return block;
-}
-
-std::vector<Observation> Sample() {
-    return {
-        {1, 0, ObsC1, 24922227.578, 130967156.067, 3694.043, 35.5F, 0},
-        {1, 0, ObsP2, 24922248.613, 102051918.206, 2878.4, 19.25F, 0},
-        {1, 0, Obs14, 24922248.379, 102051918.209, 2878.4, 39.5F, 0},
-        {1, 0, Obs18, 24922250.090, 97800269.704, 2758.5, 43.0F, 0},
-        {3, 0, ObsC1, 20049697.695, 105361698.464, -729.375, 53.0F, 0},
-        {50, -2, ObsC1, 23196803.094, 123868945.364, -3665.058, 41.75F, 0},
-        {50, -2, ObsP1, 23196801.195, 123868981.381, -3665.058, 40.5F, 0},
-        {50, -2, ObsP2, 23196814.586, 96342516.910, -2850.6, 36.5F, 0},
-        {61, 2, ObsC1, 21196051.000, 113344926.256, -3328.418, 50.75F, 0},
-    };
-}
+using test::Epoch;
+using test::kSecond;
+using test::kWeek;
+using test::Observation;
+using test::Sample;
 
 class RtcmDecoderTest : public testing::Test {
 protected:
