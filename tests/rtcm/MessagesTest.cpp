@@ -126,7 +126,9 @@ TEST(Msm, HeaderClaimingMoreThanTheBodyHoldsIsRefused) {
     w.Put(0, 12 + 30 + 1 + 3 + 7 + 2 + 2 + 1 + 3);
     w.Put(0x1FFULL << 40, 64);
     w.Put(0xFF000000U, 32);
-    w.Put(0, 72 + 800);
+    for (int i = 0; i < (72 + 800) / 8; ++i) {
+        w.Put(0, 8);  // the 72-bit cell mask and some data
+    }
     EXPECT_FALSE(ReadMsm(w.Bytes()));
 }
 
