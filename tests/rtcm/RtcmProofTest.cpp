@@ -431,11 +431,13 @@ TEST_F(RtcmProof, WrongCredentialsAreAClearError) {
     const int port = FreePort();
     Caster caster(work_, port, "tester:s3cret");
     ASSERT_TRUE(caster.Started());
-    // The caster answers requests as its input delivers data: a slow trickle of the file.
+    // The caster answers requests as its input delivers data: a slow trickle of the file, again
+    // and again until both clients had their answer (at most about 20 s).
     const std::vector<unsigned char> bytes = ReadBytes(data_ / "testglo.rtcm3");
     std::atomic<bool> answered = false;
     std::thread trickle([&] {
-        for (std::size_t at = 0; at < bytes.size() && !answered; at += 512) {
+        for (int step = 0; step < 1000 && !answered; ++step) {
+            const std::size_t at = step * 512 % bytes.size();
             const auto end =
                 bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), at + 512));
             caster.Serve({bytes.begin() + static_cast<std::ptrdiff_t>(at), end});
@@ -446,6 +448,20 @@ TEST_F(RtcmProof, WrongCredentialsAreAClearError) {
     const std::string url =
         "ntrip://tester:wrong-word@127.0.0.1:" + std::to_string(port) + "/MOUNT";
     EXPECT_FALSE(ConnectWhenListening(url, error));
+#ifdef GNRECORD_PROGRAM
+    // The command says the same, exit 3, and writes no file.
+    const fs::path out = work_ / "refused.gnr";
+    const fs::path messages = work_ / "refused.err";
+    const int status = RunCommand(std::string(GNRECORD_PROGRAM) + " from-rtcm " + url +
+                                  " --out " + out.string() + " --time 2009/12/18 >/dev/null 2>" +
+                                  messages.string());
+    const std::vector<unsigned char> text = ReadBytes(messages);
+    const std::string commandError(text.begin(), text.end());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << commandError;
+    EXPECT_NE(commandError.find("401"), std::string::npos) << commandError;
+    EXPECT_EQ(commandError.find("wrong-word"), std::string::npos) << commandError;
+    EXPECT_FALSE(fs::exists(out));
+#endif
     answered = true;
     trickle.join();
     EXPECT_NE(error.find("refused the credentials"), std::string::npos) << error;

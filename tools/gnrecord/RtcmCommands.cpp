@@ -1,5 +1,6 @@
 #include "RtcmCommands.h"
 
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -65,11 +66,17 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& out, std::ostream&
         decoder.SetApproximateTime(*reference + 43200.0);
     }
     std::vector<unsigned char> buffer(65536);
+    std::string inputError;
+    int stoppedBy = 0;
     for (;;) {
+        stoppedBy = options.stopSignal != nullptr ? options.stopSignal->load() : 0;
+        if (stoppedBy != 0) {
+            break;
+        }
         const long n = input->Read(buffer);
         if (n < 0) {
-            err << "gnrecord: " << input->Error() << "\n";
-            return kExitIo;
+            inputError = input->Error();
+            break;
         }
         if (n == 0) {
             break;
@@ -86,6 +93,14 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& out, std::ostream&
         << writer.BytesWritten() << " bytes\n";
     PrintCounts(counts, positions, out);
     out << "time: " << decoder.TimeStatus() << "\n";
+    if (stoppedBy != 0) {
+        out << "stopped by " << (stoppedBy == SIGINT ? "SIGINT" : "SIGTERM") << "\n";
+    }
+    if (!inputError.empty()) {
+        err << "gnrecord: " << inputError << " (the records decoded before are in " << options.out
+            << ")\n";
+        return kExitIo;
+    }
     if (counts.undatedMessages > 0 && counts.epochs == 0) {
         err << "gnrecord: no epoch could be dated: give --time YYYY/MM/DD\n";
         return kExitDamaged;
@@ -149,6 +164,23 @@ int RunToRtcm(const ToRtcmOptions& options, Output& stream, std::ostream& report
 
 namespace {
 
+std::atomic<int> stopSignal{0};
+
+extern "C" void OnStopSignal(int signal) {
+    stopSignal.store(signal);
+}
+
+// SIGINT and SIGTERM end the stream after the chunk being decoded; a second one ends the
+// program at once, the usual way.
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 // Prints `text` on standard output, checked.
 void Print(const std::string& text) {
     Output out;
@@ -165,6 +197,8 @@ void RegisterRtcmCommands(CommandTable& table) {
         "Decodes an RTCM 3 stream (a file, - or ntrip://user:password@host:port/mount) into a "
         "record file; prints what was decoded, skipped and damaged",
         [from] {
+            CatchStopSignals();
+            from->stopSignal = &stopSignal;
             std::ostringstream report;
             const int code = RunFromRtcm(*from, report, std::cerr);
             Print(report.str());
@@ -176,8 +210,10 @@ void RegisterRtcmCommands(CommandTable& table) {
                          "the approximate date of the stream, YYYY/MM/DD (messages carry the "
                          "time within the week only)");
     fromRtcm->footer(
-        "Exit codes: 0 the stream was read to its end; 1 observations could not be dated; 2 "
-        "a wrong command line; 3 the input or the output failed.");
+        "A live stream ends with SIGINT (Ctrl-C) or SIGTERM; the records decoded so far are "
+        "kept, as they are when the input fails. Exit codes: 0 the stream was read to its end "
+        "or stopped; 1 observations could not be dated; 2 a wrong command line; 3 the input or "
+        "the output failed.");
 
     auto to = std::make_shared<ToRtcmOptions>();
     CLI::App* toRtcm = table.Add(

@@ -9,6 +9,7 @@
 #ifndef GNDECODER_TOOLS_GNRECORD_RTCMCOMMANDS_H_
 #define GNDECODER_TOOLS_GNRECORD_RTCMCOMMANDS_H_
 
+#include <atomic>
 #include <ostream>
 #include <string>
 
@@ -21,6 +22,8 @@ struct FromRtcmOptions {
     std::string input;  // a file, "-" or ntrip://user:password@host:port/mount
     std::string out;
     std::string time;  // YYYY/MM/DD, or empty
+    // Set (to the signal's number) to end the stream where it is: a live stream's usual end.
+    const std::atomic<int>* stopSignal = nullptr;
 };
 
 struct ToRtcmOptions {
@@ -30,9 +33,10 @@ struct ToRtcmOptions {
 };
 
 // Decodes the stream into the record file; prints what was decoded, skipped and damaged.
-// 0: the stream was read to its end; 1: it held observations that could not be dated (no
-// --time and no GLONASS ephemeris date); 3: input or output failed (a caster's refusal
-// included).
+// The records of a stream ended by a stop signal, or by an input error after it opened, are
+// kept in the file. 0: the stream was read to its end or stopped; 1: it held observations that
+// could not be dated (no --time and no GLONASS ephemeris date); 3: input or output failed (a
+// caster's refusal included).
 int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostream& err);
 
 // Encodes every record of the file into `stream` (a failed write throws OutputError). 0: all
