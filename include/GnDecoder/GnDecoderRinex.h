@@ -5,6 +5,7 @@
 
 #include "GnDecoder/GnDecoder.h"
 
+#include "GnDecoder/rinex/Conversion.h"
 #include "GnDecoder/rinex/EphemerisFields.h"
 #include "GnDecoder/rinex/NavigationFile.h"
 #include "GnDecoder/rinex/ObservationFile.h"

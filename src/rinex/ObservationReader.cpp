@@ -121,6 +121,8 @@ struct ObservationReader::Impl {
     int pendingCodes = 0;
     std::vector<std::string>* pendingList = nullptr;
     std::vector<std::string> ignoredCodes;
+    // Every type of the table, band by band, each band in the order of the table's rows.
+    std::vector<ObsType> typeOrder;
     int glonassSlotsExpected = -1;
     int glonassSlotsSeen = 0;
     ObservationStats stats;
@@ -175,7 +177,6 @@ bool ObservationReader::Impl::TimeRecord(std::string_view line, std::optional<Gp
 
 bool ObservationReader::Impl::ObsTypesRecord(std::string_view line) {
     const char letter = line[0];
-    std::size_t first = 0;
     if (letter != ' ') {
         if (pendingCodes > 0) {
             return FailHere("expected a continuation line of SYS / # / OBS TYPES with " +
@@ -199,7 +200,6 @@ bool ObservationReader::Impl::ObsTypesRecord(std::string_view line) {
     } else if (pendingCodes == 0) {
         return FailHere("expected a system letter in column 1 of SYS / # / OBS TYPES");
     }
-    (void)first;
     const int onLine = std::min(pendingCodes, kCodesPerLine);
     for (int k = 0; k < onLine; ++k) {
         const std::string_view code = Columns(line, 7 + 4 * static_cast<std::size_t>(k), 3);
@@ -363,6 +363,15 @@ bool ObservationReader::Impl::ReadHeader() {
 }
 
 void ObservationReader::Impl::ResolveSlots() {
+    typeOrder.clear();
+    for (int band = 0; band < kBandCount; ++band) {
+        for (const SignalEntry& row : table.Entries()) {
+            if (static_cast<int>(SignalTable::BandOf(row.type)) == band &&
+                std::find(typeOrder.begin(), typeOrder.end(), row.type) == typeOrder.end()) {
+                typeOrder.push_back(row.type);
+            }
+        }
+    }
     for (System system : {System::kGps, System::kGlonass}) {
         std::vector<Slot>& list = slots[SystemIndex(system)];
         list.clear();
@@ -574,17 +583,15 @@ bool ObservationReader::Impl::ReadEpoch(RawObsBlock& epoch, bool& delivered) {
         }
         ++kept;
     }
+    // The availability list: band by band, each band's types in the table's order (see
+    // EpochSignals.h: writers of loaded epochs rely on it).
     ObsType available[RawObsBlock::kMaxObsTypes];
     int listed = 0;
     bool l2c = false;
-    for (int band = 0; band < kBandCount; ++band) {
-        for (int t = 0; t < kObsTypeCount && listed < RawObsBlock::kMaxObsTypes; ++t) {
-            const auto type = static_cast<ObsType>(t);
-            if (typesUsed[static_cast<std::size_t>(t)] &&
-                static_cast<int>(SignalTable::BandOf(type)) == band) {
-                available[listed++] = type;
-                l2c = l2c || band == FreqL2C;
-            }
+    for (const ObsType type : typeOrder) {
+        if (listed < RawObsBlock::kMaxObsTypes && typesUsed[static_cast<std::size_t>(type)]) {
+            available[listed++] = type;
+            l2c = l2c || SignalTable::BandOf(type) == FreqL2C;
         }
     }
     epoch.AvailFreqTypesWrite(listed, available);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "EpochSignals.h"
 #include "GnDecoder/rinex/ObservationFile.h"
 #include "OutputFile.h"
 #include "Text.h"
@@ -19,6 +20,7 @@ constexpr int kSlotsPerLine = 8;
 struct WriteSlot {
     char kind;
     ObsType type;  // kObsUnset: the column stays blank
+    int band;
 };
 
 std::string RunDate() {
@@ -202,6 +204,7 @@ void ObservationWriter::Impl::EpochText(ARawObsBlock& epoch) {
         text += line;
     }
     text += '\n';
+    const detail::EpochSignals signals(epoch, table);
     for (int i = 0; i < count; ++i) {
         const int id = epoch.IdRead(i);
         const std::optional<System> system = SystemOfId(id);
@@ -212,7 +215,7 @@ void ObservationWriter::Impl::EpochText(ARawObsBlock& epoch) {
         text += name;
         for (const WriteSlot& slot : slots[*system == System::kGps ? 0 : 1]) {
             double value = 0.0;
-            if (slot.type != kObsUnset && epoch.ModeRead(i, slot.type) == slot.type) {
+            if (slot.band >= 0 && signals.TypeOf(i, *system, slot.band) == slot.type) {
                 switch (slot.kind) {
                     case 'C':
                         value = epoch.CodeRead(i, slot.type);
@@ -268,9 +271,11 @@ bool ObservationWriter::Open(const std::string& path, const ObservationHeader& h
         std::vector<WriteSlot>& list = w.slots[system == System::kGps ? 0 : 1];
         list.clear();
         for (const std::string& code : header.CodesOf(system)) {
-            WriteSlot slot{code.empty() ? ' ' : code[0], kObsUnset};
+            WriteSlot slot{code.empty() ? ' ' : code[0], kObsUnset, -1};
             if (code.size() == 3) {
                 slot.type = w.table.TypeOf(system, std::string_view(code).substr(1));
+                const FreqType band = SignalTable::BandOf(slot.type);
+                slot.band = band == FreqNone ? -1 : static_cast<int>(band);
             }
             list.push_back(slot);
         }

@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 
 #include "Commands.h"
+#include "RinexCommands.h"
 
 namespace {
 
@@ -112,11 +113,17 @@ int Main(int argc, char** argv) {
     plot->add_option("-o,--out", options.out, "the SVG file to write")->required();
     plot->add_option("--title", options.title, "the picture's title (default: the file name)");
 
+    const std::unique_ptr<gn::record::RinexCommands> rinex = gn::record::AddRinexCommands(app);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         const int code = app.exit(error);
         return code == 0 ? 0 : kExitUsage;
+    }
+    if (const std::optional<int> code =
+            gn::record::RunRinexCommands(*rinex, std::cout, std::cerr)) {
+        return *code;
     }
     return Run(app, dump, check, stats, plot, options);
 }

@@ -1,0 +1,145 @@
+#include "RinexCommands.h"
+
+#include <sys/stat.h>
+
+#include "GnDecoder/GnDecoderRinex.h"
+
+namespace gn::record {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitDamaged = 1;
+constexpr int kExitIo = 3;
+
+bool Readable(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The exit code of a failed conversion: 3 when a file could not be opened or written, 1 for
+// input that could not be read.
+int FailureCode(const std::string& error, const std::vector<std::string>& inputs) {
+    for (const std::string& input : inputs) {
+        if (!Readable(input)) {
+            return kExitIo;
+        }
+    }
+    const bool io = error.find(": No such file") != std::string::npos ||
+                    error.find(": Permission denied") != std::string::npos ||
+                    error.find(": No space left") != std::string::npos ||
+                    error.find(": Is a directory") != std::string::npos ||
+                    error.find(": Read-only file system") != std::string::npos;
+    return io ? kExitIo : kExitDamaged;
+}
+
+void PrintCounts(std::ostream& out, const char* title, const std::map<std::string, long>& counts) {
+    if (counts.empty()) {
+        return;
+    }
+    out << "  " << title << ":";
+    for (const auto& [code, count] : counts) {
+        out << " " << code << " " << count << ";";
+    }
+    out << "\n";
+}
+
+int FromRinexCommand(const RinexCommands& c, const rinex::SignalTable& table, std::ostream& out,
+                     std::ostream& err) {
+    const std::string& obs = c.inputs.front();
+    const std::vector<std::string> nav(c.inputs.begin() + 1, c.inputs.end());
+    rinex::FromRinexReport report;
+    if (!rinex::FromRinex(obs, nav, c.out, table, report)) {
+        err << "gnrecord: from-rinex: " << report.error << "\n";
+        return FailureCode(report.error, c.inputs);
+    }
+    const rinex::ObservationStats& o = report.observations;
+    out << report.records << " records, " << report.bytes << " bytes written to " << c.out << "\n";
+    out << "kept: " << o.epochs << " epochs, " << o.satellites << " satellite entries, "
+        << report.navigation.gps << " GPS and " << report.navigation.glonass
+        << " GLONASS ephemerides\n";
+    out << "skipped: " << o.eventEpochs << " event epochs, " << o.satellitesBeyondCapacity
+        << " satellites beyond 24 in an epoch\n";
+    for (const auto& [letter, count] : o.skippedSatellites) {
+        out << "  satellites of system " << letter << ": " << count << "\n";
+    }
+    for (const auto& [letter, count] : report.navigation.skipped) {
+        out << "  ephemerides of system " << letter << ": " << count << "\n";
+    }
+    out << "signals:\n";
+    PrintCounts(out, "kept values", o.keptValues);
+    PrintCounts(out, "dropped values", o.droppedValues);
+    return kExitOk;
+}
+
+int ToRinexCommand(const RinexCommands& c, const rinex::SignalTable& table, std::ostream& out,
+                   std::ostream& err) {
+    rinex::ToRinexOptions options;
+    options.observationFile = c.obs;
+    options.navigationFile = c.nav;
+    options.markerName = c.marker;
+    options.program = "gnrecord";
+    rinex::ToRinexReport report;
+    if (!rinex::ToRinex(c.records, options, table, report)) {
+        err << "gnrecord: to-rinex: " << report.error << "\n";
+        return FailureCode(report.error, {c.records});
+    }
+    out << report.records << " records read from " << c.records << "\n";
+    out << "written: " << report.epochs << " epochs, " << report.satellites
+        << " satellite entries to " << c.obs << "\n";
+    if (!c.nav.empty()) {
+        out << "written: " << report.gpsEphemerides << " GPS and " << report.glonassEphemerides
+            << " GLONASS ephemerides to " << c.nav << "\n";
+    }
+    out << "skipped: " << report.repeatedEpochs << " repeated epochs, " << report.skippedSatellites
+        << " satellites of other systems, " << report.droppedValues << " values without a code, "
+        << report.repeatedEphemerides << " repeated ephemerides, " << report.otherRecords
+        << " other records\n";
+    auto codes = [&](const char* system, const std::vector<std::string>& list) {
+        out << "  " << system << " codes:";
+        for (const std::string& code : list) {
+            out << " " << code;
+        }
+        out << "\n";
+    };
+    codes("GPS", report.gpsCodes);
+    codes("GLONASS", report.glonassCodes);
+    return kExitOk;
+}
+
+}  // namespace
+
+std::unique_ptr<RinexCommands> AddRinexCommands(CLI::App& app) {
+    auto c = std::make_unique<RinexCommands>();
+    c->fromRinex = app.add_subcommand(
+        "from-rinex", "RINEX 3 observation (and navigation) files into a record file");
+    c->fromRinex->add_option("files", c->inputs, "OBS [NAV...]: the observation file first")
+        ->required();
+    c->fromRinex->add_option("--out", c->out, "the record file to write")->required();
+    c->fromRinex->add_option("--signals", c->signals, "a signal table overriding the default");
+    c->toRinex = app.add_subcommand(
+        "to-rinex", "A record file into RINEX 3.04 observation and navigation files");
+    c->toRinex->add_option("file", c->records, "the record file")->required();
+    c->toRinex->add_option("--obs", c->obs, "the observation file to write")->required();
+    c->toRinex->add_option("--nav", c->nav, "the navigation file to write");
+    c->toRinex->add_option("--signals", c->signals, "a signal table overriding the default");
+    c->toRinex->add_option("--marker", c->marker, "the marker name")->capture_default_str();
+    return c;
+}
+
+std::optional<int> RunRinexCommands(const RinexCommands& c, std::ostream& out, std::ostream& err) {
+    if (!*c.fromRinex && !*c.toRinex) {
+        return std::nullopt;
+    }
+    rinex::SignalTable table = rinex::SignalTable::Default();
+    std::string error;
+    if (!c.signals.empty() && !table.OverrideFromFile(c.signals, &error)) {
+        err << "gnrecord: --signals: " << error << "\n";
+        return Readable(c.signals) ? kExitDamaged : kExitIo;
+    }
+    if (*c.fromRinex) {
+        return FromRinexCommand(c, table, out, err);
+    }
+    return ToRinexCommand(c, table, out, err);
+}
+
+}  // namespace gn::record
