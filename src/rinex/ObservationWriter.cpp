@@ -195,7 +195,7 @@ void ObservationWriter::Impl::EpochText(ARawObsBlock& epoch) {
     const Gps_Time time(static_cast<unsigned short>(epoch.Week()), epoch.Sec());
     const detail::CivilTime civil = detail::CivilOf(time);
     char line[96];
-    std::snprintf(line, sizeof line, "> %4d %02d %02d %02d %02d%11.7f  0%3d", civil.year,
+    std::snprintf(line, sizeof line, "> %4d %02d %02d %02d %02d %010.7f  0%3d", civil.year,
                   civil.month, civil.day, civil.hour, civil.minute, civil.second, satellites);
     text += line;
     const double clock = epoch.ClockOffset();
