@@ -142,7 +142,8 @@ CivilTime CivilOf(const Gps_Time& time) {
 std::string HeaderLine(std::string_view contents, std::string_view label) {
     std::string line(contents.substr(0, 60));
     line.resize(60, ' ');
-    line += label;
+    line += label.substr(0, 20);
+    line.resize(80, ' ');
     line += '\n';
     return line;
 }
