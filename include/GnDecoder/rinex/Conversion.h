@@ -71,6 +71,27 @@ struct ToRinexReport {
 GNDECODER_EXPORT bool ToRinex(const std::string& recordFile, const ToRinexOptions& options,
                               const SignalTable& table, ToRinexReport& report);
 
+struct HourlyRinexOptions {
+    std::string folder;                 // where the files go
+    std::string station = "DEMO00XXX";  // nine characters: marker, monument and receiver, country
+    std::string program = "GnDecoder";
+    ObservationHeader header;  // station metadata besides the marker name
+};
+
+// ToRinex into one observation and one navigation file per hour of GPS time, named as a
+// reference station names them: STATION_R_YYYYDDDHHMM_01H_01S_MO.rnx (observations, the
+// period from the epochs' interval) and STATION_R_YYYYDDDHHMM_01H_MN.rnx (navigation). Every
+// hour's header lists the codes and channels of the whole record file. The files written are
+// appended to `files` when given.
+GNDECODER_EXPORT bool ToRinexHourly(const std::string& recordFile,
+                                    const HourlyRinexOptions& options, const SignalTable& table,
+                                    ToRinexReport& report,
+                                    std::vector<std::string>* files = nullptr);
+
+// The name of the hourly file of `start`'s hour, as ToRinexHourly gives it.
+GNDECODER_EXPORT std::string HourlyFileName(const std::string& station, const Gps_Time& start,
+                                            double interval, bool observations);
+
 }  // namespace gn::rinex
 
 #endif  // GNDECODER_RINEX_CONVERSION_H_
