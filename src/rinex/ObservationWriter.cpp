@@ -46,12 +46,14 @@ std::string TimeLine(const Gps_Time& time) {
     return text;
 }
 
-// The signal-strength digit of a value in dB-Hz: 1 (below 12) to 9 (54 and more).
+// The signal-strength digit of a value in dB-Hz: 1 (below 12) to 9 (54 and more), of the
+// value as printed (to 0.001), so that a file read and written again keeps its digits.
 char StrengthDigit(double snr) {
-    if (!(snr > 0.0)) {
+    if (!(snr > 0.0) || !std::isfinite(snr)) {
         return ' ';
     }
-    const int digit = std::clamp(static_cast<int>(snr / 6.0), 1, 9);
+    const double printed = std::round(std::min(snr, 1000.0) * 1000.0) / 1000.0;
+    const int digit = std::clamp(static_cast<int>(printed / 6.0), 1, 9);
     return static_cast<char>('0' + digit);
 }
 

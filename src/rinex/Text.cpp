@@ -149,15 +149,19 @@ std::string HeaderLine(std::string_view contents, std::string_view label) {
 }
 
 void AppendFixed(std::string& out, double value, int width, int decimals) {
+    // to_chars rounds exactly as printf does, without its cost.
     char buffer[64];
-    const int n = std::snprintf(buffer, sizeof buffer, "%*.*f", width, decimals, value);
-    if (n > width) {
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                            std::chars_format::fixed, decimals);
+    const auto length = static_cast<int>(end - buffer);
+    if (error != std::errc() || length > width) {
         // Too wide for its columns: asterisks, as Fortran prints them. Writers check the
         // range first and count such values instead.
         out.append(static_cast<std::size_t>(width), '*');
         return;
     }
-    out.append(buffer, static_cast<std::size_t>(n));
+    out.append(static_cast<std::size_t>(width - length), ' ');
+    out.append(buffer, static_cast<std::size_t>(length));
 }
 
 void AppendNavNumber(std::string& out, double value) {
