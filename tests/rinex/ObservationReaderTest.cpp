@@ -71,7 +71,7 @@ TEST(ObservationReader, SkipsOtherSystemsEventsAndSatellitesBeyondTwentyFour) {
     text += "E11" + Field("23000000.000") + "\n";
     text += "C05" + Field("23000000.000") + "\n";
     for (int prn = 1; prn <= 26; ++prn) {
-        char satellite[8];
+        char satellite[16];
         std::snprintf(satellite, sizeof satellite, "G%02d", prn);
         text += GpsLine(satellite);
     }
