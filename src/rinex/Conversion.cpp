@@ -103,6 +103,16 @@ struct Survey {
     }
 };
 
+std::string RefusedText(const std::string& file, const RecordFileRecord& record,
+                        const std::string& reason) {
+    std::string text = file;
+    text += ": record at byte ";
+    text += std::to_string(record.offset);
+    text += ": ";
+    text += reason;
+    return text;
+}
+
 std::string FaultText(const std::string& file, const RecordFileReader& reader) {
     return file + ": record at byte " + std::to_string(reader.Fault()->offset) + ": " +
            reader.Fault()->reason;
@@ -203,8 +213,7 @@ bool SurveyFile(const std::string& recordFile, const SignalTable& table, Survey&
         std::string reason;
         NotifyData* block = LoadRecordBlock(*record, &reason);
         if (block == nullptr) {
-            error =
-                recordFile + ": record at byte " + std::to_string(record->offset) + ": " + reason;
+            error = RefusedText(recordFile, *record, reason);
             return false;
         }
         if (auto* epoch = dynamic_cast<ARawObsBlock*>(block)) {
@@ -212,7 +221,9 @@ bool SurveyFile(const std::string& recordFile, const SignalTable& table, Survey&
         } else if (auto* glonass = dynamic_cast<ARawEphGloBlock*>(block)) {
             const GlonassEph* eph = glonass->GetEph();
             if (SatelliteId(System::kGlonass, eph->int1) != 0) {
-                survey.ephemerisChannels[eph->int1] = eph->byte2;
+                // The channel is a signed value.
+                survey.ephemerisChannels[eph->int1] =
+                    eph->byte2;  // NOLINT(bugprone-signed-char-misuse)
             }
         }
         block->Delete();
@@ -370,8 +381,7 @@ bool WriteRinex(const std::string& recordFile, ObservationHeader header, const s
         std::string reason;
         NotifyData* block = LoadRecordBlock(*record, &reason);
         if (block == nullptr) {
-            return fail(recordFile + ": record at byte " + std::to_string(record->offset) + ": " +
-                        reason);
+            return fail(RefusedText(recordFile, *record, reason));
         }
         bool written = true;
         if (auto* epoch = dynamic_cast<ARawObsBlock*>(block)) {
@@ -448,7 +458,7 @@ bool ToRinex(const std::string& recordFile, const ToRinexOptions& options, const
              ToRinexReport& report) {
     ObservationHeader header = options.header;
     header.markerName = options.markerName;
-    const Target target{options.observationFile, options.navigationFile};
+    Target target{options.observationFile, options.navigationFile};
     return WriteRinex(
         recordFile, header, options.program, [&](const std::optional<Gps_Time>&) { return target; },
         table, report, nullptr);

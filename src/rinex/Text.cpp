@@ -151,8 +151,8 @@ std::string HeaderLine(std::string_view contents, std::string_view label) {
 void AppendFixed(std::string& out, double value, int width, int decimals) {
     // to_chars rounds exactly as printf does, without its cost.
     char buffer[64];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                            std::chars_format::fixed, decimals);
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     const auto length = static_cast<int>(end - buffer);
     if (error != std::errc() || length > width) {
         // Too wide for its columns: asterisks, as Fortran prints them. Writers check the

@@ -83,8 +83,8 @@ public:
     void SetReferenceTime(const Gps_Time& time);
     // Writes a record; a record repeating the last one written for its satellite (same time
     // of ephemeris and issue of data) is skipped. False on an error (Error()).
-    bool Write(const KeplerData& gps);
-    bool Write(const GlonassEph& glonass);
+    bool Write(const KeplerData& record);
+    bool Write(const GlonassEph& record);
     bool Close();
     void Discard();
     const std::string& Error() const;
