@@ -210,3 +210,24 @@ TEST(ObservationReader, MissingFileIsAnError) {
 
 }  // namespace
 }  // namespace gn::rinex
+
+namespace gn::rinex {
+namespace {
+
+TEST(ObservationReader, ReadsRinexFourWithItsNewHeaderRecords) {
+    std::string text = ObservationHeaderText();
+    text.replace(0, 9, "     4.00");
+    const std::string doi = Line("10.0000/example", "DOI");
+    text.insert(text.find("TEST"), doi + Line("CC BY 4.0", "LICENSE OF USE"));
+    text += EpochLine(1) + GpsLine();
+    ObservationReader reader(text, "v4.obs");
+    RawObsBlock epoch;
+    ASSERT_TRUE(reader.Next(epoch)) << reader.Error()->Message();
+    EXPECT_DOUBLE_EQ(reader.Header().version, 4.0);
+    EXPECT_EQ(epoch.NumSat(), 1);
+    EXPECT_FALSE(reader.Next(epoch));
+    EXPECT_FALSE(reader.Error().has_value());
+}
+
+}  // namespace
+}  // namespace gn::rinex

@@ -296,6 +296,28 @@ TEST(Navigation, UndatedGlonassRecordTakesTheReferenceDay) {
     EXPECT_EQ(lines[3].substr(0, 23), "R03 2026 01 08 20 45 00");
 }
 
+TEST(Navigation, ReadsTheFifthGlonassLineOfRinexThreeFive) {
+    using testing::Line;
+    const std::string text =
+        Line("     3.05           N: GNSS NAV DATA    M", "RINEX VERSION / TYPE") +
+        Line("", "END OF HEADER") +
+        "R05 2011 01 15 02 15 00-1.626610755920D-04 0.000000000000D+00 5.270400000000D+05\n"
+        "    -1.138923632810D+04 1.620130538940D-01 0.000000000000D+00 0.000000000000D+00\n"
+        "     2.283897509770D+04 4.751014709470D-02 2.793967723846D-09 1.000000000000D+00\n"
+        "     1.945727539060D+02 3.568906784060D+00-1.862645149231D-09 0.000000000000D+00\n"
+        "     1.790000000000D+02 0.000000000000D+00 0.000000000000D+00 0.000000000000D+00\n"
+        "E11 2011 01 15 02 15 00 1.0D-04 0.0D+00 0.0D+00\n" +
+        std::string(7, '\n');
+    NavigationReader reader(text, "v305.nav");
+    NavigationRecord record;
+    ASSERT_TRUE(reader.Next(record)) << reader.Error()->Message();
+    EXPECT_EQ(record.glonass.int1, 5);
+    EXPECT_EQ(record.glonass.byte2, 1);
+    EXPECT_FALSE(reader.Next(record));
+    EXPECT_FALSE(reader.Error().has_value()) << reader.Error()->Message();
+    EXPECT_EQ(reader.Stats().skipped.at('E'), 1);
+}
+
 // Malformed navigation files end the read at the line they name.
 TEST(Navigation, MalformedInputsNameTheirLine) {
     using testing::Line;
