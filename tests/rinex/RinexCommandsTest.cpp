@@ -92,6 +92,11 @@ TEST(RinexCommands, ErrorsNameFileAndLineAndSetTheExitCode) {
               std::string::npos)
         << signals.err;
 
+    const std::string good = Write(folder, "good.obs", Observations());
+    const Outcome unwritable =
+        RunGnRecord(folder, "from-rinex " + good + " --out /nonexistent/folder/out.gnr");
+    EXPECT_EQ(unwritable.code, 3) << unwritable.err;
+
     EXPECT_EQ(RunGnRecord(folder, "to-rinex " + gnr).code, 2);  // --obs is required
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "GnDecoder/rinex/Conversion.h"
 #include "GnDecoder/rinex/EphemerisFields.h"
 #include "GnDecoder/rinex/NavigationFile.h"
 #include "GnDecoder/rinex/ObservationFile.h"
@@ -200,6 +201,17 @@ GpsEphemerisFields GpsFields() {
     f.uraIndex = 2;
     f.transmissionTime = 345618.0;
     return f;
+}
+
+TEST(HourlyFileName, NamesFilesAsAReferenceStationDoes) {
+    const Gps_Time time(2400, 4 * 86400.0 + 5 * 3600.0 + 1234.0);  // 2026-01-08 05:20:34
+    EXPECT_EQ(HourlyFileName("DEMO00CHE", time, 1.0, true),
+              "DEMO00CHE_R_20260080500_01H_01S_MO.rnx");
+    EXPECT_EQ(HourlyFileName("DEMO00CHE", time, 30.0, true),
+              "DEMO00CHE_R_20260080500_01H_30S_MO.rnx");
+    EXPECT_EQ(HourlyFileName("DEMO00CHE", time, 1.0, false), "DEMO00CHE_R_20260080500_01H_MN.rnx");
+    EXPECT_EQ(HourlyFileName("SITE00USA", Gps_Time(2400, 6 * 86400.0 + 23 * 3600.0), 1.0, true),
+              "SITE00USA_R_20260102300_01H_01S_MO.rnx");
 }
 
 TEST(Navigation, GpsAndGlonassRecordsRoundTrip) {

@@ -16,20 +16,21 @@ bool Readable(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The exit code of a failed conversion: 3 when a file could not be opened or written, 1 for
-// input that could not be read.
-int FailureCode(const std::string& error, const std::vector<std::string>& inputs) {
+// The exit code of a failed conversion: 3 when an input cannot be read as a file or an output
+// cannot be written (its errors start with the output's path), 1 for input that is malformed.
+int FailureCode(const std::string& error, const std::vector<std::string>& inputs,
+                const std::vector<std::string>& outputs) {
     for (const std::string& input : inputs) {
         if (!Readable(input)) {
             return kExitIo;
         }
     }
-    const bool io = error.find(": No such file") != std::string::npos ||
-                    error.find(": Permission denied") != std::string::npos ||
-                    error.find(": No space left") != std::string::npos ||
-                    error.find(": Is a directory") != std::string::npos ||
-                    error.find(": Read-only file system") != std::string::npos;
-    return io ? kExitIo : kExitDamaged;
+    for (const std::string& output : outputs) {
+        if (!output.empty() && error.rfind(output + ":", 0) == 0) {
+            return kExitIo;
+        }
+    }
+    return kExitDamaged;
 }
 
 void PrintCounts(std::ostream& out, const char* title, const std::map<std::string, long>& counts) {
@@ -50,7 +51,7 @@ int FromRinexCommand(const RinexCommands& c, const rinex::SignalTable& table, st
     rinex::FromRinexReport report;
     if (!rinex::FromRinex(obs, nav, c.out, table, report)) {
         err << "gnrecord: from-rinex: " << report.error << "\n";
-        return FailureCode(report.error, c.inputs);
+        return FailureCode(report.error, c.inputs, {c.out});
     }
     const rinex::ObservationStats& o = report.observations;
     out << report.records << " records, " << report.bytes << " bytes written to " << c.out << "\n";
@@ -81,7 +82,7 @@ int ToRinexCommand(const RinexCommands& c, const rinex::SignalTable& table, std:
     rinex::ToRinexReport report;
     if (!rinex::ToRinex(c.records, options, table, report)) {
         err << "gnrecord: to-rinex: " << report.error << "\n";
-        return FailureCode(report.error, {c.records});
+        return FailureCode(report.error, {c.records}, {c.obs, c.nav});
     }
     out << report.records << " records read from " << c.records << "\n";
     out << "written: " << report.epochs << " epochs, " << report.satellites
