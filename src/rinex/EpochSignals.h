@@ -9,7 +9,7 @@
 #ifndef GNDECODER_SRC_RINEX_EPOCHSIGNALS_H_
 #define GNDECODER_SRC_RINEX_EPOCHSIGNALS_H_
 
-#include "GnDecoder/observations/RawObsBlock.h"
+#include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/rinex/SatelliteId.h"
 #include "GnDecoder/rinex/SignalTable.h"
 

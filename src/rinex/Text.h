@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "GnDecoder/framework/Gps_Time.h"
+#include "GnDecoder/GnDecoder.h"
 
 namespace gn::rinex::detail {
 

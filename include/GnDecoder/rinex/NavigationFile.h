@@ -25,9 +25,7 @@
 #include <string_view>
 
 #include "GnDecoder/Export.h"
-#include "GnDecoder/framework/Gps_Time.h"
-#include "GnDecoder/navigation/RawEphBlock.h"
-#include "GnDecoder/navigation/RawEphGloBlock.h"
+#include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/rinex/RinexError.h"
 
 namespace gn::rinex {

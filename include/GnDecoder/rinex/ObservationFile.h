@@ -39,8 +39,7 @@
 #include <vector>
 
 #include "GnDecoder/Export.h"
-#include "GnDecoder/framework/Gps_Time.h"
-#include "GnDecoder/observations/RawObsBlock.h"
+#include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/rinex/RinexError.h"
 #include "GnDecoder/rinex/SatelliteId.h"
 #include "GnDecoder/rinex/SignalTable.h"
