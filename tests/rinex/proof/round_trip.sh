@@ -56,3 +56,20 @@ if ! cmp -s convbin.values ours.values; then
     exit 1
 fi
 echo "values: all $values the same"
+
+# Every version convbin writes reads the same: 3.02 to 3.05 observation and navigation files,
+# and a 4.00 observation file (with the 3.03 navigation file: RINEX 4 navigation files are a
+# format of their own).
+for version in 3.02 3.04 3.05 4.00; do
+    convbin -r javad -v "$version" -o "v$version.obs" -n "v$version.nav" receiver.jps >/dev/null 2>&1
+    nav="v$version.nav"
+    [ "$version" = 4.00 ] && nav=convbin.nav
+    "$gnrecord" from-rinex "v$version.obs" "$nav" --out "v$version.gnr" >/dev/null
+    "$gnrecord" to-rinex "v$version.gnr" --obs "v$version-ours.obs" --nav "v$version-ours.nav" >/dev/null
+    awk -f "$here/obs-values.awk" "v$version-ours.obs" | sort >"v$version.values"
+    cmp -s convbin.values "v$version.values" || { echo "FAIL: RINEX $version reads other values"; exit 1; }
+    rnx2rtkp -p 0 -e -sys G,R -o "v$version.pos" "v$version-ours.obs" "v$version-ours.nav" >/dev/null 2>&1
+    cmp -s <(grep -v '^%' ours.pos) <(grep -v '^%' "v$version.pos") ||
+        { echo "FAIL: RINEX $version gives other positions"; exit 1; }
+    echo "RINEX $version: the same values and positions"
+done
