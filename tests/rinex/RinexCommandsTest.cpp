@@ -34,7 +34,7 @@ Outcome RunGnRecord(const TemporaryFolder& folder, const std::string& arguments)
 }
 
 std::string Write(const TemporaryFolder& folder, const std::string& name, const std::string& text) {
-    const std::string path = folder.File(name);
+    std::string path = folder.File(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
