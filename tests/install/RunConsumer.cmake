@@ -46,3 +46,10 @@ if(PKG_CONFIG AND WITH_RINEX)
         message(FATAL_ERROR "pkg-config does not find gndecoder-rinex: ${flags}")
     endif()
 endif()
+
+# The installed programs run from bin/ and answer --help.
+if(WITH_PROGRAMS)
+    foreach(program gnrecord gndecoder-demo)
+        run("${prefix}/bin/${program}" --help)
+    endforeach()
+endif()

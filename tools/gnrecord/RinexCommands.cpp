@@ -2,14 +2,27 @@
 
 #include <sys/stat.h>
 
+#include <iostream>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "GnDecoder/GnDecoderRinex.h"
 
 namespace gn::record {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitDamaged = 1;
-constexpr int kExitIo = 3;
+struct RinexOptions {
+    std::vector<std::string> inputs;  // from-rinex: OBS [NAV...]
+    std::string records;              // to-rinex: FILE.gnr
+    std::string out;                  // from-rinex --out
+    std::string obs;                  // to-rinex --obs
+    std::string nav;                  // to-rinex --nav
+    std::string signals;              // --signals TABLE
+    std::string marker = "UNKNOWN";   // to-rinex --marker
+};
 
 bool Readable(const std::string& path) {
     struct stat info {};
@@ -44,7 +57,7 @@ void PrintCounts(std::ostream& out, const char* title, const std::map<std::strin
     out << "\n";
 }
 
-int FromRinexCommand(const RinexCommands& c, const rinex::SignalTable& table, std::ostream& out,
+int FromRinexCommand(const RinexOptions& c, const rinex::SignalTable& table, std::ostream& out,
                      std::ostream& err) {
     const std::string& obs = c.inputs.front();
     const std::vector<std::string> nav(c.inputs.begin() + 1, c.inputs.end());
@@ -72,7 +85,7 @@ int FromRinexCommand(const RinexCommands& c, const rinex::SignalTable& table, st
     return kExitOk;
 }
 
-int ToRinexCommand(const RinexCommands& c, const rinex::SignalTable& table, std::ostream& out,
+int ToRinexCommand(const RinexOptions& c, const rinex::SignalTable& table, std::ostream& out,
                    std::ostream& err) {
     rinex::ToRinexOptions options;
     options.observationFile = c.obs;
@@ -107,40 +120,43 @@ int ToRinexCommand(const RinexCommands& c, const rinex::SignalTable& table, std:
     return kExitOk;
 }
 
-}  // namespace
-
-std::unique_ptr<RinexCommands> AddRinexCommands(CLI::App& app) {
-    auto c = std::make_unique<RinexCommands>();
-    c->fromRinex = app.add_subcommand(
-        "from-rinex", "RINEX 3 observation (and navigation) files into a record file");
-    c->fromRinex->add_option("files", c->inputs, "OBS [NAV...]: the observation file first")
-        ->required();
-    c->fromRinex->add_option("--out", c->out, "the record file to write")->required();
-    c->fromRinex->add_option("--signals", c->signals, "a signal table overriding the default");
-    c->toRinex = app.add_subcommand(
-        "to-rinex", "A record file into RINEX 3.04 observation and navigation files");
-    c->toRinex->add_option("file", c->records, "the record file")->required();
-    c->toRinex->add_option("--obs", c->obs, "the observation file to write")->required();
-    c->toRinex->add_option("--nav", c->nav, "the navigation file to write");
-    c->toRinex->add_option("--signals", c->signals, "a signal table overriding the default");
-    c->toRinex->add_option("--marker", c->marker, "the marker name")->capture_default_str();
-    return c;
-}
-
-std::optional<int> RunRinexCommands(const RinexCommands& c, std::ostream& out, std::ostream& err) {
-    if (!*c.fromRinex && !*c.toRinex) {
-        return std::nullopt;
-    }
-    rinex::SignalTable table = rinex::SignalTable::Default();
+// The default signal table, overridden by --signals; a nonzero exit code when that fails.
+int LoadSignals(const RinexOptions& c, rinex::SignalTable& table, std::ostream& err) {
+    table = rinex::SignalTable::Default();
     std::string error;
     if (!c.signals.empty() && !table.OverrideFromFile(c.signals, &error)) {
         err << "gnrecord: --signals: " << error << "\n";
         return Readable(c.signals) ? kExitDamaged : kExitIo;
     }
-    if (*c.fromRinex) {
-        return FromRinexCommand(c, table, out, err);
-    }
-    return ToRinexCommand(c, table, out, err);
+    return kExitOk;
+}
+
+}  // namespace
+
+void RegisterRinexCommands(CommandTable& table) {
+    auto c = std::make_shared<RinexOptions>();
+    CLI::App* fromRinex = table.Add(
+        "from-rinex", "RINEX 3 observation (and navigation) files into a record file", [c] {
+            rinex::SignalTable signals;
+            const int code = LoadSignals(*c, signals, std::cerr);
+            return code != kExitOk ? code : FromRinexCommand(*c, signals, std::cout, std::cerr);
+        });
+    fromRinex->add_option("files", c->inputs, "OBS [NAV...]: the observation file first")
+        ->required();
+    fromRinex->add_option("--out", c->out, "the record file to write")->required();
+    fromRinex->add_option("--signals", c->signals, "a signal table overriding the default");
+
+    CLI::App* toRinex = table.Add(
+        "to-rinex", "A record file into RINEX 3.04 observation and navigation files", [c] {
+            rinex::SignalTable signals;
+            const int code = LoadSignals(*c, signals, std::cerr);
+            return code != kExitOk ? code : ToRinexCommand(*c, signals, std::cout, std::cerr);
+        });
+    toRinex->add_option("file", c->records, "the record file")->required();
+    toRinex->add_option("--obs", c->obs, "the observation file to write")->required();
+    toRinex->add_option("--nav", c->nav, "the navigation file to write");
+    toRinex->add_option("--signals", c->signals, "a signal table overriding the default");
+    toRinex->add_option("--marker", c->marker, "the marker name")->capture_default_str();
 }
 
 }  // namespace gn::record

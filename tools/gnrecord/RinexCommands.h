@@ -8,34 +8,12 @@
 #ifndef GNDECODER_TOOLS_GNRECORD_RINEXCOMMANDS_H_
 #define GNDECODER_TOOLS_GNRECORD_RINEXCOMMANDS_H_
 
-#include <memory>
-#include <optional>
-#include <ostream>
-#include <string>
-#include <vector>
-
-#include <CLI/CLI.hpp>
+#include "CommandTable.h"
 
 namespace gn::record {
 
-struct RinexCommands {
-    CLI::App* fromRinex = nullptr;
-    CLI::App* toRinex = nullptr;
-    std::vector<std::string> inputs;  // from-rinex: OBS [NAV...]
-    std::string records;              // to-rinex: FILE.gnr
-    std::string out;                  // from-rinex --out
-    std::string obs;                  // to-rinex --obs
-    std::string nav;                  // to-rinex --nav
-    std::string signals;              // --signals TABLE
-    std::string marker = "UNKNOWN";   // to-rinex --marker
-};
-
-// Adds both commands to `app`.
-std::unique_ptr<RinexCommands> AddRinexCommands(CLI::App& app);
-
-// Runs the command that was chosen; nullopt when neither was.
-std::optional<int> RunRinexCommands(const RinexCommands& commands, std::ostream& out,
-                                    std::ostream& err);
+// Adds from-rinex and to-rinex to the table.
+void RegisterRinexCommands(CommandTable& table);
 
 }  // namespace gn::record
 
