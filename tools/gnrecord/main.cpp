@@ -12,6 +12,7 @@
 #include "CommandTable.h"
 #include "Commands.h"
 #include "Output.h"
+#include "RinexCommands.h"
 #include "RtcmCommands.h"
 
 namespace {
@@ -23,6 +24,7 @@ using gn::record::kExitUsage;
 // Every command file's registration, one line each.
 constexpr gn::record::Registration kRegistrations[] = {
     gn::record::RegisterRecordCommands,
+    gn::record::RegisterRinexCommands,
     gn::record::RegisterRtcmCommands,
 };
 

@@ -3,6 +3,9 @@
 #ifdef CONSUMER_WITH_UI
 #include <GnDecoder/GnDecoderUi.h>
 #endif
+#ifdef CONSUMER_WITH_RINEX
+#include <GnDecoder/GnDecoderRinex.h>
+#endif
 #ifdef CONSUMER_WITH_RTCM
 #include <GnDecoder/GnDecoderRtcm.h>
 #endif
@@ -20,6 +23,10 @@ int main() {
     CSelectDecoderType dialog("consumer");
     dialog.Add("receiver", 5);
     ok = ok && dialog.GetSelected() == -1;  // nothing confirmed yet
+#endif
+#ifdef CONSUMER_WITH_RINEX
+    ok = ok && gn::rinex::SatelliteName(51) == "R14" &&
+         gn::rinex::SignalTable::Default().CodeOf(gn::rinex::System::kGps, ObsP1) == "1W";
 #endif
 #ifdef CONSUMER_WITH_RTCM
     const unsigned char frame[] = {0xD3, 0x00, 0x13, 0x3E, 0xD7, 0xD3, 0x02, 0x02, 0x98,
