@@ -1,6 +1,6 @@
 // Support of the proofs against an independent decoder: locating its programs and the real
-// streams, single-system copies of a stream that it reads, and a small reader and writer of
-// RINEX 3 observation files.
+// streams, single-system copies of a stream that it reads, and a small reader of its RINEX 3
+// observation files.
 
 #ifndef GNDECODER_TESTS_RTCM_PROOFSUPPORT_H_
 #define GNDECODER_TESTS_RTCM_PROOFSUPPORT_H_
@@ -39,12 +39,6 @@ struct RinexObservations {
     std::map<double, std::map<int, std::map<std::string, double>>> epochs;
 };
 std::optional<RinexObservations> ReadRinexObservations(const std::filesystem::path& path);
-
-// Writes the epochs' satellites of `system` ('G' or 'R') under the given codes (C and L of
-// the signal table's signals), as RINEX 3.04.
-void WriteRinexObservations(const std::filesystem::path& path,
-                            const std::vector<RawObsBlock*>& epochs, char system,
-                            const std::vector<std::string>& codes);
 
 // The positions of an rnx2rtkp output with ECEF coordinates: per time text, x y z.
 std::map<std::string, std::array<double, 3>> ReadPositions(const std::filesystem::path& path);

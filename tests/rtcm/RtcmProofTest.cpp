@@ -18,11 +18,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <thread>
 
 #include "GnDecoder/GnDecoderRinex.h"
+#include "GnDecoder/records/RecordFile.h"
 #include "GnDecoder/rtcm/RtcmDecoder.h"
 #include "GnDecoder/rtcm/RtcmEncoder.h"
 #include "GnDecoder/rtcm/RtcmInput.h"
@@ -185,29 +187,82 @@ int ExpectSameAsConvbin(const RinexObservations& theirs, const std::vector<RawOb
     return compared;
 }
 
+#ifdef GNRECORD_PROGRAM
+// Our decode through the command: from-rtcm into a record file, its epochs loaded back.
+std::vector<std::unique_ptr<RawObsBlock>> DecodeByCommand(const fs::path& stream,
+                                                           const RealStream& real,
+                                                           const fs::path& records) {
+    std::vector<std::unique_ptr<RawObsBlock>> epochs;
+    if (RunCommand(std::string(GNRECORD_PROGRAM) + " from-rtcm " + stream.string() + " --out " +
+                   records.string() + " --time " + real.date + " >/dev/null") != 0) {
+        ADD_FAILURE() << "from-rtcm failed on " << stream;
+        return epochs;
+    }
+    RecordFileReader reader(records.string());
+    while (const std::optional<RecordFileRecord> record = reader.Next()) {
+        NotifyData* block = LoadRecordBlock(*record);
+        if (auto* epoch = dynamic_cast<RawObsBlock*>(block)) {
+            epochs.emplace_back(epoch);
+        } else if (block != nullptr) {
+            block->Delete();
+        }
+    }
+    EXPECT_FALSE(reader.Fault());
+    return epochs;
+}
+
+// Our epochs as the RINEX component writes them, under the observation codes of `system`.
+void WriteObservations(const fs::path& path, const std::vector<RawObsBlock*>& epochs,
+                       rinex::System system, const std::vector<std::string>& codes) {
+    rinex::ObservationHeader header;
+    header.CodesOf(system) = codes;
+    for (RawObsBlock* epoch : epochs) {
+        for (int i = 0; i < epoch->NumSat(); ++i) {
+            if (rinex::SystemOfId(epoch->IdRead(i)) == rinex::System::kGlonass) {
+                header.glonassChannels[rinex::SatelliteNumber(epoch->IdRead(i))] =
+                    epoch->FreqIdRead(i);
+            }
+        }
+    }
+    rinex::ObservationWriter writer;
+    ASSERT_TRUE(writer.Open(path.string(), header)) << writer.Error();
+    for (RawObsBlock* epoch : epochs) {
+        ASSERT_TRUE(writer.Write(*epoch)) << writer.Error();
+    }
+    ASSERT_TRUE(writer.Close()) << writer.Error();
+}
+
 TEST_F(RtcmProof, RealStreamsDecodeAsTheIndependentDecoderDecodesThem) {
     std::size_t positions = 0;
     for (const RealStream& real : kStreams) {
         SCOPED_TRACE(real.file);
         const std::vector<unsigned char> bytes = ReadBytes(data_ / real.file);
-        CollectedBlocks blocks;
-        Decode(bytes, real, blocks);
-        const std::vector<RawObsBlock*> epochs = blocks.Of<RawObsBlock>();
-        ASSERT_FALSE(epochs.empty());
+        const std::vector<std::unique_ptr<RawObsBlock>> decoded =
+            DecodeByCommand(data_ / real.file, real, work_ / (std::string(real.file) + ".gnr"));
+        ASSERT_FALSE(decoded.empty());
+        std::vector<RawObsBlock*> epochs;
+        for (const auto& epoch : decoded) {
+            epochs.push_back(epoch.get());
+        }
         for (const SystemCase& system : kSystems) {
             SCOPED_TRACE(system.letter);
             const std::string name = std::string(real.file) + "-" + system.letter;
             const std::optional<RinexObservations> theirs = Convbin(bytes, system, real, name);
             ASSERT_TRUE(theirs);
             ASSERT_FALSE(theirs->epochs.empty());
-            // The values as RINEX writes them: 1 mm and 0.001 cycles, within the messages'
-            // resolution.
+            // Both files hold 1 mm and 0.001 cycles: within the messages' resolution.
             const int compared = ExpectSameAsConvbin(*theirs, epochs, system, 0.002, 0.002);
             EXPECT_GT(compared, 1000);
+            std::printf("%s %c: %zu epochs, %d codes and phases equal\n", real.file,
+                        system.letter, theirs->epochs.size(), compared);
 
-            // Positions from both decodes through the same single-point solution.
+            // Positions from both decodes through the same single-point solution, our epochs
+            // written by the RINEX component under the codes of convbin's file.
             const fs::path ours = work_ / (name + "-ours.obs");
-            WriteRinexObservations(ours, epochs, system.letter, theirs->codes.at(system.letter));
+            WriteObservations(ours, epochs,
+                              system.system == System::kGps ? rinex::System::kGps
+                                                            : rinex::System::kGlonass,
+                              theirs->codes.at(system.letter));
             const fs::path nav = work_ / (name + ".nav");
             for (const auto& [obs, pos] :
                  {std::pair{ours, work_ / (name + "-ours.pos")},
@@ -222,17 +277,22 @@ TEST_F(RtcmProof, RealStreamsDecodeAsTheIndependentDecoderDecodesThem) {
             // rnx2rtkp finds no GLONASS-only solution of the 2012 stream, from either decode.
             EXPECT_EQ(ourPositions.size(), theirPositions.size());
             positions += theirPositions.size();
+            double largest = 0.0;
             for (const auto& [time, xyz] : theirPositions) {
                 const auto mine = ourPositions.find(time);
                 ASSERT_NE(mine, ourPositions.end()) << time;
                 for (std::size_t axis = 0; axis < 3; ++axis) {
                     EXPECT_NEAR(mine->second[axis], xyz[axis], 0.001) << time;
+                    largest = std::max(largest, std::abs(mine->second[axis] - xyz[axis]));
                 }
             }
+            std::printf("%s %c: %zu positions, largest difference %.4f m\n", real.file,
+                        system.letter, theirPositions.size(), largest);
         }
     }
     EXPECT_GT(positions, 500U);
 }
+#endif
 
 TEST_F(RtcmProof, OurEncodedStreamsDecodeBackInBothDecoders) {
     struct Msm {
