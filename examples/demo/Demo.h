@@ -23,9 +23,8 @@ namespace gn::demo {
 // every block to `publish`, ends early once `stop` returns true (a signal, or a file that takes
 // no more), and returns the number of epochs, or -1 when the source failed (its reason written
 // to `progress`).
-using BlockSource =
-    std::function<long(const std::function<void(NotifyData*)>& publish,
-                       const std::function<bool()>& stop, std::ostream& progress)>;
+using BlockSource = std::function<long(const std::function<void(NotifyData*)>& publish,
+                                       const std::function<bool()>& stop, std::ostream& progress)>;
 
 struct DemoOptions {
     long durationSeconds = 3600;  // one epoch per second

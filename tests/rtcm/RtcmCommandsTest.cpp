@@ -46,7 +46,8 @@ std::string WriteStream(const std::string& name) {
 TEST(RtcmCommands, FromRtcmThenToRtcmReportWhatTheyDecodedAndWrote) {
     const std::string stream = WriteStream("commands.rtcm3");
     const std::string gnr = TempPath("commands.gnr");
-    const Outcome from = RunGnRecord("from-rtcm " + stream + " --out " + gnr + " --time 2012/10/13");
+    const Outcome from =
+        RunGnRecord("from-rtcm " + stream + " --out " + gnr + " --time 2012/10/13");
     ASSERT_EQ(from.code, 0) << from.err;
     for (const char* expected :
          {"4 records", "decoded: 3 epochs, 1 GPS ephemerides", "1019x1 1077x3 1087x3",
@@ -57,8 +58,8 @@ TEST(RtcmCommands, FromRtcmThenToRtcmReportWhatTheyDecodedAndWrote) {
     for (const int msm : {4, 7}) {
         SCOPED_TRACE(msm);
         const std::string encoded = TempPath("commands-msm" + std::to_string(msm) + ".rtcm3");
-        const Outcome to = RunGnRecord("to-rtcm " + gnr + " --out " + encoded + " --msm " +
-                                       std::to_string(msm));
+        const Outcome to =
+            RunGnRecord("to-rtcm " + gnr + " --out " + encoded + " --msm " + std::to_string(msm));
         ASSERT_EQ(to.code, 0) << to.err;
         EXPECT_NE(to.out.find("4 records, 7 RTCM 3 frames (MSM" + std::to_string(msm) + ")"),
                   std::string::npos)
@@ -73,8 +74,8 @@ TEST(RtcmCommands, FromRtcmThenToRtcmReportWhatTheyDecodedAndWrote) {
                   std::string::npos)
             << back.out;
         const std::string piped = TempPath("commands-piped.rtcm3");
-        const Outcome toStdout = RunGnRecord("to-rtcm " + gnr + " --out - --msm " +
-                                             std::to_string(msm) + " >" + piped);
+        const Outcome toStdout =
+            RunGnRecord("to-rtcm " + gnr + " --out - --msm " + std::to_string(msm) + " >" + piped);
         ASSERT_EQ(toStdout.code, 0) << toStdout.err;
         EXPECT_NE(toStdout.err.find("7 RTCM 3 frames"), std::string::npos) << toStdout.err;
         EXPECT_EQ(Slurp(piped), Slurp(encoded));

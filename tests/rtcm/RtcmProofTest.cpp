@@ -190,8 +190,8 @@ int ExpectSameAsConvbin(const RinexObservations& theirs, const std::vector<RawOb
 #ifdef GNRECORD_PROGRAM
 // Our decode through the command: from-rtcm into a record file, its epochs loaded back.
 std::vector<std::unique_ptr<RawObsBlock>> DecodeByCommand(const fs::path& stream,
-                                                           const RealStream& real,
-                                                           const fs::path& records) {
+                                                          const RealStream& real,
+                                                          const fs::path& records) {
     std::vector<std::unique_ptr<RawObsBlock>> epochs;
     if (RunCommand(std::string(GNRECORD_PROGRAM) + " from-rtcm " + stream.string() + " --out " +
                    records.string() + " --time " + real.date + " >/dev/null") != 0) {
@@ -253,16 +253,16 @@ TEST_F(RtcmProof, RealStreamsDecodeAsTheIndependentDecoderDecodesThem) {
             // Both files hold 1 mm and 0.001 cycles: within the messages' resolution.
             const int compared = ExpectSameAsConvbin(*theirs, epochs, system, 0.002, 0.002);
             EXPECT_GT(compared, 1000);
-            std::printf("%s %c: %zu epochs, %d codes and phases equal\n", real.file,
-                        system.letter, theirs->epochs.size(), compared);
+            std::printf("%s %c: %zu epochs, %d codes and phases equal\n", real.file, system.letter,
+                        theirs->epochs.size(), compared);
 
             // Positions from both decodes through the same single-point solution, our epochs
             // written by the RINEX component under the codes of convbin's file.
             const fs::path ours = work_ / (name + "-ours.obs");
-            WriteObservations(ours, epochs,
-                              system.system == System::kGps ? rinex::System::kGps
-                                                            : rinex::System::kGlonass,
-                              theirs->codes.at(system.letter));
+            WriteObservations(
+                ours, epochs,
+                system.system == System::kGps ? rinex::System::kGps : rinex::System::kGlonass,
+                theirs->codes.at(system.letter));
             const fs::path nav = work_ / (name + ".nav");
             for (const auto& [obs, pos] :
                  {std::pair{ours, work_ / (name + "-ours.pos")},
@@ -512,9 +512,9 @@ TEST_F(RtcmProof, WrongCredentialsAreAClearError) {
     // The command says the same, exit 3, and writes no file.
     const fs::path out = work_ / "refused.gnr";
     const fs::path messages = work_ / "refused.err";
-    const int status = RunCommand(std::string(GNRECORD_PROGRAM) + " from-rtcm " + url +
-                                  " --out " + out.string() + " --time 2009/12/18 >/dev/null 2>" +
-                                  messages.string());
+    const int status =
+        RunCommand(std::string(GNRECORD_PROGRAM) + " from-rtcm " + url + " --out " + out.string() +
+                   " --time 2009/12/18 >/dev/null 2>" + messages.string());
     const std::vector<unsigned char> text = ReadBytes(messages);
     const std::string commandError(text.begin(), text.end());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << commandError;

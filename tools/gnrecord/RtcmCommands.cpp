@@ -32,7 +32,7 @@ void PrintCounts(const rtcm::DecodeCounts& c, std::uint64_t positions, std::ostr
 
 }  // namespace
 
-int RunFromRtcm(const FromRtcmOptions& options, std::ostream& out, std::ostream& err) {
+int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostream& err) {
     std::optional<double> reference;
     if (!options.time.empty()) {
         reference = rtcm::ParseDate(options.time);
@@ -89,12 +89,12 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& out, std::ostream&
         return kExitIo;
     }
     const rtcm::DecodeCounts& counts = decoder.Counts();
-    out << input->Name() << " -> " << options.out << ": " << writer.Records() << " records, "
+    report << input->Name() << " -> " << options.out << ": " << writer.Records() << " records, "
         << writer.BytesWritten() << " bytes\n";
-    PrintCounts(counts, positions, out);
-    out << "time: " << decoder.TimeStatus() << "\n";
+    PrintCounts(counts, positions, report);
+    report << "time: " << decoder.TimeStatus() << "\n";
     if (stoppedBy != 0) {
-        out << "stopped by " << (stoppedBy == SIGINT ? "SIGINT" : "SIGTERM") << "\n";
+        report << "stopped by " << (stoppedBy == SIGINT ? "SIGINT" : "SIGTERM") << "\n";
     }
     if (!inputError.empty()) {
         err << "gnrecord: " << inputError << " (the records decoded before are in " << options.out
@@ -216,9 +216,8 @@ void RegisterRtcmCommands(CommandTable& table) {
         "the output failed.");
 
     auto to = std::make_shared<ToRtcmOptions>();
-    CLI::App* toRtcm = table.Add(
-        "to-rtcm", "Encodes the epochs and ephemerides of a record file as RTCM 3",
-        [to] {
+    CLI::App* toRtcm =
+        table.Add("to-rtcm", "Encodes the epochs and ephemerides of a record file as RTCM 3", [to] {
             Output stream(to->out);
             std::ostringstream report;
             const int code = RunToRtcm(*to, stream, report, std::cerr);
