@@ -10,6 +10,9 @@ endif()
 if(TARGET GnDecoderRinex)
     list(APPEND gndecoder_installed_targets GnDecoderRinex)
 endif()
+if(TARGET GnDecoderRtcm)
+    list(APPEND gndecoder_installed_targets GnDecoderRtcm)
+endif()
 
 install(TARGETS ${gndecoder_installed_targets}
     EXPORT GnDecoderTargets
@@ -53,5 +56,13 @@ if(TARGET GnDecoderRinex)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder-rinex.pc.in
         ${PROJECT_BINARY_DIR}/gndecoder-rinex.pc @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/gndecoder-rinex.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
+
+# gndecoder-rtcm.pc: the RTCM component.
+if(TARGET GnDecoderRtcm)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder-rtcm.pc.in
+        ${PROJECT_BINARY_DIR}/gndecoder-rtcm.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/gndecoder-rtcm.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endif()

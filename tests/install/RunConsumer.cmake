@@ -18,6 +18,9 @@ endif()
 if(WITH_RINEX)
     list(APPEND components "-DCONSUMER_WITH_RINEX=ON")
 endif()
+if(WITH_RTCM)
+    list(APPEND components "-DCONSUMER_WITH_RTCM=ON")
+endif()
 run(${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK_DIR}/build" -G Ninja
     "-DCMAKE_PREFIX_PATH=${prefix}"
     "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
@@ -44,6 +47,15 @@ if(PKG_CONFIG AND WITH_RINEX)
         RESULT_VARIABLE result OUTPUT_VARIABLE flags)
     if(NOT result EQUAL 0 OR NOT flags MATCHES "-lGnDecoderRinex")
         message(FATAL_ERROR "pkg-config does not find gndecoder-rinex: ${flags}")
+    endif()
+endif()
+
+# pkg-config sees the RTCM component.
+if(PKG_CONFIG AND WITH_RTCM)
+    execute_process(COMMAND ${PKG_CONFIG} --libs --cflags gndecoder-rtcm
+        RESULT_VARIABLE result OUTPUT_VARIABLE flags)
+    if(NOT result EQUAL 0 OR NOT flags MATCHES "-lGnDecoderRtcm")
+        message(FATAL_ERROR "pkg-config does not find gndecoder-rtcm: ${flags}")
     endif()
 endif()
 

@@ -13,6 +13,7 @@
 #include "Commands.h"
 #include "Output.h"
 #include "RinexCommands.h"
+#include "RtcmCommands.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ using gn::record::kExitUsage;
 constexpr gn::record::Registration kRegistrations[] = {
     gn::record::RegisterRecordCommands,
     gn::record::RegisterRinexCommands,
+    gn::record::RegisterRtcmCommands,
 };
 
 // A closed standard input or output becomes /dev/null opened the wrong way round, so that a
