@@ -91,7 +91,7 @@ const std::array<SignalAnswers, 2 * kBands * kAttributes>& Answers() {
                     const char code[2] = {static_cast<char>('0' + band),
                                           static_cast<char>('A' + attribute)};
                     const std::string_view signal(code, 2);
-                    all[static_cast<std::size_t>((s * kBands + band) * kAttributes + attribute)] = {
+                    all[(static_cast<std::size_t>(s) * kBands + band) * kAttributes + attribute] = {
                         Table().TypeOf(system, signal), Table().Rank(system, signal)};
                 }
             }
@@ -108,8 +108,9 @@ std::optional<SignalAnswers> AnswersOf(System system, const std::string& code) {
         return std::nullopt;
     }
     const int s = *carried == rinex::System::kGps ? 0 : 1;
-    return Answers()[static_cast<std::size_t>((s * kBands + (code[0] - '0')) * kAttributes +
-                                              (code[1] - 'A'))];
+    const auto band = static_cast<std::size_t>(code[0] - '0');
+    const auto attribute = static_cast<std::size_t>(code[1] - 'A');
+    return Answers()[(static_cast<std::size_t>(s) * kBands + band) * kAttributes + attribute];
 }
 
 }  // namespace

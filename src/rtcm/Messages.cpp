@@ -310,6 +310,7 @@ std::optional<ObservationMessage> ReadMsm(std::span<const unsigned char> body) {
         }
     }
     std::vector<bool> cells;
+    cells.reserve(static_cast<std::size_t>(satellites) * static_cast<std::size_t>(signals));
     for (int i = 0; i < satellites * signals; ++i) {
         cells.push_back(reader.Unsigned(1) != 0);
     }
@@ -770,7 +771,8 @@ std::vector<unsigned char> WriteGlonassEphemeris(const GlonassEphemeris& e) {
     };
     w.Put(1020, 12);
     w.Put(static_cast<std::uint64_t>(e.slot), 6);
-    w.Put(static_cast<std::uint64_t>(e.channel + 7), 5);
+    const int channelField = e.channel + 7;  // channels -7 to 6 as 0 to 13
+    w.Put(static_cast<std::uint64_t>(channelField), 5);
     w.Put(static_cast<std::uint64_t>(e.almanacHealth), 1);
     w.Put(static_cast<std::uint64_t>(e.almanacHealthAvailable), 1);
     w.Put(static_cast<std::uint64_t>(e.p1), 2);

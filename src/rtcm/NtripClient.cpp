@@ -211,18 +211,19 @@ bool NtripClient::Connect(const NtripUrl& url, std::string* error, int timeoutMs
         request += "Authorization: Basic " + Base64(url.user + ":" + url.password) + "\r\n";
     }
     request += "Connection: close\r\n\r\n";
+    const std::string sendFailure = where + ": cannot send the request: ";
     std::size_t sent = 0;
     while (sent < request.size()) {
         if (!WaitFor(fd_, POLLOUT, timeoutMs)) {
             const std::string text = std::strerror(errno);
             Close();
-            return Fail(error, where + ": cannot send the request: " + text);
+            return Fail(error, sendFailure + text);
         }
         const ssize_t n = send(fd_, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno != EAGAIN && errno != EINTR) {
             const std::string text = std::strerror(errno);
             Close();
-            return Fail(error, where + ": cannot send the request: " + text);
+            return Fail(error, sendFailure + text);
         }
         sent += n > 0 ? static_cast<std::size_t>(n) : 0;
     }

@@ -168,7 +168,9 @@ std::map<std::string, std::array<double, 3>> ReadPositions(const fs::path& path)
         std::string time;
         std::array<double, 3> xyz{};
         if (fields >> date >> time >> xyz[0] >> xyz[1] >> xyz[2]) {
-            positions[date + " " + time] = xyz;
+            date += ' ';
+            date += time;
+            positions[date] = xyz;
         }
     }
     return positions;

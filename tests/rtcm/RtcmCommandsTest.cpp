@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "GnDecoder/rinex/EphemerisFields.h"
@@ -16,6 +18,18 @@ namespace {
 
 Outcome RunGnRecord(const std::string& arguments) {
     return RunShell(std::string(GNRECORD_PROGRAM) + " " + arguments);
+}
+
+// The words joined by spaces, as one command line.
+std::string Words(std::initializer_list<std::string_view> words) {
+    std::string line;
+    for (const std::string_view word : words) {
+        if (!line.empty()) {
+            line += ' ';
+        }
+        line += word;
+    }
+    return line;
 }
 
 // Three epochs of GPS and GLONASS with a GPS ephemeris, garbage between the frames and a cut
@@ -58,15 +72,16 @@ TEST(RtcmCommands, FromRtcmThenToRtcmReportWhatTheyDecodedAndWrote) {
     for (const int msm : {4, 7}) {
         SCOPED_TRACE(msm);
         const std::string encoded = TempPath("commands-msm" + std::to_string(msm) + ".rtcm3");
-        const Outcome to =
-            RunGnRecord("to-rtcm " + gnr + " --out " + encoded + " --msm " + std::to_string(msm));
+        const std::string msmText = std::to_string(msm);
+        const Outcome to = RunGnRecord(Words({"to-rtcm", gnr, "--out", encoded, "--msm", msmText}));
         ASSERT_EQ(to.code, 0) << to.err;
         EXPECT_NE(to.out.find("4 records, 7 RTCM 3 frames (MSM" + std::to_string(msm) + ")"),
                   std::string::npos)
             << to.out;
         // Read back: the same epochs, and on standard output the same bytes.
+        const std::string backGnr = gnr + ".back";
         const Outcome back =
-            RunGnRecord("from-rtcm " + encoded + " --out " + gnr + ".back --time 2012/10/13");
+            RunGnRecord(Words({"from-rtcm", encoded, "--out", backGnr, "--time 2012/10/13"}));
         ASSERT_EQ(back.code, 0) << back.err;
         EXPECT_NE(back.out.find("decoded: 3 epochs, 1 GPS ephemerides"), std::string::npos)
             << back.out;
@@ -75,7 +90,7 @@ TEST(RtcmCommands, FromRtcmThenToRtcmReportWhatTheyDecodedAndWrote) {
             << back.out;
         const std::string piped = TempPath("commands-piped.rtcm3");
         const Outcome toStdout =
-            RunGnRecord("to-rtcm " + gnr + " --out - --msm " + std::to_string(msm) + " >" + piped);
+            RunGnRecord(Words({"to-rtcm", gnr, "--out - --msm", msmText, ">", piped}));
         ASSERT_EQ(toStdout.code, 0) << toStdout.err;
         EXPECT_NE(toStdout.err.find("7 RTCM 3 frames"), std::string::npos) << toStdout.err;
         EXPECT_EQ(Slurp(piped), Slurp(encoded));

@@ -31,8 +31,6 @@
 #include "ProofSupport.h"
 #include "RtcmTestSupport.h"
 
-extern char** environ;
-
 namespace gn::test {
 namespace {
 
@@ -138,6 +136,7 @@ int ExpectSameAsConvbin(const RinexObservations& theirs, const std::vector<RawOb
         }
     }
     std::vector<double> ourTimes;
+    ourTimes.reserve(byTime.size());
     for (const auto& [time, epoch] : byTime) {
         ourTimes.push_back(time);
     }
@@ -241,6 +240,7 @@ TEST_F(RtcmProof, RealStreamsDecodeAsTheIndependentDecoderDecodesThem) {
             DecodeByCommand(data_ / real.file, real, work_ / (std::string(real.file) + ".gnr"));
         ASSERT_FALSE(decoded.empty());
         std::vector<RawObsBlock*> epochs;
+        epochs.reserve(decoded.size());
         for (const auto& epoch : decoded) {
             epochs.push_back(epoch.get());
         }
@@ -355,6 +355,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, quiet, 2);
         std::vector<std::string> args = {"str2str", "-in", input, "-out", output};
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (std::string& arg : args) {
             argv.push_back(arg.data());
         }
@@ -418,17 +419,20 @@ private:
     int writer_ = -1;
 };
 
-// A free loopback port: one the system hands out and takes back.
+// A free loopback port: one the system hands out and takes back; 0 when it hands out none.
 int FreePort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        return 0;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     socklen_t length = sizeof(address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
     ::close(fd);
-    return ntohs(address.sin_port);
+    return bound ? ntohs(address.sin_port) : 0;
 }
 
 // Connects to the caster, retrying while it is not yet listening (at most about 5 s).
@@ -446,6 +450,7 @@ std::unique_ptr<rtcm::RtcmInput> ConnectWhenListening(const std::string& url, st
 TEST_F(RtcmProof, StreamFromTheCasterGivesTheSameRecordsAsTheFile) {
     const std::vector<unsigned char> bytes = ReadBytes(data_ / "testglo.rtcm3");
     const int port = FreePort();
+    ASSERT_NE(port, 0) << "no free loopback port";
     Caster caster(work_, port, "tester:s3cret");
     ASSERT_TRUE(caster.Started());
     std::string error;
@@ -489,6 +494,7 @@ TEST_F(RtcmProof, StreamFromTheCasterGivesTheSameRecordsAsTheFile) {
 
 TEST_F(RtcmProof, WrongCredentialsAreAClearError) {
     const int port = FreePort();
+    ASSERT_NE(port, 0) << "no free loopback port";
     Caster caster(work_, port, "tester:s3cret");
     ASSERT_TRUE(caster.Started());
     // The caster answers requests as its input delivers data: a slow trickle of the file, again
