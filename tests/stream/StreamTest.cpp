@@ -55,19 +55,6 @@ std::size_t PollUntil(stream::Subscriber& subscriber, const stream::Subscriber::
     return received;
 }
 
-// Publishes every failure again until none is left, at most `rounds` times.
-bool RetryFailures(stream::Publisher& publisher, int rounds) {
-    for (int round = 0; round < rounds; ++round) {
-        if (publisher.Flush(5000) && publisher.TakeFailures().empty()) {
-            return true;
-        }
-        for (const stream::PublishFailure& failure : publisher.TakeFailures()) {
-            publisher.Retry(failure);
-        }
-    }
-    return publisher.Flush(5000) && publisher.TakeFailures().empty();
-}
-
 class StreamServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -298,8 +285,20 @@ TEST_F(StreamServerTest, DamagedRecordsAreTerminatedAndCountedBetweenGoodOnes) {
     EXPECT_EQ(rejections[1].subject, "gn.net.BAD.obs");
 
     // Terminated, not pending: the server will not hand them out again.
+    // Acknowledgements and terminations are sent without waiting: give the server a bounded
+    // time to apply them.
+    ASSERT_TRUE(connection_->Flush(5000));
     jsConsumerInfo* info = nullptr;
-    ASSERT_EQ(js_GetConsumerInfo(&info, js, "GN", "damaged", nullptr, nullptr), NATS_OK);
+    for (int round = 0; round < 100; ++round) {
+        if (info != nullptr) {
+            jsConsumerInfo_Destroy(info);
+            std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_EQ(js_GetConsumerInfo(&info, js, "GN", "damaged", nullptr, nullptr), NATS_OK);
+        if (info->NumAckPending == 0) {
+            break;
+        }
+    }
     EXPECT_EQ(info->NumAckPending, 0);
     EXPECT_EQ(info->NumRedelivered, 0);
     EXPECT_EQ(info->NumPending, 0u);

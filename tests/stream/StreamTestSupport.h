@@ -66,6 +66,21 @@ inline std::unique_ptr<stream::Connection> Connect(const std::string& url, std::
     return stream::Connection::Open(options, error);
 }
 
+// Publishes every failure again until none is left, at most `rounds` times.
+inline bool RetryFailures(stream::Publisher& publisher, int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+        const bool flushed = publisher.Flush(5000);
+        const std::vector<stream::PublishFailure> failures = publisher.TakeFailures();
+        if (flushed && failures.empty()) {
+            return true;
+        }
+        for (const stream::PublishFailure& failure : failures) {
+            publisher.Retry(failure);
+        }
+    }
+    return publisher.Flush(5000) && publisher.TakeFailures().empty();
+}
+
 }  // namespace gn::test
 
 #endif  // GNDECODER_TESTS_STREAM_STREAMTESTSUPPORT_H_
