@@ -11,6 +11,9 @@
 #include <CLI/CLI.hpp>
 
 #include "Demo.h"
+#ifdef GNDECODER_DEMO_WITH_STREAM
+#include "StreamPublish.h"
+#endif
 
 #ifdef GNDECODER_DEMO_WITH_DIALOG
 #include <QApplication>
@@ -96,6 +99,9 @@ int Main(int argc, char** argv) {
     app.add_flag("--choose-receiver", choose,
                  "choose the simulated receiver in the receiver-type dialog first");
 #endif
+#ifdef GNDECODER_DEMO_WITH_STREAM
+    const auto publishLine = gn::demo::AddStreamPublishOptions(app);
+#endif
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -118,6 +124,11 @@ int Main(int argc, char** argv) {
         return kExitUsage;
     }
 
+#ifdef GNDECODER_DEMO_WITH_STREAM
+    if (auto code = gn::demo::RunStreamPublish(*publishLine, options, std::cout, std::cerr)) {
+        return *code;
+    }
+#endif
     const gn::demo::DemoSummary summary = gn::demo::RunDemo(options, std::cerr);
     gn::demo::PrintSummary(summary, options.out, std::cout);
     return summary.Succeeded() ? 0 : kExitFailed;

@@ -1,0 +1,251 @@
+#include "StreamCommands.h"
+
+#include <chrono>
+#include <string>
+
+#include <CLI/CLI.hpp>
+#include <GnDecoder/GnDecoder.h>
+#include <GnDecoder/GnDecoderStream.h>
+
+namespace gn::record {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kExitOk = 0;
+constexpr int kExitDamaged = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitIo = 3;
+constexpr int kShownProblems = 10;
+
+}  // namespace
+
+struct StreamCommandLine {
+    CLI::App* publish = nullptr;
+    CLI::App* subscribe = nullptr;
+    std::string file;
+    std::string url;
+    std::string station;
+    std::string network = "net";
+    std::string stream = "GN";
+    std::string caFile;
+    std::string filter = "gn.>";
+    std::string out;
+    std::string durable;
+    std::uint64_t count = 0;
+    double duration = 0.0;
+    double idle = 2.0;
+};
+
+namespace {
+
+std::unique_ptr<stream::Connection> Connect(const StreamCommandLine& line, std::ostream& err) {
+    stream::ConnectionOptions options;
+    options.url = line.url;
+    options.caFile = line.caFile;
+    options.name = "gnrecord";
+    std::string error;
+    auto connection = stream::Connection::Open(options, error);
+    if (!connection) {
+        err << "gnrecord: " << error << "\n";
+        return nullptr;
+    }
+    stream::StreamSettings settings;
+    settings.name = line.stream;
+    if (!connection->EnsureStream(settings, error)) {
+        err << "gnrecord: " << error << "\n";
+        return nullptr;
+    }
+    return connection;
+}
+
+int RunPublish(const StreamCommandLine& line, std::ostream& out, std::ostream& err) {
+    RecordFileReader reader(line.file);
+    if (!reader.IsOpen()) {
+        err << "gnrecord: " << reader.Error() << "\n";
+        return kExitIo;
+    }
+    auto connection = Connect(line, err);
+    if (!connection) {
+        return kExitServer;
+    }
+    stream::PublisherOptions options;
+    options.network = line.network;
+    stream::Publisher publisher(*connection, options);
+    if (!publisher.Error().empty()) {
+        err << "gnrecord: " << publisher.Error() << "\n";
+    }
+    std::uint64_t records = 0;
+    while (std::optional<RecordFileRecord> record = reader.Next()) {
+        publisher.PublishRecord(line.station, record->bytes);
+        ++records;
+    }
+    // What the server did not acknowledge is published again under its message id: a record
+    // that had arrived after all is stored once.
+    std::vector<stream::PublishFailure> failures;
+    for (int round = 0; round < 3; ++round) {
+        const bool flushed = publisher.Flush(10000);
+        failures = publisher.TakeFailures();
+        if (flushed && failures.empty()) {
+            break;
+        }
+        for (const stream::PublishFailure& failure : failures) {
+            publisher.Retry(failure);
+        }
+    }
+    const stream::PublisherCounts counts = publisher.Counts();
+    out << records << " records from " << line.file << " published to gn." << line.network << "."
+        << line.station << ".* on " << connection->Url() << " (" << counts.duplicates
+        << " already stored)\n";
+    int code = kExitOk;
+    if (!failures.empty()) {
+        err << "gnrecord: " << failures.size() << " records not stored, for instance:\n";
+        for (std::size_t i = 0; i < failures.size() && i < kShownProblems; ++i) {
+            err << "  " << failures[i].subject << " " << failures[i].messageId << ": "
+                << failures[i].reason << "\n";
+        }
+        code = kExitDamaged;
+    }
+    if (const std::optional<RecordFileFault>& fault = reader.Fault()) {
+        err << "gnrecord: " << line.file << " at offset " << fault->offset << ": "
+            << fault->reason << "\n";
+        code = kExitDamaged;
+    }
+    return code;
+}
+
+int RunSubscribe(const StreamCommandLine& line, std::ostream& out, std::ostream& err) {
+    RecordFileWriter writer;
+    if (!writer.Open(line.out)) {
+        err << "gnrecord: " << writer.Error() << "\n";
+        return kExitIo;
+    }
+    auto connection = Connect(line, err);
+    if (!connection) {
+        return kExitServer;
+    }
+    stream::SubscriberOptions options;
+    options.stream = line.stream;
+    options.filter = line.filter;
+    options.durable = line.durable;
+    int shown = 0;
+    options.onRejection = [&](const stream::Rejection& rejection) {
+        if (shown++ < kShownProblems) {
+            err << "gnrecord: rejected " << rejection.subject << " (stream sequence "
+                << rejection.streamSequence << "): " << rejection.reason << "\n";
+        }
+    };
+    stream::Subscriber subscriber(*connection, options);
+    if (!subscriber.Ok()) {
+        err << "gnrecord: " << subscriber.Error() << "\n";
+        return kExitServer;
+    }
+
+    bool writeFailed = false;
+    std::uint64_t written = 0;
+    const auto handler = [&](const stream::Delivery& delivery) {
+        if (writeFailed || !writer.WriteBytes(delivery.record)) {
+            writeFailed = true;
+            return false;  // delivered again to the next consumer
+        }
+        ++written;
+        return true;
+    };
+    const auto start = Clock::now();
+    auto lastMessage = start;
+    const auto limit = std::chrono::duration<double>(line.duration);
+    const auto idle = std::chrono::duration<double>(line.idle);
+    while (!writeFailed) {
+        const auto now = Clock::now();
+        if (line.count > 0 && written >= line.count) {
+            break;
+        }
+        if (line.duration > 0.0 ? now - start >= limit
+                                : line.count == 0 && now - lastMessage >= idle) {
+            break;
+        }
+        int wanted = 1000;
+        if (line.count > 0) {
+            wanted = static_cast<int>(std::min<std::uint64_t>(1000, line.count - written));
+        }
+        const int got = subscriber.Poll(handler, wanted, 200);
+        if (got < 0) {
+            err << "gnrecord: " << subscriber.Error() << "\n";
+            break;
+        }
+        if (got > 0) {
+            lastMessage = Clock::now();
+        }
+    }
+    if (writeFailed || !writer.Commit()) {
+        err << "gnrecord: " << writer.Error() << "\n";
+        return kExitIo;
+    }
+    const stream::SubscriberCounts counts = subscriber.Counts();
+    out << written << " records from " << line.filter << " on " << connection->Url()
+        << " written to " << line.out << " (" << counts.redelivered << " delivered again, "
+        << counts.rejected << " rejected)\n";
+    return counts.rejected > 0 ? kExitDamaged : kExitOk;
+}
+
+}  // namespace
+
+std::shared_ptr<StreamCommandLine> AddStreamCommands(CLI::App& app) {
+    auto line = std::make_shared<StreamCommandLine>();
+    const char* urlHelp =
+        "NATS server URL(s), comma separated; nats://user:password@host:port or tls://";
+    line->publish = app.add_subcommand(
+        "publish", "Publishes every record of a file to gn.<network>.<station>.<kind>");
+    line->publish->add_option("file", line->file, "the record file")->required();
+    line->publish->add_option("url", line->url, urlHelp)->required();
+    line->publish->add_option("--station", line->station, "the station's name")->required();
+    line->publish->add_option("--network", line->network, "the network's name")
+        ->capture_default_str();
+
+    line->subscribe = app.add_subcommand(
+        "subscribe", "Writes the records of a subject filter into a record file");
+    line->subscribe->add_option("url", line->url, urlHelp)->required();
+    line->subscribe->add_option("--filter", line->filter, "subjects, such as gn.net.ZIMM.obs")
+        ->capture_default_str();
+    line->subscribe->add_option("-o,--out", line->out, "the record file to write")->required();
+    line->subscribe->add_option("--durable", line->durable,
+                                "a durable consumer that keeps its place (default: read the "
+                                "stream from its first record)");
+    CLI::Option* count =
+        line->subscribe->add_option("--count", line->count, "stop after this many records");
+    line->subscribe
+        ->add_option("--duration", line->duration, "stop after this many seconds")
+        ->excludes(count);
+    line->subscribe->add_option("--idle", line->idle,
+                                "without --count or --duration: stop after this many seconds "
+                                "without a record")
+        ->capture_default_str();
+    for (CLI::App* command : {line->publish, line->subscribe}) {
+        command->add_option("--stream", line->stream, "the JetStream stream")
+            ->capture_default_str();
+        command->add_option("--ca", line->caFile, "CA file (PEM) that verifies the server (TLS)");
+        command->footer(
+            "Exit codes: 0 done; 1 some records were refused or not stored; 2 a wrong command "
+            "line; 3 a file that cannot be read or written; 5 the server could not be reached, "
+            "refused the credentials or has no usable stream.");
+    }
+    return line;
+}
+
+std::optional<int> RunStreamCommand(const StreamCommandLine& line, std::ostream& out,
+                                    std::ostream& err) {
+    if (*line.publish) {
+        return RunPublish(line, out, err);
+    }
+    if (*line.subscribe) {
+        if (line.duration < 0.0 || line.idle <= 0.0) {
+            err << "gnrecord: --duration and --idle take positive seconds\n";
+            return kExitUsage;
+        }
+        return RunSubscribe(line, out, err);
+    }
+    return std::nullopt;
+}
+
+}  // namespace gn::record
