@@ -7,6 +7,9 @@ set(gndecoder_installed_targets GnPlatform GnDecoder)
 if(TARGET GnDecoderUi)
     list(APPEND gndecoder_installed_targets GnDecoderUi)
 endif()
+if(TARGET GnDecoderStream)
+    list(APPEND gndecoder_installed_targets GnDecoderStream)
+endif()
 
 install(TARGETS ${gndecoder_installed_targets}
     EXPORT GnDecoderTargets
@@ -19,6 +22,10 @@ set(gndecoder_header_excludes)
 if(NOT TARGET GnDecoderUi)
     list(APPEND gndecoder_header_excludes
         PATTERN "ui" EXCLUDE PATTERN "GnDecoderUi.h" EXCLUDE PATTERN "CDialog.h" EXCLUDE)
+endif()
+if(NOT TARGET GnDecoderStream)
+    list(APPEND gndecoder_header_excludes
+        PATTERN "stream" EXCLUDE PATTERN "GnDecoderStream.h" EXCLUDE)
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/GnDecoder
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
@@ -44,3 +51,11 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder.pc.in
     ${PROJECT_BINARY_DIR}/gndecoder.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/gndecoder.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# gndecoder-stream.pc for the transport, when it is built.
+if(TARGET GnDecoderStream)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder-stream.pc.in
+        ${PROJECT_BINARY_DIR}/gndecoder-stream.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/gndecoder-stream.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()

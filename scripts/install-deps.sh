@@ -14,6 +14,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev
     nlohmann-json3-dev libcli11-dev
+    libnats-dev nats-server openssl
 )
 if [ "${1:-}" = "--proof" ]; then
     packages+=(

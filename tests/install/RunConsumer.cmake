@@ -15,6 +15,9 @@ set(components "")
 if(WITH_UI)
     set(components "-DCONSUMER_WITH_UI=ON")
 endif()
+if(WITH_STREAM)
+    list(APPEND components "-DCONSUMER_WITH_STREAM=ON")
+endif()
 run(${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK_DIR}/build" -G Ninja
     "-DCMAKE_PREFIX_PATH=${prefix}"
     "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
@@ -32,5 +35,14 @@ if(PKG_CONFIG)
         RESULT_VARIABLE result OUTPUT_VARIABLE flags)
     if(NOT result EQUAL 0 OR NOT flags MATCHES "-lGnDecoder")
         message(FATAL_ERROR "pkg-config does not find gndecoder: ${flags}")
+    endif()
+endif()
+
+# The transport's pkg-config file, when it was built.
+if(PKG_CONFIG AND WITH_STREAM)
+    execute_process(COMMAND ${PKG_CONFIG} --libs gndecoder-stream
+        RESULT_VARIABLE result OUTPUT_VARIABLE flags)
+    if(NOT result EQUAL 0 OR NOT flags MATCHES "-lGnDecoderStream")
+        message(FATAL_ERROR "pkg-config does not find gndecoder-stream: ${flags}")
     endif()
 endif()

@@ -3,6 +3,9 @@
 #ifdef CONSUMER_WITH_UI
 #include <GnDecoder/GnDecoderUi.h>
 #endif
+#ifdef CONSUMER_WITH_STREAM
+#include <GnDecoder/GnDecoderStream.h>
+#endif
 
 #include <cstdio>
 
@@ -17,6 +20,9 @@ int main() {
     CSelectDecoderType dialog("consumer");
     dialog.Add("receiver", 5);
     ok = ok && dialog.GetSelected() == -1;  // nothing confirmed yet
+#endif
+#ifdef CONSUMER_WITH_STREAM
+    ok = ok && gn::stream::MaskedUrl("nats://gn:pw@host:4222") == "nats://gn:***@host:4222";
 #endif
     std::puts(ok ? "consumer ok" : "consumer failed");
     return ok ? 0 : 1;
