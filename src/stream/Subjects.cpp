@@ -8,20 +8,25 @@
 namespace gn::stream::detail {
 
 std::optional<std::string_view> KindOf(NotifyData& block) {
-    // A quality-processed epoch is an observation epoch too: ask for it first.
-    if (dynamic_cast<QualityProcObsBlock*>(&block) != nullptr) {
-        return "qobs";
+    const std::optional<RecordClass> recordClass = RecordClassOf(block);
+    if (!recordClass) {
+        return std::nullopt;
     }
-    if (dynamic_cast<RawObsBlock*>(&block) != nullptr) {
-        return "obs";
+    return KindOf(*recordClass);
+}
+
+std::string_view KindOf(RecordClass recordClass) {
+    switch (recordClass) {
+        case RecordClass::kRawObs:
+            return "obs";
+        case RecordClass::kQualityProcObs:
+            return "qobs";
+        case RecordClass::kRawEph:
+            return "eph";
+        case RecordClass::kRawEphGlo:
+            return "geph";
     }
-    if (dynamic_cast<RawEphBlock*>(&block) != nullptr) {
-        return "eph";
-    }
-    if (dynamic_cast<RawEphGloBlock*>(&block) != nullptr) {
-        return "geph";
-    }
-    return std::nullopt;
+    return "";
 }
 
 bool IsNavigationKind(std::string_view kind) {
@@ -111,40 +116,27 @@ std::string MessageId(std::string_view station, std::string_view kind, NotifyDat
 
 namespace gn::stream::detail {
 
-namespace {
-
-template <typename Block>
-NotifyData* TryLoad(std::span<const unsigned char> record) {
-    auto* block = new Block();
-    std::vector<unsigned char> copy(record.begin(), record.end());
-    SOArchive archive(copy.data(), static_cast<int>(copy.size()), SOArchive::kLoad);
-    if (block->Serialize(archive) == 1 &&
-        archive.cursor == copy.data() + static_cast<std::ptrdiff_t>(copy.size())) {
-        return block;
-    }
-    block->Delete();
-    return nullptr;
-}
-
-}  // namespace
-
 NotifyData* LoadRecord(std::span<const unsigned char> record, std::string& reason) {
     if (record.empty()) {
         reason = "empty message";
         return nullptr;
     }
-    NotifyData* block = TryLoad<QualityProcObsBlock>(record);
-    if (block == nullptr) {
-        block = TryLoad<RawObsBlock>(record);
+    // A message holds exactly one record: the measure says how long the first one is.
+    const RecordMeasure measure = MeasureRecord(record);
+    if (!measure.Accepted()) {
+        reason = measure.Reason();
+        return nullptr;
     }
-    if (block == nullptr) {
-        block = TryLoad<RawEphBlock>(record);
+    if (measure.length != record.size()) {
+        reason = measure.KindAndVersion() + " of " + std::to_string(measure.length) +
+                 " bytes followed by " + std::to_string(record.size() - measure.length) +
+                 " more bytes";
+        return nullptr;
     }
-    if (block == nullptr) {
-        block = TryLoad<RawEphGloBlock>(record);
-    }
-    if (block == nullptr) {
-        reason = "not one whole record (" + std::to_string(record.size()) + " bytes)";
+    const RecordFileRecord framed{0, measure, record};
+    NotifyData* block = LoadRecordBlock(framed, &reason);
+    if (block == nullptr && reason.empty()) {
+        reason = "the library refused the " + measure.KindAndVersion() + " record";
     }
     return block;
 }

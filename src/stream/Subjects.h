@@ -10,12 +10,13 @@
 #include <string_view>
 #include <vector>
 
-class NotifyData;
+#include <GnDecoder/GnDecoder.h>
 
 namespace gn::stream::detail {
 
 // The subject token of a block's kind (obs, qobs, eph, geph); nullopt without a byte format.
 std::optional<std::string_view> KindOf(NotifyData& block);
+std::string_view KindOf(RecordClass recordClass);
 // Whether `kind` is an ephemeris kind, whose newest record per satellite is kept.
 bool IsNavigationKind(std::string_view kind);
 

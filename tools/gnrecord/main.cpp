@@ -12,6 +12,9 @@
 #include <CLI/CLI.hpp>
 
 #include "Commands.h"
+#ifdef GNRECORD_WITH_STREAM
+#include "StreamCommands.h"
+#endif
 
 namespace {
 
@@ -112,12 +115,20 @@ int Main(int argc, char** argv) {
     plot->add_option("-o,--out", options.out, "the SVG file to write")->required();
     plot->add_option("--title", options.title, "the picture's title (default: the file name)");
 
+#ifdef GNRECORD_WITH_STREAM
+    const auto streamCommands = gn::record::AddStreamCommands(app);
+#endif
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         const int code = app.exit(error);
         return code == 0 ? 0 : kExitUsage;
     }
+#ifdef GNRECORD_WITH_STREAM
+    if (auto code = gn::record::RunStreamCommand(*streamCommands, std::cout, std::cerr)) {
+        return *code;
+    }
+#endif
     return Run(app, dump, check, stats, plot, options);
 }
 
