@@ -177,8 +177,8 @@ int Latency(gn::stream::Connection& publishing, gn::stream::Connection& consumin
     const auto start = Clock::now();
     for (int second = 0; second < seconds; ++second) {
         for (int s = 0; s < stations; ++s) {
-            const auto due = start + std::chrono::microseconds(
-                                         1000000LL * second + 1000000LL * s / stations);
+            const auto due =
+                start + std::chrono::microseconds(1000000LL * second + 1000000LL * s / stations);
             std::this_thread::sleep_until(due);
             RawObsBlock* epoch = epochs[static_cast<std::size_t>(s)];
             epoch->SecWrite(gn::test::kFirstSecond + second);
@@ -198,14 +198,16 @@ int Latency(gn::stream::Connection& publishing, gn::stream::Connection& consumin
     }
     std::sort(latencies.begin(), latencies.end());
     const auto at = [&](double q) {
-        return latencies[std::min(latencies.size() - 1,
-                                  static_cast<std::size_t>(q * static_cast<double>(latencies.size())))];
+        return latencies[std::min(
+            latencies.size() - 1,
+            static_cast<std::size_t>(q * static_cast<double>(latencies.size())))];
     };
     std::printf("%d stations at 1 Hz for %d s: %zu of %zu records received\n", stations, seconds,
                 latencies.size(), sent.size());
-    std::printf("  publish-to-callback latency: p50 %.2f ms, p99 %.2f ms, max %.2f ms (p99 "
-                "limit %.0f ms)\n",
-                at(0.50), at(0.99), latencies.back(), kLatencyLimitMs);
+    std::printf(
+        "  publish-to-callback latency: p50 %.2f ms, p99 %.2f ms, max %.2f ms (p99 "
+        "limit %.0f ms)\n",
+        at(0.50), at(0.99), latencies.back(), kLatencyLimitMs);
     return at(0.99) < kLatencyLimitMs && latencies.size() == sent.size() ? 0 : 1;
 }
 

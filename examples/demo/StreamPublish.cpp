@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include <CLI/CLI.hpp>
 #include <GnDecoder/GnDecoderStream.h>
+#include <CLI/CLI.hpp>
 
 #include "DemoHost.h"
 #include "SimulatedReceiver.h"
@@ -65,8 +65,9 @@ std::shared_ptr<StreamPublishLine> AddStreamPublishOptions(CLI::App& app) {
     app.add_option("--publish", line->url,
                    "publish to NATS JetStream instead of writing a file: server URL(s), "
                    "nats://user:password@host:port, comma separated");
-    app.add_option("--stations", line->stations, "with --publish: simulated stations, one thread "
-                                                 "each")
+    app.add_option("--stations", line->stations,
+                   "with --publish: simulated stations, one thread "
+                   "each")
         ->capture_default_str();
     app.add_option("--network", line->network, "with --publish: the network's name in subjects")
         ->capture_default_str();
@@ -107,8 +108,7 @@ std::optional<int> RunStreamPublish(const StreamPublishLine& line, const DemoOpt
     {
         std::vector<std::jthread> stations;
         for (int i = 0; i < line.stations; ++i) {
-            stations.emplace_back(
-                [&, i] { RunStation(i, options, publisher, blocks); });
+            stations.emplace_back([&, i] { RunStation(i, options, publisher, blocks); });
         }
     }
     // What the server did not acknowledge is published again; its message id keeps it single.
@@ -139,8 +139,8 @@ std::optional<int> RunStreamPublish(const StreamPublishLine& line, const DemoOpt
                   seconds > 0.0 ? static_cast<double>(blocks.load()) / seconds : 0.0);
     out << text;
     for (std::size_t i = 0; i < failures.size() && i < 10; ++i) {
-        err << "gndecoder-demo: not stored: " << failures[i].subject << " "
-            << failures[i].messageId << ": " << failures[i].reason << "\n";
+        err << "gndecoder-demo: not stored: " << failures[i].subject << " " << failures[i].messageId
+            << ": " << failures[i].reason << "\n";
     }
     const bool released = host.AllReleased();
     if (!released) {

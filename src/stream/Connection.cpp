@@ -123,8 +123,7 @@ Connection::Connection(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Connection::~Connection() = default;
 
-std::unique_ptr<Connection> Connection::Open(const ConnectionOptions& options,
-                                             std::string& error) {
+std::unique_ptr<Connection> Connection::Open(const ConnectionOptions& options, std::string& error) {
     const std::vector<std::string> urls = SplitUrls(options.url);
     auto impl = std::make_unique<Impl>();
     impl->url = MaskedUrl(options.url);
@@ -174,8 +173,8 @@ std::unique_ptr<Connection> Connection::Open(const ConnectionOptions& options,
         if (status == NATS_OK) {
             status = natsOptions_LoadCATrustedCertificates(opts, options.caFile.c_str());
             if (status != NATS_OK) {
-                error = "cannot load the CA file " + options.caFile + ": " +
-                        detail::Describe(status);
+                error =
+                    "cannot load the CA file " + options.caFile + ": " + detail::Describe(status);
                 natsOptions_Destroy(opts);
                 return nullptr;
             }
@@ -247,8 +246,8 @@ bool Connection::EnsureStream(const StreamSettings& settings, std::string& error
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    error = "cannot create or update the stream " + settings.name + " on " + impl_->url + ": " +
-            last;
+    error =
+        "cannot create or update the stream " + settings.name + " on " + impl_->url + ": " + last;
     return false;
 }
 

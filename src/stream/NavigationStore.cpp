@@ -66,8 +66,8 @@ int NavigationStore::ForEach(
         }
         const auto* data = static_cast<const unsigned char*>(kvEntry_Value(entry));
         std::string reason;
-        NotifyData* block = detail::LoadRecord(
-            {data, static_cast<std::size_t>(kvEntry_ValueLen(entry))}, reason);
+        NotifyData* block =
+            detail::LoadRecord({data, static_cast<std::size_t>(kvEntry_ValueLen(entry))}, reason);
         if (block == nullptr) {
             if (refused != nullptr) {
                 ++*refused;

@@ -80,8 +80,8 @@ struct Publisher::Impl {
         } else if (error != nullptr) {
             std::string reason = "not stored: ";
             if (error->Err == NATS_TIMEOUT) {
-                reason += "no acknowledgement within " +
-                          std::to_string(self->options.ackWaitMs) + " ms";
+                reason +=
+                    "no acknowledgement within " + std::to_string(self->options.ackWaitMs) + " ms";
             } else {
                 reason += detail::Describe(error->Err, error->ErrCode);
                 if (error->ErrText != nullptr && *error->ErrText != '\0') {
@@ -97,11 +97,13 @@ struct Publisher::Impl {
     bool Send(const std::string& subject, std::span<const unsigned char> bytes,
               const std::string& messageId) {
         natsMsg* msg = nullptr;
-        natsStatus status =
-            natsMsg_Create(&msg, subject.c_str(), nullptr,
-                           reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
+        natsStatus status = natsMsg_Create(&msg, subject.c_str(), nullptr,
+                                           reinterpret_cast<const char*>(bytes.data()),
+                                           static_cast<int>(bytes.size()));
         if (status != NATS_OK) {
-            Fail({subject, messageId, "cannot make the message: " + detail::Describe(status),
+            Fail({subject,
+                  messageId,
+                  "cannot make the message: " + detail::Describe(status),
                   {bytes.begin(), bytes.end()}});
             return false;
         }
@@ -135,16 +137,17 @@ struct Publisher::Impl {
         }
         const std::string subject = detail::Subject(options.network, station, *kind);
         if (!detail::IsToken(station)) {
-            Fail({subject, "",
+            Fail({subject,
+                  "",
                   "unusable station name '" + std::string(station) +
                       "' (letters, digits, '-' and '_' only)",
                   {record.begin(), record.end()}});
             return false;
         }
         const bool navigation = detail::IsNavigationKind(*kind);
-        const int satellite =
-            navigation ? (options.satelliteOf ? options.satelliteOf(block) : DefaultSatellite(block))
-                       : 0;
+        const int satellite = navigation ? (options.satelliteOf ? options.satelliteOf(block)
+                                                                : DefaultSatellite(block))
+                                         : 0;
         const std::string id = detail::MessageId(station, *kind, block, satellite, record);
         const bool sent = Send(subject, record, id);
         if (sent && navigation && !navigationPrefix.empty()) {
@@ -158,7 +161,8 @@ struct Publisher::Impl {
 
     void OpenNavigationBucket() {
         kvStore* store = nullptr;
-        natsStatus status = js_KeyValue(&store, connection.jetStream, options.navigationBucket.c_str());
+        natsStatus status =
+            js_KeyValue(&store, connection.jetStream, options.navigationBucket.c_str());
         if (status == NATS_NOT_FOUND) {
             kvConfig config;
             kvConfig_Init(&config);

@@ -12,8 +12,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -41,8 +41,7 @@ bool Greets(int port) {
     bool greeted = false;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         char text[4] = {};
-        greeted = recv(fd, text, sizeof text, MSG_WAITALL) == 4 &&
-                  std::string(text, 4) == "INFO";
+        greeted = recv(fd, text, sizeof text, MSG_WAITALL) == 4 && std::string(text, 4) == "INFO";
     }
     close(fd);
     return greeted;
@@ -179,8 +178,8 @@ bool NatsServer::Start(std::string& error) {
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
-        const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(),
-                                        environ);
+        const int spawned =
+            posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
             pid_ = -1;

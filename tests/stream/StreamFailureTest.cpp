@@ -79,8 +79,8 @@ TEST(StreamCluster, ThreeReplicasSurviveOneNodeKilled) {
         ASSERT_TRUE(node->Start(error)) << error;
     }
     {
-        auto setup = Connect(nodes[0]->Url() + "," + nodes[1]->Url() + "," + nodes[2]->Url(),
-                             error, 3000);
+        auto setup =
+            Connect(nodes[0]->Url() + "," + nodes[1]->Url() + "," + nodes[2]->Url(), error, 3000);
         ASSERT_NE(setup, nullptr) << error;
         ASSERT_TRUE(setup->EnsureStream({.replicas = 3}, error)) << error;
     }
@@ -94,9 +94,9 @@ TEST(StreamCluster, ThreeReplicasSurviveOneNodeKilled) {
         ++victim;
     }
     const int others[2] = {(victim + 1) % 3, (victim + 2) % 3};
-    auto publishing = Connect(nodes[victim]->Url() + "," + nodes[others[0]]->Url() + "," +
-                                  nodes[others[1]]->Url(),
-                              error, 3000);
+    auto publishing = Connect(
+        nodes[victim]->Url() + "," + nodes[others[0]]->Url() + "," + nodes[others[1]]->Url(), error,
+        3000);
     ASSERT_NE(publishing, nullptr) << error;
     auto consuming = Connect(nodes[others[0]]->Url() + "," + nodes[others[1]]->Url(), error, 3000);
     ASSERT_NE(consuming, nullptr) << error;
@@ -170,8 +170,8 @@ Child StartStuckConsumer(const std::string& url, const std::string& durable,
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
-    if (posix_spawn(&child.pid, STUCK_CONSUMER_PROGRAM, &actions, nullptr, argv.data(),
-                    environ) != 0) {
+    if (posix_spawn(&child.pid, STUCK_CONSUMER_PROGRAM, &actions, nullptr, argv.data(), environ) !=
+        0) {
         child.pid = -1;
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -231,8 +231,8 @@ TEST(StreamConsumer, RecordsOfAConsumerKilledBeforeAcknowledgingGoToTheSurvivor)
     ASSERT_EQ(line.rfind("holding ", 0), 0u) << "the stuck consumer said: " << line;
     const std::uint64_t held = std::stoull(line.substr(8));
 
-    stream::Subscriber survivor(*connection, {.filter = "gn.net.VICT.obs", .durable = "work",
-                                              .ackWaitMs = kAckWaitMs});
+    stream::Subscriber survivor(
+        *connection, {.filter = "gn.net.VICT.obs", .durable = "work", .ackWaitMs = kAckWaitMs});
     ASSERT_TRUE(survivor.Ok()) << survivor.Error();
     std::map<std::uint64_t, int> deliveries;
     const auto deadline = Clock::now() + 30s;
@@ -283,8 +283,8 @@ TEST(StreamSecurity, WrongCredentialsAreRefusedClearlyWithoutShowingThePassword)
         auto connection = stream::Connection::Open(options, error);
         EXPECT_EQ(connection != nullptr, c.accepted) << c.name << ": " << error;
         if (!c.accepted) {
-            EXPECT_NE(error.find("refused the credentials"), std::string::npos) << c.name << ": "
-                                                                               << error;
+            EXPECT_NE(error.find("refused the credentials"), std::string::npos)
+                << c.name << ": " << error;
             EXPECT_EQ(error.find("secret"), std::string::npos) << c.name << ": " << error;
         } else if (connection) {
             EXPECT_EQ(connection->Url().find("secret"), std::string::npos);
@@ -315,9 +315,9 @@ TEST(StreamSecurity, TlsOnlyServerRefusesPlainClientsAndVerifiesItsCertificate) 
     ASSERT_TRUE(MakeCertificates(folder.Path(), "a-"));
     ASSERT_TRUE(MakeCertificates(folder.Path(), "b-"));  // a CA that did not sign the server's
     const std::string p = folder.Path().string() + "/a-";
-    NatsServer server(folder.Path(), "tls",
-                      "tls {\n  cert_file: \"" + p + "server.pem\"\n  key_file: \"" + p +
-                          "server.key\"\n}\n");
+    NatsServer server(
+        folder.Path(), "tls",
+        "tls {\n  cert_file: \"" + p + "server.pem\"\n  key_file: \"" + p + "server.key\"\n}\n");
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
 

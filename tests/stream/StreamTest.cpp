@@ -1,6 +1,7 @@
 // The transport against real nats-server processes: whole runs, server and consumer failures,
 // a cluster, shared durable consumers, damaged records, credentials and TLS.
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -145,8 +146,7 @@ TEST_F(StreamServerTest, ServerKilledAndRestartedLosesNothingAndStoresNothingTwi
     stream::Publisher publisher(*connection_, {.network = "net", .ackWaitMs = 2000});
     for (int t = 0; t < kEpochs; ++t) {
         if (t == kEpochs / 3) {
-            ASSERT_TRUE(publisher.Flush(10000));
-            server_->Kill();
+            server_->Kill();  // with publishes in flight
         }
         if (t == kEpochs / 2) {
             std::string error;
@@ -166,7 +166,12 @@ TEST_F(StreamServerTest, ServerKilledAndRestartedLosesNothingAndStoresNothingTwi
     EXPECT_EQ(PollUntil(subscriber, received.Handler(), kEpochs, 60s), std::size_t{kEpochs});
     // Nothing more: every record is stored once.
     EXPECT_EQ(subscriber.Poll(received.Handler(), 10, 500), 0);
-    EXPECT_EQ(received.bySubject["gn.net.KILL.obs"], expected);
+    // A record published again after the restart is stored after those that followed it: the
+    // same records, each once, not necessarily in publishing order.
+    std::vector<std::vector<unsigned char>> got = received.bySubject["gn.net.KILL.obs"];
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(got == expected) << got.size() << " records received";
 }
 
 TEST_F(StreamServerTest, TwoSubscribersOnOneDurableShareTheRecords) {
@@ -183,8 +188,8 @@ TEST_F(StreamServerTest, TwoSubscribersOnOneDurableShareTheRecords) {
     std::string error;
     auto other = Connect(server_->Url(), error);
     ASSERT_NE(other, nullptr) << error;
-    const stream::SubscriberOptions options{.filter = "gn.net.SHARE.obs", .durable = "share",
-                                            .batch = 50};
+    const stream::SubscriberOptions options{
+        .filter = "gn.net.SHARE.obs", .durable = "share", .batch = 50};
     stream::Subscriber first(*connection_, options);
     stream::Subscriber second(*other, options);
     ASSERT_TRUE(first.Ok()) << first.Error();
@@ -204,8 +209,7 @@ TEST_F(StreamServerTest, TwoSubscribersOnOneDurableShareTheRecords) {
     };
     auto run = [&](stream::Subscriber& subscriber, int which) {
         const auto deadline = Clock::now() + 60s;
-        for (int round = 0; round < 100000 && total < kEpochs && Clock::now() < deadline;
-             ++round) {
+        for (int round = 0; round < 100000 && total < kEpochs && Clock::now() < deadline; ++round) {
             subscriber.Poll(handler(which), 50, 100);
         }
     };
@@ -233,7 +237,8 @@ TEST_F(StreamServerTest, DamagedRecordsAreTerminatedAndCountedBetweenGoodOnes) {
     RawEphBlock* eph = MakeEphemeris(5, 1);
     const std::vector<unsigned char> ephemeris = RecordOf(*eph);
     eph->Delete();
-    const std::vector<unsigned char> truncated(good[0].begin(), good[0].begin() + good[0].size() / 2);
+    const std::vector<unsigned char> truncated(good[0].begin(),
+                                               good[0].begin() + good[0].size() / 2);
     const std::string garbage = "certainly not a record";
     std::vector<unsigned char> extended = good[1];
     extended.push_back(0);

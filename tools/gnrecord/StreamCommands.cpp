@@ -3,9 +3,9 @@
 #include <chrono>
 #include <string>
 
-#include <CLI/CLI.hpp>
 #include <GnDecoder/GnDecoder.h>
 #include <GnDecoder/GnDecoderStream.h>
+#include <CLI/CLI.hpp>
 
 namespace gn::record {
 
@@ -108,8 +108,8 @@ int RunPublish(const StreamCommandLine& line, std::ostream& out, std::ostream& e
         code = kExitDamaged;
     }
     if (const std::optional<RecordFileFault>& fault = reader.Fault()) {
-        err << "gnrecord: " << line.file << " at offset " << fault->offset << ": "
-            << fault->reason << "\n";
+        err << "gnrecord: " << line.file << " at offset " << fault->offset << ": " << fault->reason
+            << "\n";
         code = kExitDamaged;
     }
     return code;
@@ -214,12 +214,12 @@ std::shared_ptr<StreamCommandLine> AddStreamCommands(CLI::App& app) {
                                 "stream from its first record)");
     CLI::Option* count =
         line->subscribe->add_option("--count", line->count, "stop after this many records");
-    line->subscribe
-        ->add_option("--duration", line->duration, "stop after this many seconds")
+    line->subscribe->add_option("--duration", line->duration, "stop after this many seconds")
         ->excludes(count);
-    line->subscribe->add_option("--idle", line->idle,
-                                "without --count or --duration: stop after this many seconds "
-                                "without a record")
+    line->subscribe
+        ->add_option("--idle", line->idle,
+                     "without --count or --duration: stop after this many seconds "
+                     "without a record")
         ->capture_default_str();
     for (CLI::App* command : {line->publish, line->subscribe}) {
         command->add_option("--stream", line->stream, "the JetStream stream")

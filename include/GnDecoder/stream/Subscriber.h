@@ -69,7 +69,7 @@ struct SubscriberOptions {
 };
 
 struct SubscriberCounts {
-    std::uint64_t delivered = 0;    // handed to the handler
+    std::uint64_t delivered = 0;  // handed to the handler
     std::uint64_t acknowledged = 0;
     std::uint64_t redelivered = 0;  // of those delivered, ones seen before by some subscriber
     std::uint64_t refused = 0;      // handler returned false
