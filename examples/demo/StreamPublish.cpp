@@ -132,10 +132,11 @@ std::optional<int> RunStreamPublish(const StreamPublishLine& line, const DemoOpt
                   line.stations, options.durationSeconds, blocks.load(), line.network.c_str());
     out << text << connection->Url() << "\n";
     std::snprintf(text, sizeof text,
-                  "%llu acknowledged (%llu already stored), %zu not stored, %.2f s (%.0f "
-                  "records/s)\n",
+                  "%llu acknowledged (%llu already stored), %zu not stored, %llu newest "
+                  "ephemerides kept, %.2f s (%.0f records/s)\n",
                   static_cast<unsigned long long>(counts.acknowledged),
-                  static_cast<unsigned long long>(counts.duplicates), failures.size(), seconds,
+                  static_cast<unsigned long long>(counts.duplicates), failures.size(),
+                  static_cast<unsigned long long>(counts.navigation), seconds,
                   seconds > 0.0 ? static_cast<double>(blocks.load()) / seconds : 0.0);
     out << text;
     for (std::size_t i = 0; i < failures.size() && i < 10; ++i) {

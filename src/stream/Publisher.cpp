@@ -38,6 +38,7 @@ struct Publisher::Impl {
     std::atomic<std::uint64_t> acknowledged{0};
     std::atomic<std::uint64_t> duplicates{0};
     std::atomic<std::uint64_t> failed{0};
+    std::atomic<std::uint64_t> navigation{0};
 
     mutable std::mutex mutex;
     std::deque<PublishFailure> failures;
@@ -70,9 +71,14 @@ struct Publisher::Impl {
         return failure;
     }
 
+    // Copies into the navigation bucket go to its $KV subjects.
+    static bool IsNavigationCopy(natsMsg* msg) { return natsMsg_GetSubject(msg)[0] == '$'; }
+
     static void OnAck(jsCtx*, natsMsg* msg, jsPubAck* ack, jsPubAckErr* error, void* closure) {
         auto* self = static_cast<Impl*>(closure);
-        if (ack != nullptr) {
+        if (ack != nullptr && IsNavigationCopy(msg)) {
+            ++self->navigation;
+        } else if (ack != nullptr) {
             ++self->acknowledged;
             if (ack->Duplicate) {
                 ++self->duplicates;
@@ -113,7 +119,9 @@ struct Publisher::Impl {
         if (!messageId.empty()) {
             pubOptions.MsgId = messageId.c_str();
         }
-        ++published;
+        if (subject[0] != '$') {
+            ++published;
+        }
         status = js_PublishMsgAsync(jetStream, &msg, &pubOptions);
         if (status != NATS_OK) {
             std::string reason = "not published: " + detail::Describe(status);
@@ -275,7 +283,7 @@ bool Publisher::Flush(int timeoutMs) {
 
 PublisherCounts Publisher::Counts() const {
     return {impl_->published.load(), impl_->acknowledged.load(), impl_->duplicates.load(),
-            impl_->failed.load()};
+            impl_->failed.load(), impl_->navigation.load()};
 }
 
 std::vector<PublishFailure> Publisher::TakeFailures() {

@@ -107,6 +107,15 @@ TEST_F(StreamProgramTest, GnRecordPublishesAFileAndSubscribesItBackByteForByte) 
                                epochsOnly.string() + " --idle 1");
     EXPECT_EQ(quiet.code, 0) << quiet.output;
     EXPECT_NE(quiet.output.find("50 records"), std::string::npos) << quiet.output;
+
+    // A durable consumer keeps its place: a second run finds nothing new.
+    for (const char* expected : {"55 records", "0 records"}) {
+        Outcome durable = RunProgram(gnrecord + " subscribe " + url +
+                                     " --filter 'gn.net.PROG.>' --durable prog --duration 1s " +
+                                     "--out " + (folder_.Path() / "durable.gnr").string());
+        EXPECT_EQ(durable.code, 0) << durable.output;
+        EXPECT_NE(durable.output.find(expected), std::string::npos) << durable.output;
+    }
 }
 
 TEST_F(StreamProgramTest, GnRecordPublishesWhatPrecedesADamagedRecordAndSaysWhere) {
@@ -121,9 +130,17 @@ TEST_F(StreamProgramTest, GnRecordPublishesWhatPrecedesADamagedRecordAndSaysWher
     EXPECT_NE(published.output.find("22 records"), std::string::npos) << published.output;
     EXPECT_NE(published.output.find("offset"), std::string::npos) << published.output;
 
+    // No server there: a clear error, without the password.
     Outcome refused = RunProgram(std::string(GNRECORD_PROGRAM) + " publish " + path.string() +
-                                 " nats://127.0.0.1:1 --station DAMG");
+                                 " nats://gn:top-secret@127.0.0.1:1 --station DAMG");
     EXPECT_EQ(refused.code, 5) << refused.output;
+    EXPECT_NE(refused.output.find("nats://gn:***@127.0.0.1:1"), std::string::npos)
+        << refused.output;
+    EXPECT_EQ(refused.output.find("top-secret"), std::string::npos) << refused.output;
+
+    Outcome wrongDuration = RunProgram(std::string(GNRECORD_PROGRAM) + " subscribe " +
+                                       server_->Url() + " --out x.gnr --duration soon");
+    EXPECT_EQ(wrongDuration.code, 2) << wrongDuration.output;
 }
 
 TEST_F(StreamProgramTest, DemoPublishesANetworkOfStations) {

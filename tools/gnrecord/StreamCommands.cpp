@@ -34,11 +34,36 @@ struct StreamCommandLine {
     std::string out;
     std::string durable;
     std::uint64_t count = 0;
+    std::string durationText;
     double duration = 0.0;
     double idle = 2.0;
 };
 
 namespace {
+
+// "90", "90s", "15m" or "2h" as seconds; nothing for anything else.
+std::optional<double> ParseSeconds(const std::string& text) {
+    std::size_t used = 0;
+    double value = 0.0;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const std::string unit = text.substr(used);
+    double scale = 0.0;
+    if (unit.empty() || unit == "s") {
+        scale = 1.0;
+    } else if (unit == "m") {
+        scale = 60.0;
+    } else if (unit == "h") {
+        scale = 3600.0;
+    }
+    if (scale == 0.0 || !(value > 0.0)) {
+        return std::nullopt;
+    }
+    return value * scale;
+}
 
 std::unique_ptr<stream::Connection> Connect(const StreamCommandLine& line, std::ostream& err) {
     stream::ConnectionOptions options;
@@ -214,7 +239,9 @@ std::shared_ptr<StreamCommandLine> AddStreamCommands(CLI::App& app) {
                                 "stream from its first record)");
     CLI::Option* count =
         line->subscribe->add_option("--count", line->count, "stop after this many records");
-    line->subscribe->add_option("--duration", line->duration, "stop after this many seconds")
+    line->subscribe
+        ->add_option("--duration", line->durationText,
+                     "stop after this long: seconds, or with s, m or h")
         ->excludes(count);
     line->subscribe
         ->add_option("--idle", line->idle,
@@ -239,11 +266,20 @@ std::optional<int> RunStreamCommand(const StreamCommandLine& line, std::ostream&
         return RunPublish(line, out, err);
     }
     if (*line.subscribe) {
-        if (line.duration < 0.0 || line.idle <= 0.0) {
-            err << "gnrecord: --duration and --idle take positive seconds\n";
+        StreamCommandLine parsed = line;
+        if (!line.durationText.empty()) {
+            const std::optional<double> seconds = ParseSeconds(line.durationText);
+            if (!seconds) {
+                err << "gnrecord: --duration: not a duration: " << line.durationText << "\n";
+                return kExitUsage;
+            }
+            parsed.duration = *seconds;
+        }
+        if (!(line.idle > 0.0)) {
+            err << "gnrecord: --idle takes positive seconds\n";
             return kExitUsage;
         }
-        return RunSubscribe(line, out, err);
+        return RunSubscribe(parsed, out, err);
     }
     return std::nullopt;
 }

@@ -60,11 +60,13 @@ struct PublisherOptions {
     std::function<int(NotifyData&)> satelliteOf;
 };
 
+// Records on the stream's subjects; the navigation bucket's copies are counted apart.
 struct PublisherCounts {
     std::uint64_t published = 0;     // handed to the client
     std::uint64_t acknowledged = 0;  // stored by the server (duplicates included)
     std::uint64_t duplicates = 0;    // acknowledged as already stored
-    std::uint64_t failed = 0;        // refused or not acknowledged
+    std::uint64_t failed = 0;        // refused or not acknowledged (navigation copies included)
+    std::uint64_t navigation = 0;    // newest ephemerides stored in the navigation bucket
 };
 
 class GNDECODER_EXPORT Publisher {
