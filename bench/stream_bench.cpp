@@ -66,6 +66,7 @@ double PublishBlocks(gn::stream::Publisher& publisher, const std::vector<RawObsB
 
 int Cost(gn::stream::Connection& connection, const std::string& url, int messages) {
     std::vector<RawObsBlock*> blocks;
+    blocks.reserve(static_cast<std::size_t>(messages));
     for (int t = 0; t < messages; ++t) {
         blocks.push_back(MakeEpoch(t % 100, t));
     }
@@ -166,11 +167,11 @@ int Latency(gn::stream::Connection& publishing, gn::stream::Connection& consumin
     options.navigationBucket = "";
     gn::stream::Publisher publisher(publishing, options);
     std::vector<RawObsBlock*> epochs;  // made ahead: the decoders' work is not measured here
+    std::vector<std::string> names;
+    epochs.reserve(static_cast<std::size_t>(stations));
+    names.reserve(static_cast<std::size_t>(stations));
     for (int s = 0; s < stations; ++s) {
         epochs.push_back(MakeEpoch(s, 0));
-    }
-    std::vector<std::string> names;
-    for (int s = 0; s < stations; ++s) {
         names.push_back("S" + std::to_string(s));
     }
     // Station s publishes at s/stations of every second, as a network of free-running receivers.

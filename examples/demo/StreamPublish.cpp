@@ -107,6 +107,7 @@ std::optional<int> RunStreamPublish(const StreamPublishLine& line, const DemoOpt
     std::atomic<long> blocks{0};
     {
         std::vector<std::jthread> stations;
+        stations.reserve(static_cast<std::size_t>(line.stations));
         for (int i = 0; i < line.stations; ++i) {
             stations.emplace_back([&, i] { RunStation(i, options, publisher, blocks); });
         }

@@ -140,6 +140,7 @@ std::unique_ptr<Connection> Connection::Open(const ConnectionOptions& options, s
     natsOptions* opts = nullptr;
     natsStatus status = natsOptions_Create(&opts);
     std::vector<const char*> servers;
+    servers.reserve(urls.size());
     for (const std::string& url : urls) {
         servers.push_back(url.c_str());
     }

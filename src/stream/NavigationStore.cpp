@@ -20,7 +20,7 @@ struct NavigationStore::Impl {
     }
 };
 
-NavigationStore::NavigationStore(Connection& connection, std::string bucket)
+NavigationStore::NavigationStore(Connection& connection, const std::string& bucket)
     : impl_(std::make_unique<Impl>(connection.impl())) {
     const natsStatus status =
         js_KeyValue(&impl_->store, impl_->connection.jetStream, bucket.c_str());

@@ -23,8 +23,6 @@
 #include "NatsServer.h"
 #include "StreamTestSupport.h"
 
-extern char** environ;
-
 namespace gn::test {
 namespace {
 
@@ -66,6 +64,7 @@ TEST(StreamCluster, ThreeReplicasSurviveOneNodeKilled) {
     SkipWithoutServer();
     TempFolder folder;
     std::vector<int> clusterPorts;
+    clusterPorts.reserve(3);
     for (int i = 0; i < 3; ++i) {
         clusterPorts.push_back(FreeLoopbackPort());
     }
@@ -166,6 +165,7 @@ Child StartStuckConsumer(const std::string& url, const std::string& durable,
     std::vector<std::string> arguments = {STUCK_CONSUMER_PROGRAM, url, durable, filter,
                                           std::to_string(ackWaitMs)};
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }

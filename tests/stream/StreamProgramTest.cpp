@@ -54,7 +54,7 @@ protected:
 
     // A record file of `epochs` observation epochs with an ephemeris after every tenth.
     std::filesystem::path WriteRecords(const std::string& name, int epochs) {
-        const std::filesystem::path path = folder_.Path() / name;
+        std::filesystem::path path = folder_.Path() / name;
         RecordFileWriter writer;
         EXPECT_TRUE(writer.Open(path.string())) << writer.Error();
         for (int t = 0; t < epochs; ++t) {
@@ -109,10 +109,12 @@ TEST_F(StreamProgramTest, GnRecordPublishesAFileAndSubscribesItBackByteForByte) 
     EXPECT_NE(quiet.output.find("50 records"), std::string::npos) << quiet.output;
 
     // A durable consumer keeps its place: a second run finds nothing new.
+    std::string durableCommand = gnrecord;
+    durableCommand.append(" subscribe ").append(url);
+    durableCommand.append(" --filter 'gn.net.PROG.>' --durable prog --duration 1s --out ");
+    durableCommand.append((folder_.Path() / "durable.gnr").string());
     for (const char* expected : {"55 records", "0 records"}) {
-        Outcome durable = RunProgram(gnrecord + " subscribe " + url +
-                                     " --filter 'gn.net.PROG.>' --durable prog --duration 1s " +
-                                     "--out " + (folder_.Path() / "durable.gnr").string());
+        Outcome durable = RunProgram(durableCommand);
         EXPECT_EQ(durable.code, 0) << durable.output;
         EXPECT_NE(durable.output.find(expected), std::string::npos) << durable.output;
     }

@@ -84,6 +84,7 @@ TEST_F(StreamServerTest, OneHourOfTenStationsArrivesWholeAndInOrder) {
         stream::Publisher publisher(*connection_, {.network = "net"});
         ASSERT_EQ(publisher.Error(), "");
         std::vector<std::thread> stations;
+        stations.reserve(kStations);
         std::mutex expectedMutex;
         for (int s = 0; s < kStations; ++s) {
             stations.emplace_back([&, s] {

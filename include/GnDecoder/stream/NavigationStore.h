@@ -24,7 +24,7 @@ namespace gn::stream {
 class GNDECODER_EXPORT NavigationStore {
 public:
     // Opens the bucket; Ok() tells whether it exists and could be opened.
-    NavigationStore(Connection& connection, std::string bucket = "gn-navigation");
+    explicit NavigationStore(Connection& connection, const std::string& bucket = "gn-navigation");
     ~NavigationStore();
     NavigationStore(const NavigationStore&) = delete;
     NavigationStore& operator=(const NavigationStore&) = delete;
