@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include <GnDecoder/GnDecoder.h>
 #include <GnDecoder/GnDecoderStream.h>
@@ -18,6 +19,7 @@ constexpr int kExitDamaged = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitIo = 3;
 constexpr int kShownProblems = 10;
+constexpr std::chrono::seconds kServerPatience{30};
 
 }  // namespace
 
@@ -179,6 +181,9 @@ int RunSubscribe(const StreamCommandLine& line, std::ostream& out, std::ostream&
     };
     const auto start = Clock::now();
     auto lastMessage = start;
+    bool failing = false;
+    auto failingSince = start;
+    bool serverLost = false;
     const auto limit = std::chrono::duration<double>(line.duration);
     const auto idle = std::chrono::duration<double>(line.idle);
     while (!writeFailed) {
@@ -196,9 +201,21 @@ int RunSubscribe(const StreamCommandLine& line, std::ostream& out, std::ostream&
         }
         const int got = subscriber.Poll(handler, wanted, 200);
         if (got < 0) {
-            err << "gnrecord: " << subscriber.Error() << "\n";
-            break;
+            // The client reconnects by itself (a server restarting, a cluster failing over);
+            // give up only when the server stays away.
+            if (!failing) {
+                failing = true;
+                failingSince = Clock::now();
+                err << "gnrecord: " << subscriber.Error() << "; waiting for the server\n";
+            } else if (Clock::now() - failingSince >= kServerPatience) {
+                err << "gnrecord: " << subscriber.Error() << "\n";
+                serverLost = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            continue;
         }
+        failing = false;
         if (got > 0) {
             lastMessage = Clock::now();
         }
@@ -208,6 +225,10 @@ int RunSubscribe(const StreamCommandLine& line, std::ostream& out, std::ostream&
         return kExitIo;
     }
     const stream::SubscriberCounts counts = subscriber.Counts();
+    if (serverLost) {
+        out << written << " records written to " << line.out << " before the server was lost\n";
+        return kExitServer;
+    }
     out << written << " records from " << line.filter << " on " << connection->Url()
         << " written to " << line.out << " (" << counts.redelivered << " delivered again, "
         << counts.rejected << " rejected)\n";
