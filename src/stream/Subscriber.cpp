@@ -166,14 +166,15 @@ int Subscriber::Poll(const Handler& handler, int maxMessages, int timeoutMs) {
                          detail::Describe(status, jsError);
             return received > 0 ? received : -1;
         }
-        for (int i = 0; i < list.Count; ++i) {
+        const int count = list.Count;
+        for (int i = 0; i < count; ++i) {
             impl.Handle(list.Msgs[i], handler);
         }
-        received += list.Count;
         natsMsgList_Destroy(&list);
+        received += count;
         // Only the first fetch waits; the rest take what is already there.
         timeoutMs = 1;
-        if (list.Count < batch) {
+        if (count < batch) {
             break;
         }
     }

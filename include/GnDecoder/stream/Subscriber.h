@@ -78,7 +78,8 @@ struct SubscriberCounts {
 
 class GNDECODER_EXPORT Subscriber {
 public:
-    // Returns true to acknowledge; false to have the message delivered again later.
+    // Returns true to acknowledge; false to have the message delivered again later. It must
+    // not throw.
     using Handler = std::function<bool(const Delivery&)>;
 
     // Creates or binds the consumer; Ok() tells whether that worked. The connection must
