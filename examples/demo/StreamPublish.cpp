@@ -47,6 +47,9 @@ void RunStation(int index, const DemoOptions& options, stream::Publisher& publis
     const std::string station = StationName(index);
     long published = 0;
     for (long epoch = 0; epoch < options.durationSeconds; ++epoch) {
+        if (options.stopSignal != nullptr && options.stopSignal->load() != 0) {
+            break;  // what was published so far is still flushed
+        }
         receiver.DecodeEpoch(epoch, [&](NotifyData* block) {
             if (block->BinarySize() > 0) {
                 publisher.Publish(station, *block);

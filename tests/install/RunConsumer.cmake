@@ -38,6 +38,13 @@ if(PKG_CONFIG)
     endif()
 endif()
 
+# The installed programs run from bin/ and answer --help.
+if(WITH_PROGRAMS)
+    foreach(program gnrecord gndecoder-demo)
+        run("${prefix}/bin/${program}" --help)
+    endforeach()
+endif()
+
 # The transport's pkg-config file, when it was built.
 if(PKG_CONFIG AND WITH_STREAM)
     execute_process(COMMAND ${PKG_CONFIG} --libs gndecoder-stream

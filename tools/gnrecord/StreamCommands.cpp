@@ -1,6 +1,9 @@
 #include "StreamCommands.h"
 
 #include <chrono>
+#include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -14,18 +17,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kExitOk = 0;
-constexpr int kExitDamaged = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitIo = 3;
 constexpr int kShownProblems = 10;
 constexpr std::chrono::seconds kServerPatience{30};
 
-}  // namespace
-
 struct StreamCommandLine {
-    CLI::App* publish = nullptr;
-    CLI::App* subscribe = nullptr;
     std::string file;
     std::string url;
     std::string station;
@@ -40,8 +35,6 @@ struct StreamCommandLine {
     double duration = 0.0;
     double idle = 2.0;
 };
-
-namespace {
 
 // "90", "90s", "15m" or "2h" as seconds; nothing for anything else.
 std::optional<double> ParseSeconds(const std::string& text) {
@@ -235,41 +228,59 @@ int RunSubscribe(const StreamCommandLine& line, std::ostream& out, std::ostream&
     return counts.rejected > 0 ? kExitDamaged : kExitOk;
 }
 
+int RunSubscribeCommand(const StreamCommandLine& line, std::ostream& out, std::ostream& err) {
+    StreamCommandLine parsed = line;
+    if (!line.durationText.empty()) {
+        const std::optional<double> seconds = ParseSeconds(line.durationText);
+        if (!seconds) {
+            err << "gnrecord: --duration: not a duration: " << line.durationText << "\n";
+            return kExitUsage;
+        }
+        parsed.duration = *seconds;
+    }
+    if (!(line.idle > 0.0)) {
+        err << "gnrecord: --idle takes positive seconds\n";
+        return kExitUsage;
+    }
+    return RunSubscribe(parsed, out, err);
+}
+
 }  // namespace
 
-std::shared_ptr<StreamCommandLine> AddStreamCommands(CLI::App& app) {
+void RegisterStreamCommands(CommandTable& table) {
     auto line = std::make_shared<StreamCommandLine>();
     const char* urlHelp =
         "NATS server URL(s), comma separated; nats://user:password@host:port or tls://";
-    line->publish = app.add_subcommand(
-        "publish", "Publishes every record of a file to gn.<network>.<station>.<kind>");
-    line->publish->add_option("file", line->file, "the record file")->required();
-    line->publish->add_option("url", line->url, urlHelp)->required();
-    line->publish->add_option("--station", line->station, "the station's name")->required();
-    line->publish->add_option("--network", line->network, "the network's name")
-        ->capture_default_str();
+    CLI::App* publish =
+        table.Add("publish", "Publishes every record of a file to gn.<network>.<station>.<kind>",
+                  [line] { return RunPublish(*line, std::cout, std::cerr); });
+    publish->add_option("file", line->file, "the record file")->required();
+    publish->add_option("url", line->url, urlHelp)->required();
+    publish->add_option("--station", line->station, "the station's name")->required();
+    publish->add_option("--network", line->network, "the network's name")->capture_default_str();
 
-    line->subscribe = app.add_subcommand(
-        "subscribe", "Writes the records of a subject filter into a record file");
-    line->subscribe->add_option("url", line->url, urlHelp)->required();
-    line->subscribe->add_option("--filter", line->filter, "subjects, such as gn.net.ZIMM.obs")
+    CLI::App* subscribe =
+        table.Add("subscribe", "Writes the records of a subject filter into a record file",
+                  [line] { return RunSubscribeCommand(*line, std::cout, std::cerr); });
+    subscribe->add_option("url", line->url, urlHelp)->required();
+    subscribe->add_option("--filter", line->filter, "subjects, such as gn.net.ZIMM.obs")
         ->capture_default_str();
-    line->subscribe->add_option("-o,--out", line->out, "the record file to write")->required();
-    line->subscribe->add_option("--durable", line->durable,
-                                "a durable consumer that keeps its place (default: read the "
-                                "stream from its first record)");
+    subscribe->add_option("-o,--out", line->out, "the record file to write")->required();
+    subscribe->add_option("--durable", line->durable,
+                          "a durable consumer that keeps its place (default: read the stream "
+                          "from its first record)");
     CLI::Option* count =
-        line->subscribe->add_option("--count", line->count, "stop after this many records");
-    line->subscribe
+        subscribe->add_option("--count", line->count, "stop after this many records");
+    subscribe
         ->add_option("--duration", line->durationText,
                      "stop after this long: seconds, or with s, m or h")
         ->excludes(count);
-    line->subscribe
+    subscribe
         ->add_option("--idle", line->idle,
-                     "without --count or --duration: stop after this many seconds "
-                     "without a record")
+                     "without --count or --duration: stop after this many seconds without a "
+                     "record")
         ->capture_default_str();
-    for (CLI::App* command : {line->publish, line->subscribe}) {
+    for (CLI::App* command : {publish, subscribe}) {
         command->add_option("--stream", line->stream, "the JetStream stream")
             ->capture_default_str();
         command->add_option("--ca", line->caFile, "CA file (PEM) that verifies the server (TLS)");
@@ -278,31 +289,6 @@ std::shared_ptr<StreamCommandLine> AddStreamCommands(CLI::App& app) {
             "line; 3 a file that cannot be read or written; 5 the server could not be reached, "
             "refused the credentials or has no usable stream.");
     }
-    return line;
-}
-
-std::optional<int> RunStreamCommand(const StreamCommandLine& line, std::ostream& out,
-                                    std::ostream& err) {
-    if (*line.publish) {
-        return RunPublish(line, out, err);
-    }
-    if (*line.subscribe) {
-        StreamCommandLine parsed = line;
-        if (!line.durationText.empty()) {
-            const std::optional<double> seconds = ParseSeconds(line.durationText);
-            if (!seconds) {
-                err << "gnrecord: --duration: not a duration: " << line.durationText << "\n";
-                return kExitUsage;
-            }
-            parsed.duration = *seconds;
-        }
-        if (!(line.idle > 0.0)) {
-            err << "gnrecord: --idle takes positive seconds\n";
-            return kExitUsage;
-        }
-        return RunSubscribe(parsed, out, err);
-    }
-    return std::nullopt;
 }
 
 }  // namespace gn::record

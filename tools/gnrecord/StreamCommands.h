@@ -10,27 +10,15 @@
 #ifndef GNDECODER_TOOLS_GNRECORD_STREAMCOMMANDS_H_
 #define GNDECODER_TOOLS_GNRECORD_STREAMCOMMANDS_H_
 
-#include <memory>
-#include <optional>
-#include <ostream>
-
-namespace CLI {
-class App;
-}
+#include "CommandTable.h"
 
 namespace gn::record {
 
 // The server could not be reached, refused the credentials or has no usable stream.
 inline constexpr int kExitServer = 5;
 
-struct StreamCommandLine;
-
-// Adds publish and subscribe to `app`; the result holds their options until the run.
-std::shared_ptr<StreamCommandLine> AddStreamCommands(CLI::App& app);
-// Runs the stream command chosen on the command line and returns its exit code; nullopt when
-// the command line chose another command.
-std::optional<int> RunStreamCommand(const StreamCommandLine& line, std::ostream& out,
-                                    std::ostream& err);
+// Adds publish and subscribe to the table.
+void RegisterStreamCommands(CommandTable& table);
 
 }  // namespace gn::record
 
