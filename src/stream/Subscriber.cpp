@@ -1,6 +1,9 @@
 #include "GnDecoder/stream/Subscriber.h"
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
+#include <thread>
 #include <mutex>
 
 #include <GnDecoder/GnDecoder.h>
@@ -13,9 +16,33 @@ namespace gn::stream {
 namespace {
 
 constexpr std::size_t kKeptRejections = 10000;
+// The wait for messages: fetches answered at once, 1 ms apart at first, at most 8 ms apart.
+constexpr int kFirstPauseMs = 1;
+constexpr int kLongestPauseMs = 8;
+constexpr int kMaxFetchRounds = 1000000;
 constexpr int64_t kNanosPerMilli = 1000000;
+// How long a fetch waits for the server's immediate answer.
+constexpr int64_t kReplyWaitMs = 1000;
 // An ephemeral consumer whose subscriber vanished without a word is removed after this.
 constexpr int64_t kEphemeralInactiveNanos = 60LL * 1000 * kNanosPerMilli;
+
+// One fetch of up to `batch` messages that the server answers at once, with what it has.
+natsStatus FetchAvailable(natsSubscription* subscription, int batch, natsMsgList& list) {
+    jsFetchRequest request;
+    jsFetchRequest_Init(&request);
+    request.Batch = batch;
+    request.NoWait = true;
+    request.Expires = kReplyWaitMs * kNanosPerMilli;
+    return natsSubscription_FetchRequest(&list, subscription, &request);
+}
+
+// Messages already waiting in the subscription: the answer to a fetch that gave up before it
+// came (a slow server, a reconnect).
+int Waiting(natsSubscription* subscription) {
+    int messages = 0;
+    natsSubscription_GetPending(subscription, &messages, nullptr);
+    return messages;
+}
 
 }  // namespace
 
@@ -151,32 +178,43 @@ int Subscriber::Poll(const Handler& handler, int maxMessages, int timeoutMs) {
     if (impl.subscription == nullptr) {
         return -1;
     }
+    // Every fetch is one the server answers at once, so that no request stays behind at the
+    // server whose messages arrive after the fetch returned. Messages that did arrive late are
+    // taken one by one: the client library of Debian 12 overruns its list when one fetch both
+    // takes waiting messages and asks the server for more. The wait for the first message is a
+    // bounded series of fetches, closer together while messages flow.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int pause = kFirstPauseMs;
     int received = 0;
-    while (received < maxMessages) {
-        const int batch = std::min(impl.options.batch, maxMessages - received);
+    for (int round = 0; round < kMaxFetchRounds && received < maxMessages; ++round) {
+        const int batch = Waiting(impl.subscription) > 0
+                              ? 1
+                              : std::min(impl.options.batch, maxMessages - received);
         natsMsgList list{};
-        jsErrCode jsError = static_cast<jsErrCode>(0);
-        const natsStatus status =
-            natsSubscription_Fetch(&list, impl.subscription, batch, timeoutMs, &jsError);
-        if (status == NATS_TIMEOUT) {
-            break;
-        }
-        if (status != NATS_OK) {
-            impl.error = "cannot fetch from " + impl.options.filter + ": " +
-                         detail::Describe(status, jsError);
-            return received > 0 ? received : -1;
-        }
-        const int count = list.Count;
-        for (int i = 0; i < count; ++i) {
-            impl.Handle(list.Msgs[i], handler);
+        const natsStatus status = FetchAvailable(impl.subscription, batch, list);
+        if (status == NATS_OK && list.Count > 0) {
+            const int count = list.Count;
+            for (int i = 0; i < count; ++i) {
+                impl.Handle(list.Msgs[i], handler);
+            }
+            natsMsgList_Destroy(&list);
+            received += count;
+            pause = kFirstPauseMs;
+            if (count < batch) {
+                break;  // nothing more there now
+            }
+            continue;
         }
         natsMsgList_Destroy(&list);
-        received += count;
-        // Only the first fetch waits; the rest take what is already there.
-        timeoutMs = 1;
-        if (count < batch) {
+        if (status != NATS_OK && status != NATS_TIMEOUT && status != NATS_NOT_FOUND) {
+            impl.error = "cannot fetch from " + impl.options.filter + ": " + detail::Describe(status);
+            return received > 0 ? received : -1;
+        }
+        if (received > 0 || std::chrono::steady_clock::now() >= deadline) {
             break;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        pause = std::min(pause * 2, kLongestPauseMs);
     }
     return received;
 }

@@ -92,7 +92,8 @@ public:
     bool Ok() const;
     const std::string& Error() const;
 
-    // Fetches up to `maxMessages`, waiting at most `timeoutMs` for the first, and handles them.
+    // Fetches up to `maxMessages`, waiting at most `timeoutMs` for the first, and handles them
+    // (a server that does not answer at all adds at most a second).
     // Returns the number of messages received (delivered and rejected); 0 when none came in
     // time, -1 on a failure of the connection or the consumer (Error() says which).
     int Poll(const Handler& handler, int maxMessages, int timeoutMs);
