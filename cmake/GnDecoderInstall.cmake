@@ -7,6 +7,12 @@ set(gndecoder_installed_targets GnPlatform GnDecoder)
 if(TARGET GnDecoderUi)
     list(APPEND gndecoder_installed_targets GnDecoderUi)
 endif()
+if(TARGET GnDecoderRinex)
+    list(APPEND gndecoder_installed_targets GnDecoderRinex)
+endif()
+if(TARGET GnDecoderRtcm)
+    list(APPEND gndecoder_installed_targets GnDecoderRtcm)
+endif()
 if(TARGET GnDecoderStream)
     list(APPEND gndecoder_installed_targets GnDecoderStream)
 endif()
@@ -51,6 +57,22 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder.pc.in
     ${PROJECT_BINARY_DIR}/gndecoder.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/gndecoder.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# gndecoder-rinex.pc: the RINEX component.
+if(TARGET GnDecoderRinex)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder-rinex.pc.in
+        ${PROJECT_BINARY_DIR}/gndecoder-rinex.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/gndecoder-rinex.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
+
+# gndecoder-rtcm.pc: the RTCM component.
+if(TARGET GnDecoderRtcm)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder-rtcm.pc.in
+        ${PROJECT_BINARY_DIR}/gndecoder-rtcm.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/gndecoder-rtcm.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
 
 # gndecoder-stream.pc for the transport, when it is built.
 if(TARGET GnDecoderStream)

@@ -25,6 +25,8 @@ libdir=$(find "$prefix" -name 'libGnDecoder.so' -printf '%h\n' | head -n 1)
 headers="$prefix/include/GnDecoder"
 libraries=(libGnPlatform libGnDecoder)
 [ -e "$libdir/libGnDecoderUi.so" ] && libraries+=(libGnDecoderUi)
+[ -e "$libdir/libGnDecoderRinex.so" ] && libraries+=(libGnDecoderRinex)
+[ -e "$libdir/libGnDecoderRtcm.so" ] && libraries+=(libGnDecoderRtcm)
 [ -e "$libdir/libGnDecoderStream.so" ] && libraries+=(libGnDecoderStream)
 
 # Only what the public headers declare counts; paths of this machine are left out.

@@ -82,6 +82,10 @@ std::optional<int> RunStreamPublish(const StreamPublishLine& line, const DemoOpt
     if (line.url.empty()) {
         return std::nullopt;
     }
+    if (options.source) {
+        err << "gndecoder-demo: --publish simulates its stations; it takes no --rtcm\n";
+        return kExitUsage;
+    }
     if (line.stations < 1 || line.stations > 10000) {
         err << "gndecoder-demo: --stations: 1 to 10000\n";
         return kExitUsage;

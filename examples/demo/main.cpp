@@ -14,6 +14,9 @@
 #include <CLI/CLI.hpp>
 
 #include "Demo.h"
+#include "GnDecoder/rtcm/RtcmDecoder.h"
+#include "RinexFiles.h"
+#include "RtcmSource.h"
 #ifdef GNDECODER_DEMO_WITH_STREAM
 #include "StreamPublish.h"
 #endif
@@ -130,6 +133,9 @@ int Main(int argc, char** argv) {
     app.add_option("-o,--out", options.out, "the record file to write")->capture_default_str();
     app.add_option("--seed", options.seed, "seed of the simulated noise")->capture_default_str();
     app.add_option("--receiver", options.receiver, ReceiverList())->capture_default_str();
+    std::string rinexFolder;
+    app.add_option("--rinex", rinexFolder,
+                   "also write the run as hourly RINEX observation and navigation files there");
     app.add_flag("--progress", options.progress,
                  "show progress (always on for runs longer than an hour)");
     app.add_flag("--serial-registry", options.serialRegistry,
@@ -140,6 +146,12 @@ int Main(int argc, char** argv) {
     app.add_flag("--choose-receiver", choose,
                  "choose the simulated receiver in the receiver-type dialog first");
 #endif
+    std::string rtcm;
+    std::string rtcmTime;
+    app.add_option("--rtcm", rtcm,
+                   "decode an RTCM 3 stream instead of the simulator: a file, - or "
+                   "ntrip://user:password@host:port/mount");
+    app.add_option("--rtcm-time", rtcmTime, "the stream's approximate date, YYYY/MM/DD");
 #ifdef GNDECODER_DEMO_WITH_STREAM
     const auto publishLine = gn::demo::AddStreamPublishOptions(app);
 #endif
@@ -170,6 +182,19 @@ int Main(int argc, char** argv) {
         return kExitUsage;
     }
 
+    if (!rtcm.empty()) {
+        const std::optional<double> reference =
+            rtcmTime.empty() ? std::nullopt : gn::rtcm::ParseDate(rtcmTime);
+        if (!rtcmTime.empty() && !reference) {
+            std::cerr << "gndecoder-demo: --rtcm-time: not a date YYYY/MM/DD: " << rtcmTime << "\n";
+            return kExitUsage;
+        }
+        options.source = gn::demo::RtcmBlockSource(
+            rtcm, reference ? std::optional<double>(*reference + 43200.0) : std::nullopt);
+        options.sourceName =
+            "RTCM 3 stream " +
+            (rtcm.rfind("ntrip://", 0) == 0 ? rtcm.substr(rtcm.rfind('@') + 1) : rtcm);
+    }
     CatchStopSignals();
     options.stopSignal = &stopSignal;
 #ifdef GNDECODER_DEMO_WITH_STREAM
@@ -182,11 +207,15 @@ int Main(int argc, char** argv) {
         std::cerr << "gndecoder-demo: cannot write " << summary.writeError << "\n";
     }
     if (summary.writeFailed && summary.epochs == 0) {
-        return kExitFailed;  // nothing was simulated
+        return kExitFailed;  // nothing was decoded
     }
     gn::demo::PrintSummary(summary, options.out, std::cout);
     if (summary.stoppedBy != 0) {
         return StoppedExitCode(summary.stoppedBy);
+    }
+    if (summary.Succeeded() && !rinexFolder.empty() &&
+        !gn::demo::WriteRinexFiles(options.out, rinexFolder, std::cout, std::cerr)) {
+        return kExitFailed;
     }
     return summary.Succeeded() ? 0 : kExitFailed;
 }

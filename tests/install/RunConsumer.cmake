@@ -15,6 +15,12 @@ set(components "")
 if(WITH_UI)
     set(components "-DCONSUMER_WITH_UI=ON")
 endif()
+if(WITH_RINEX)
+    list(APPEND components "-DCONSUMER_WITH_RINEX=ON")
+endif()
+if(WITH_RTCM)
+    list(APPEND components "-DCONSUMER_WITH_RTCM=ON")
+endif()
 if(WITH_STREAM)
     list(APPEND components "-DCONSUMER_WITH_STREAM=ON")
 endif()
@@ -35,6 +41,24 @@ if(PKG_CONFIG)
         RESULT_VARIABLE result OUTPUT_VARIABLE flags)
     if(NOT result EQUAL 0 OR NOT flags MATCHES "-lGnDecoder")
         message(FATAL_ERROR "pkg-config does not find gndecoder: ${flags}")
+    endif()
+endif()
+
+# pkg-config sees the RINEX component.
+if(PKG_CONFIG AND WITH_RINEX)
+    execute_process(COMMAND ${PKG_CONFIG} --libs --cflags gndecoder-rinex
+        RESULT_VARIABLE result OUTPUT_VARIABLE flags)
+    if(NOT result EQUAL 0 OR NOT flags MATCHES "-lGnDecoderRinex")
+        message(FATAL_ERROR "pkg-config does not find gndecoder-rinex: ${flags}")
+    endif()
+endif()
+
+# pkg-config sees the RTCM component.
+if(PKG_CONFIG AND WITH_RTCM)
+    execute_process(COMMAND ${PKG_CONFIG} --libs --cflags gndecoder-rtcm
+        RESULT_VARIABLE result OUTPUT_VARIABLE flags)
+    if(NOT result EQUAL 0 OR NOT flags MATCHES "-lGnDecoderRtcm")
+        message(FATAL_ERROR "pkg-config does not find gndecoder-rtcm: ${flags}")
     endif()
 endif()
 

@@ -12,6 +12,8 @@
 #include "CommandTable.h"
 #include "Commands.h"
 #include "Output.h"
+#include "RinexCommands.h"
+#include "RtcmCommands.h"
 #ifdef GNRECORD_WITH_STREAM
 #include "StreamCommands.h"
 #endif
@@ -25,6 +27,8 @@ using gn::record::kExitUsage;
 // Every command file's registration, one line each.
 constexpr gn::record::Registration kRegistrations[] = {
     gn::record::RegisterRecordCommands,
+    gn::record::RegisterRinexCommands,
+    gn::record::RegisterRtcmCommands,
 #ifdef GNRECORD_WITH_STREAM
     gn::record::RegisterStreamCommands,
 #endif
