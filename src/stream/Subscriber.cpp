@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
-#include <thread>
 #include <mutex>
+#include <thread>
 
 #include <GnDecoder/GnDecoder.h>
 
@@ -207,7 +207,8 @@ int Subscriber::Poll(const Handler& handler, int maxMessages, int timeoutMs) {
         }
         natsMsgList_Destroy(&list);
         if (status != NATS_OK && status != NATS_TIMEOUT && status != NATS_NOT_FOUND) {
-            impl.error = "cannot fetch from " + impl.options.filter + ": " + detail::Describe(status);
+            impl.error =
+                "cannot fetch from " + impl.options.filter + ": " + detail::Describe(status);
             return received > 0 ? received : -1;
         }
         if (received > 0 || std::chrono::steady_clock::now() >= deadline) {
