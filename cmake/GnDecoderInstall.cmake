@@ -13,6 +13,9 @@ endif()
 if(TARGET GnDecoderRtcm)
     list(APPEND gndecoder_installed_targets GnDecoderRtcm)
 endif()
+if(TARGET GnDecoderStream)
+    list(APPEND gndecoder_installed_targets GnDecoderStream)
+endif()
 
 install(TARGETS ${gndecoder_installed_targets}
     EXPORT GnDecoderTargets
@@ -25,6 +28,10 @@ set(gndecoder_header_excludes)
 if(NOT TARGET GnDecoderUi)
     list(APPEND gndecoder_header_excludes
         PATTERN "ui" EXCLUDE PATTERN "GnDecoderUi.h" EXCLUDE)
+endif()
+if(NOT TARGET GnDecoderStream)
+    list(APPEND gndecoder_header_excludes
+        PATTERN "stream" EXCLUDE PATTERN "GnDecoderStream.h" EXCLUDE)
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/GnDecoder
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
@@ -64,5 +71,13 @@ if(TARGET GnDecoderRtcm)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder-rtcm.pc.in
         ${PROJECT_BINARY_DIR}/gndecoder-rtcm.pc @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/gndecoder-rtcm.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
+
+# gndecoder-stream.pc for the transport, when it is built.
+if(TARGET GnDecoderStream)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder-stream.pc.in
+        ${PROJECT_BINARY_DIR}/gndecoder-stream.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/gndecoder-stream.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endif()

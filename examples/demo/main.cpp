@@ -17,6 +17,9 @@
 #include "GnDecoder/rtcm/RtcmDecoder.h"
 #include "RinexFiles.h"
 #include "RtcmSource.h"
+#ifdef GNDECODER_DEMO_WITH_STREAM
+#include "StreamPublish.h"
+#endif
 
 #ifdef GNDECODER_DEMO_WITH_DIALOG
 #include <QApplication>
@@ -149,6 +152,9 @@ int Main(int argc, char** argv) {
                    "decode an RTCM 3 stream instead of the simulator: a file, - or "
                    "ntrip://user:password@host:port/mount");
     app.add_option("--rtcm-time", rtcmTime, "the stream's approximate date, YYYY/MM/DD");
+#ifdef GNDECODER_DEMO_WITH_STREAM
+    const auto publishLine = gn::demo::AddStreamPublishOptions(app);
+#endif
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -191,6 +197,11 @@ int Main(int argc, char** argv) {
     }
     CatchStopSignals();
     options.stopSignal = &stopSignal;
+#ifdef GNDECODER_DEMO_WITH_STREAM
+    if (auto code = gn::demo::RunStreamPublish(*publishLine, options, std::cout, std::cerr)) {
+        return *code == 0 && stopSignal.load() != 0 ? StoppedExitCode(stopSignal.load()) : *code;
+    }
+#endif
     const gn::demo::DemoSummary summary = gn::demo::RunDemo(options, std::cerr);
     if (summary.writeFailed) {
         std::cerr << "gndecoder-demo: cannot write " << summary.writeError << "\n";

@@ -9,6 +9,9 @@
 #ifdef CONSUMER_WITH_RTCM
 #include <GnDecoder/GnDecoderRtcm.h>
 #endif
+#ifdef CONSUMER_WITH_STREAM
+#include <GnDecoder/GnDecoderStream.h>
+#endif
 
 #include <cstdio>
 
@@ -40,6 +43,9 @@ int main() {
     decoder.Feed(frame);
     decoder.Finish();
     ok = ok && positions == 1;
+#endif
+#ifdef CONSUMER_WITH_STREAM
+    ok = ok && gn::stream::MaskedUrl("nats://gn:pw@host:4222") == "nats://gn:***@host:4222";
 #endif
     std::puts(ok ? "consumer ok" : "consumer failed");
     return ok ? 0 : 1;
