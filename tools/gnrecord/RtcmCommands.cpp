@@ -90,7 +90,7 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
     }
     const rtcm::DecodeCounts& counts = decoder.Counts();
     report << input->Name() << " -> " << options.out << ": " << writer.Records() << " records, "
-        << writer.BytesWritten() << " bytes\n";
+           << writer.BytesWritten() << " bytes\n";
     PrintCounts(counts, positions, report);
     report << "time: " << decoder.TimeStatus() << "\n";
     if (stoppedBy != 0) {
