@@ -119,18 +119,7 @@ std::optional<int> RunStreamPublish(const StreamPublishLine& line, const DemoOpt
             stations.emplace_back([&, i] { RunStation(i, options, publisher, blocks); });
         }
     }
-    // What the server did not acknowledge is published again; its message id keeps it single.
-    std::vector<stream::PublishFailure> failures;
-    for (int round = 0; round < 3; ++round) {
-        const bool flushed = publisher.Flush(10000);
-        failures = publisher.TakeFailures();
-        if (flushed && failures.empty()) {
-            break;
-        }
-        for (const stream::PublishFailure& failure : failures) {
-            publisher.Retry(failure);
-        }
-    }
+    const std::vector<stream::PublishFailure> failures = publisher.FlushAndRetry(10000, 3);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const stream::PublisherCounts counts = publisher.Counts();

@@ -286,6 +286,21 @@ PublisherCounts Publisher::Counts() const {
             impl_->failed.load(), impl_->navigation.load()};
 }
 
+std::vector<PublishFailure> Publisher::FlushAndRetry(int timeoutMs, int rounds) {
+    std::vector<PublishFailure> failures;
+    for (int round = 0; round < rounds; ++round) {
+        const bool flushed = Flush(timeoutMs);
+        failures = TakeFailures();
+        if (flushed && failures.empty()) {
+            break;
+        }
+        for (const PublishFailure& failure : failures) {
+            Retry(failure);
+        }
+    }
+    return failures;
+}
+
 std::vector<PublishFailure> Publisher::TakeFailures() {
     std::lock_guard lock(impl_->mutex);
     std::vector<PublishFailure> taken(std::make_move_iterator(impl_->failures.begin()),

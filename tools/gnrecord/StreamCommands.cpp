@@ -101,19 +101,7 @@ int RunPublish(const StreamCommandLine& line, std::ostream& out, std::ostream& e
         publisher.PublishRecord(line.station, record->bytes);
         ++records;
     }
-    // What the server did not acknowledge is published again under its message id: a record
-    // that had arrived after all is stored once.
-    std::vector<stream::PublishFailure> failures;
-    for (int round = 0; round < 3; ++round) {
-        const bool flushed = publisher.Flush(10000);
-        failures = publisher.TakeFailures();
-        if (flushed && failures.empty()) {
-            break;
-        }
-        for (const stream::PublishFailure& failure : failures) {
-            publisher.Retry(failure);
-        }
-    }
+    const std::vector<stream::PublishFailure> failures = publisher.FlushAndRetry(10000, 3);
     const stream::PublisherCounts counts = publisher.Counts();
     out << records << " records from " << line.file << " published to gn." << line.network << "."
         << line.station << ".* on " << connection->Url() << " (" << counts.duplicates

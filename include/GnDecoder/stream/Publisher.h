@@ -92,6 +92,10 @@ public:
     // Waits until every publish is acknowledged. False when some were not within `timeoutMs`;
     // those become failures.
     bool Flush(int timeoutMs);
+    // Flushes, then publishes again every failure under its message id (a record that had
+    // arrived after all is stored once), for at most `rounds` rounds of `timeoutMs` each;
+    // returns the failures of the last round, empty when everything is stored.
+    std::vector<PublishFailure> FlushAndRetry(int timeoutMs, int rounds);
 
     PublisherCounts Counts() const;
     // The failures so far (at most the newest 10000), oldest first; the list is emptied.
