@@ -15,6 +15,10 @@
 namespace gn::python {
 namespace {
 
+// Every block class is declared with py::multiple_inheritance(): the blocks reach their common
+// bases through virtual inheritance, so a base's address differs from the block's and pybind11
+// must convert through the casts it records instead of reusing the block's address.
+
 // ---- Byte format ----------------------------------------------------------------------------
 
 py::bytes Store(ADataBlock& block) {
@@ -567,14 +571,15 @@ void BindBlocks(py::module_& module) {
              "loads one whole record; RecordError when the library refuses it")
         .def("clone", [](ADataBlock& b) { return TakeBlock(b.Clone()); });
 
-    py::class_<RawObsBlock, ADataBlock, BlockHolder<RawObsBlock>> raw(module, "RawObsBlock",
-                                                                      "an observation epoch");
+    py::class_<RawObsBlock, ADataBlock, BlockHolder<RawObsBlock>> raw(
+        module, "RawObsBlock", "an observation epoch", py::multiple_inheritance());
     raw.def(py::init([] { return BlockHolder<RawObsBlock>(new RawObsBlock()); }));
     BindObservationReads(raw);
     BindObservationWrites(raw);
 
     QualityClass quality(module, "QualityProcObsBlock",
-                         "an observation epoch with ambiguity results per satellite slot");
+                         "an observation epoch with ambiguity results per satellite slot",
+                         py::multiple_inheritance());
     quality.def(py::init([] { return BlockHolder<QualityProcObsBlock>(new QualityProcObsBlock()); }))
         .def(py::init([](RawObsBlock& source) {
                  return BlockHolder<QualityProcObsBlock>(new QualityProcObsBlock(&source));
@@ -582,14 +587,14 @@ void BindBlocks(py::module_& module) {
              py::arg("source"), "the epoch of `source`, every result 0");
     BindQuality(quality);
 
-    py::class_<RawEphBlock, ADataBlock, BlockHolder<RawEphBlock>> gps(module, "RawEphBlock",
-                                                                      "a GPS broadcast ephemeris");
+    py::class_<RawEphBlock, ADataBlock, BlockHolder<RawEphBlock>> gps(
+        module, "RawEphBlock", "a GPS broadcast ephemeris", py::multiple_inheritance());
     BindRecordFields(gps);
     gps.def_property("ignore_local_time", &RawEphBlock::GetIgnoreLocalTime,
                      &RawEphBlock::SetIgnoreLocalTime);
 
     py::class_<RawEphGloBlock, ADataBlock, BlockHolder<RawEphGloBlock>> glonass(
-        module, "RawEphGloBlock", "a GLONASS broadcast ephemeris");
+        module, "RawEphGloBlock", "a GLONASS broadcast ephemeris", py::multiple_inheritance());
     BindRecordFields(glonass);
     glonass.def_property(
         "flag1", [](RawEphGloBlock& b) { return static_cast<int>(b.GetEph()->flag1); },
