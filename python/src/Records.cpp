@@ -58,7 +58,7 @@ void Write(const std::string& path, const py::iterable& blocks) {
         ThrowWriterError(writer);
     }
     for (py::handle item : blocks) {
-        NotifyData* block = py::isinstance(item, blockType) ? py::cast<NotifyData*>(item) : nullptr;
+        ADataBlock* block = py::isinstance(item, blockType) ? py::cast<ADataBlock*>(item) : nullptr;
         if (block == nullptr || !RecordClassOf(*block)) {
             writer.Discard();
             throw py::type_error(py::repr(item).cast<std::string>() + " has no byte format");
