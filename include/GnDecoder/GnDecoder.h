@@ -10,6 +10,7 @@
 #include "GnDecoder/framework/BlockTypes.h"
 #include "GnDecoder/framework/Gps_Time.h"
 #include "GnDecoder/framework/RecordFormat.h"
+#include "GnDecoder/framework/RecordLayout.h"
 #include "GnDecoder/framework/RefCount.h"
 #include "GnDecoder/framework/SOArchive.h"
 #include "GnDecoder/framework/SemaphoreProvider.h"
@@ -33,5 +34,7 @@
 #include "GnDecoder/status/VoltageBlock.h"
 #include "GnDecoder/status/WAASData.h"
 #include "GnDecoder/status/WeatherData.h"
+
+#include "GnDecoder/records/RecordFile.h"
 
 #endif  // GNDECODER_GNDECODER_H_

@@ -1,0 +1,345 @@
+#include "GnDecoder/records/RecordFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "GnDecoder/framework/SOArchive.h"
+#include "GnDecoder/navigation/RawEphBlock.h"
+#include "GnDecoder/navigation/RawEphGloBlock.h"
+#include "GnDecoder/observations/QualityProcObsBlock.h"
+#include "GnDecoder/observations/RawObsBlock.h"
+#include "framework/Decimal.h"
+
+namespace gn {
+namespace {
+
+using detail::Decimal;
+
+// Large enough that reads are few, and always more than the longest record.
+constexpr std::size_t kReadBuffer = 1 << 20;
+constexpr std::size_t kWriteBuffer = 1 << 20;
+static_assert(kReadBuffer >= kMaxRecordLength);
+
+std::string Describe(const std::string& name, int error) {
+    return name + ": " + std::strerror(error);
+}
+
+NotifyData* NewBlock(RecordClass recordClass) {
+    switch (recordClass) {
+        case RecordClass::kRawObs:
+            return new RawObsBlock();
+        case RecordClass::kQualityProcObs:
+            return new QualityProcObsBlock();
+        case RecordClass::kRawEph:
+            return new RawEphBlock();
+        case RecordClass::kRawEphGlo:
+            return new RawEphGloBlock();
+    }
+    return nullptr;
+}
+
+// Writes all of `bytes`, through interruptions and partial writes; the error number or 0.
+int WriteAll(int fd, std::span<const unsigned char> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+}  // namespace
+
+RecordFileReader::RecordFileReader(const std::string& path) : name_(path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error_ = Describe(path, errno);
+        return;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        error_ = Describe(path, EISDIR);
+        return;
+    }
+    fd_ = fd;
+    owned_ = true;
+}
+
+RecordFileReader::RecordFileReader(int fd, std::string name) : fd_(fd), name_(std::move(name)) {
+    if (fd_ < 0) {
+        error_ = Describe(name_, EBADF);
+    }
+}
+
+RecordFileReader::RecordFileReader(RecordFileReader&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      owned_(std::exchange(other.owned_, false)),
+      atEnd_(other.atEnd_),
+      name_(std::move(other.name_)),
+      error_(std::move(other.error_)),
+      buffer_(std::move(other.buffer_)),
+      begin_(other.begin_),
+      end_(other.end_),
+      offset_(other.offset_),
+      fault_(std::move(other.fault_)) {}
+
+RecordFileReader& RecordFileReader::operator=(RecordFileReader&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+        owned_ = std::exchange(other.owned_, false);
+        atEnd_ = other.atEnd_;
+        name_ = std::move(other.name_);
+        error_ = std::move(other.error_);
+        buffer_ = std::move(other.buffer_);
+        begin_ = other.begin_;
+        end_ = other.end_;
+        offset_ = other.offset_;
+        fault_ = std::move(other.fault_);
+    }
+    return *this;
+}
+
+RecordFileReader::~RecordFileReader() {
+    Close();
+}
+
+void RecordFileReader::Close() {
+    if (owned_ && fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = -1;
+    owned_ = false;
+}
+
+// Moves the bytes not yet delivered to the front and reads until the buffer is full or the
+// data end. False on a read error, which becomes the fault.
+bool RecordFileReader::Fill() {
+    if (buffer_.empty()) {
+        buffer_.resize(kReadBuffer);
+    }
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+    while (end_ < buffer_.size() && !atEnd_) {
+        const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fault_ = RecordFileFault{offset_, Describe(name_, errno)};
+            return false;
+        }
+        if (got == 0) {
+            atEnd_ = true;
+        }
+        end_ += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+std::optional<RecordFileRecord> RecordFileReader::Next() {
+    if (!IsOpen() || fault_) {
+        return std::nullopt;
+    }
+    if (end_ - begin_ < kMaxRecordLength && !atEnd_ && !Fill()) {
+        return std::nullopt;
+    }
+    const std::span<const unsigned char> rest(buffer_.data() + begin_, end_ - begin_);
+    if (rest.empty()) {
+        return std::nullopt;
+    }
+    RecordFileRecord record;
+    record.offset = offset_;
+    record.measure = MeasureRecord(rest);
+    if (!record.measure.Accepted()) {
+        fault_ = RecordFileFault{offset_, record.measure.Reason()};
+        return std::nullopt;
+    }
+    record.bytes = rest.first(record.measure.length);
+    begin_ += record.measure.length;
+    offset_ += record.measure.length;
+    return record;
+}
+
+NotifyData* LoadRecordBlock(const RecordFileRecord& record, std::string* reason) {
+    NotifyData* block = NewBlock(record.measure.recordClass);
+    // Serialize only reads in load mode; the archive takes a mutable pointer by its interface.
+    auto* start = const_cast<unsigned char*>(record.bytes.data());
+    SOArchive archive(start, static_cast<int>(record.bytes.size()), SOArchive::kLoad);
+    const int loaded = block->Serialize(archive);
+    const auto consumed = static_cast<std::size_t>(archive.cursor - archive.buffer);
+    if (loaded == 1 && consumed == record.bytes.size()) {
+        return block;
+    }
+    if (reason != nullptr) {
+        *reason = loaded != 1
+                      ? "the library refused the " + record.measure.KindAndVersion() + " record"
+                      : "the library read " + Decimal(consumed) + " of the " +
+                            Decimal(record.bytes.size()) + " bytes of the " +
+                            record.measure.KindAndVersion() + " record";
+    }
+    block->Delete();
+    return nullptr;
+}
+
+std::optional<RecordClass> RecordClassOf(NotifyData& block) {
+    if (dynamic_cast<QualityProcObsBlock*>(&block) != nullptr) {
+        return RecordClass::kQualityProcObs;
+    }
+    if (dynamic_cast<RawObsBlock*>(&block) != nullptr) {
+        return RecordClass::kRawObs;
+    }
+    if (dynamic_cast<RawEphBlock*>(&block) != nullptr) {
+        return RecordClass::kRawEph;
+    }
+    if (dynamic_cast<RawEphGloBlock*>(&block) != nullptr) {
+        return RecordClass::kRawEphGlo;
+    }
+    return std::nullopt;
+}
+
+RecordFileWriter::~RecordFileWriter() {
+    Discard();
+}
+
+bool RecordFileWriter::Fail(const std::string& what, int error) {
+    if (error_.empty()) {
+        error_ = Describe(what, error);
+    }
+    return false;
+}
+
+bool RecordFileWriter::Open(const std::string& path) {
+    Discard();
+    error_.clear();
+    bytes_ = 0;
+    records_ = 0;
+    target_ = path;
+    pending_.reserve(kWriteBuffer);
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A device, a pipe or a terminal cannot be replaced by a rename: write into it.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return Fail(path, errno);
+        }
+        fd_ = fd;
+        return true;
+    }
+    std::string pattern = path + ".partial-XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return Fail(path, errno);
+    }
+    // mkostemp creates the file for its owner only; give it what a new file would have, or
+    // the mode of the file it replaces.
+    ::fchmod(fd, exists ? existing.st_mode & 07777 : 0644);
+    fd_ = fd;
+    temporary_ = pattern;
+    return true;
+}
+
+bool RecordFileWriter::Write(NotifyData& block) {
+    const int size = block.BinarySize();
+    if (size <= 0) {
+        return false;
+    }
+    scratch_.resize(static_cast<std::size_t>(size));
+    SOArchive archive(scratch_.data(), size, SOArchive::kStore);
+    if (block.Serialize(archive) != 1) {
+        if (error_.empty()) {
+            error_ = target_ + ": a block could not be stored";
+        }
+        return false;
+    }
+    // BinarySize may be more than the record (an ephemeris reserves room): write what was stored.
+    const auto stored = static_cast<std::size_t>(archive.cursor - archive.buffer);
+    return WriteBytes(std::span<const unsigned char>(scratch_).first(stored));
+}
+
+bool RecordFileWriter::WriteBytes(std::span<const unsigned char> record) {
+    if (!IsOpen() || !error_.empty()) {
+        return false;
+    }
+    if (pending_.size() + record.size() > kWriteBuffer && !Flush()) {
+        return false;
+    }
+    pending_.insert(pending_.end(), record.begin(), record.end());
+    bytes_ += record.size();
+    ++records_;
+    return true;
+}
+
+bool RecordFileWriter::Flush() {
+    const int error = WriteAll(fd_, pending_);
+    pending_.clear();
+    return error == 0 || Fail(target_, error);
+}
+
+bool RecordFileWriter::Finish(const std::string& path) {
+    if (!IsOpen()) {
+        return error_.empty() ? Fail(path, EBADF) : false;
+    }
+    if (!error_.empty() || !Flush()) {
+        Discard();
+        return false;
+    }
+    if (::fsync(fd_) != 0 && errno != EINVAL) {
+        Fail(target_, errno);
+        Discard();
+        return false;
+    }
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) {
+        Fail(target_, errno);
+        Discard();
+        return false;
+    }
+    if (temporary_.empty()) {
+        return true;  // written straight into a device or pipe
+    }
+    if (::rename(temporary_.c_str(), path.c_str()) != 0) {
+        Fail(path, errno);
+        Discard();
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+bool RecordFileWriter::Commit() {
+    return Finish(target_);
+}
+
+bool RecordFileWriter::KeepAs(const std::string& path) {
+    return Finish(path);
+}
+
+void RecordFileWriter::Discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+    pending_.clear();
+}
+
+}  // namespace gn
