@@ -35,22 +35,32 @@ py::bytes Store(ADataBlock& block) {
             static_cast<std::size_t>(archive.cursor - archive.buffer)};
 }
 
-// Loads one whole record into the block; a refused record, or bytes left over, raise
-// RecordError and leave the block as the library leaves it after a refusal.
+// Loads one whole record of the block's class into it. A record the library refuses, one of
+// another class, or bytes after the record raise RecordError; the block then keeps its values.
 void Load(ADataBlock& block, const py::bytes& data) {
-    if (block.BinarySize() <= 0) {
+    const std::optional<RecordClass> own = RecordClassOf(block);
+    if (!own) {
         throw py::type_error("this block has no byte format");
     }
-    const std::string_view bytes = data;
-    std::vector<unsigned char> buffer(bytes.begin(), bytes.end());
-    SOArchive archive(buffer.data(), static_cast<int>(buffer.size()), SOArchive::kLoad);
-    if (block.Serialize(archive) != 1) {
-        ThrowRecordError("<bytes>", 0, "the library refuses the record");
+    const std::string_view text = data;
+    std::vector<unsigned char> buffer(text.begin(), text.end());
+    const RecordMeasure measure = MeasureRecord(buffer);
+    if (!measure.Accepted()) {
+        ThrowRecordError("<bytes>", 0, measure.Reason());
     }
-    const auto consumed = static_cast<std::size_t>(archive.cursor - archive.buffer);
-    if (consumed != buffer.size()) {
-        ThrowRecordError("<bytes>", consumed,
-                         std::to_string(buffer.size() - consumed) + " bytes after the record");
+    if (measure.recordClass != *own) {
+        ThrowRecordError("<bytes>", 0,
+                         "a " + measure.KindAndVersion() + " record, not one of this block's class");
+    }
+    if (measure.length != buffer.size()) {
+        ThrowRecordError("<bytes>", measure.length,
+                         std::to_string(buffer.size() - measure.length) + " bytes after the " +
+                             measure.KindAndVersion() + " record");
+    }
+    SOArchive archive(buffer.data(), static_cast<int>(buffer.size()), SOArchive::kLoad);
+    if (block.Serialize(archive) != 1 ||
+        static_cast<std::size_t>(archive.cursor - archive.buffer) != buffer.size()) {
+        ThrowRecordError("<bytes>", 0, "the library refuses the " + measure.KindAndVersion() + " record");
     }
 }
 

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "GnDecoder/GnDecoder.h"
-#include "InterimRecordFile.h"
 
 namespace gn::python {
 

@@ -102,7 +102,7 @@ def test_loading_bytes_the_library_refuses_raises(data):
 
 def test_loading_a_record_with_bytes_after_it_raises():
     data = make_gps_ephemeris().store()
-    with pytest.raises(gndecoder.RecordError, match="after the record"):
+    with pytest.raises(gndecoder.RecordError, match="bytes after the"):
         gndecoder.RawEphBlock().load(data + b"\0")
 
 
