@@ -49,16 +49,17 @@ Constellation::Constellation() : latitude_(46.95 * kDegree), longitude_(7.45 * k
     station_ = StationPosition(latitude_, longitude_, 560.0);
     for (int i = 0; i < 31; ++i) {
         const GpsSlot& slot = kGpsSlots[i];
-        satellites_.push_back({GnssSystem::kGps, i + 1, 0, slot.l2c, kGpsRadius, 55.0 * kDegree,
+        satellites_.push_back({GnssSystem::kGps, rinex::SatelliteId(rinex::System::kGps, i + 1), 0,
+                               slot.l2c, kGpsRadius, 55.0 * kDegree,
                                (60.0 * slot.plane + 17.0) * kDegree,
                                (360.0 / 5.2 * slot.position + 23.0 * slot.plane) * kDegree});
     }
     for (int slot = 1; slot <= 24; ++slot) {
         const int plane = (slot - 1) / 8;
-        satellites_.push_back({GnssSystem::kGlonass, kGlonassIdOffset + slot,
-                               kGlonassChannels[slot - 1], false, kGlonassRadius, 64.8 * kDegree,
-                               (120.0 * plane + 75.0) * kDegree,
-                               (45.0 * ((slot - 1) % 8) + 15.0 * plane) * kDegree});
+        satellites_.push_back(
+            {GnssSystem::kGlonass, rinex::SatelliteId(rinex::System::kGlonass, slot),
+             kGlonassChannels[slot - 1], false, kGlonassRadius, 64.8 * kDegree,
+             (120.0 * plane + 75.0) * kDegree, (45.0 * ((slot - 1) % 8) + 15.0 * plane) * kDegree});
     }
 }
 

@@ -2,8 +2,8 @@
 // orbits seen from one fixed station, giving each satellite's azimuth, elevation, range, range
 // rate and earth-fixed position at any time of the run.
 //
-// Satellite identifiers: GPS satellites by their number (1 to 31), GLONASS satellites by slot
-// plus 37 (38 to 61).
+// Satellite identifiers follow the library's convention (GnDecoder/rinex/SatelliteId.h): GPS
+// satellites by their number (1 to 31), GLONASS satellites by slot plus 37 (38 to 61).
 //
 // Thread-safety: immutable after construction.
 
@@ -14,10 +14,12 @@
 #include <cstddef>
 #include <vector>
 
+#include "GnDecoder/rinex/SatelliteId.h"
+
 namespace gn::demo {
 
 inline constexpr double kSpeedOfLight = 299792458.0;
-inline constexpr int kGlonassIdOffset = 37;
+inline constexpr int kGlonassIdOffset = rinex::kGlonassIdOffset;
 
 enum class GnssSystem { kGps, kGlonass };
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "GnDecoder/rinex/EphemerisFields.h"
+
 namespace gn::demo {
 namespace {
 
@@ -203,84 +205,79 @@ void SimulatedReceiver::PublishObservations(long epoch, std::span<const Satellit
     publish(processed);
 }
 
-// GPS ephemerides, in the order the demo's decoder fills KeplerData: int1 satellite, int2
-// week, real1 toe, real2 sqrt(A), real3 e, real4 i0, real5 Omega0, real6 omega, real7 M0,
-// real8 delta n, real9 IDOT, real10 Omega dot, real11-real16 cuc, cus, crc, crs, cic, cis,
-// real17-real19 af0, af1, af2, real20 TGD, int3 IODE, real21 toc, int4 IODC, int5 health,
-// int6 URA index, int7 fit interval flag, real22 transmission time.
+// GPS ephemerides, their fields named by the library's convention
+// (GnDecoder/rinex/EphemerisFields.h).
 KeplerData SimulatedReceiver::GpsEphemeris(const Satellite& satellite, long epoch) {
     const Gps_Time now = TimeOf(epoch);
     const double toe = std::floor(now.sec / kGpsEphemerisInterval) * kGpsEphemerisInterval;
-    KeplerData k;
-    k.int1 = satellite.id;
-    k.int2 = now.week;
-    k.real1 = toe;
-    k.real2 = std::sqrt(satellite.radius);
-    k.real3 = 0.002 + 0.0005 * (satellite.id % 7);
-    k.real4 = satellite.inclination;
-    k.real5 = satellite.node;
-    k.real6 = 0.3 * (satellite.id % 5);
-    k.real7 = satellite.latitude;
-    k.real8 = 4.5e-9;
-    k.real9 = 1.0e-10;
-    k.real10 = -8.0e-9;
-    k.real11 = 1.0e-6 + Noise(1.0e-7);
-    k.real12 = 8.0e-6 + Noise(1.0e-7);
-    k.real13 = 200.0 + Noise(5.0);
-    k.real14 = 20.0 + Noise(1.0);
-    k.real15 = 5.0e-8 + Noise(1.0e-9);
-    k.real16 = -3.0e-8 + Noise(1.0e-9);
-    k.real17 = 1.0e-4 * (satellite.id % 9 - 4);
-    k.real18 = 1.0e-12 * (satellite.id % 3);
-    k.real19 = 0.0;
-    k.real20 = -1.0e-8 + 1.0e-9 * (satellite.id % 4);
-    k.int3 = static_cast<int>(toe / kGpsEphemerisInterval) % 256;
-    k.real21 = toe;
-    k.int4 = k.int3;
-    k.int5 = 0;
-    k.int6 = 2;
-    k.int7 = 0;
-    k.real22 = now.sec;
-    return k;
+    rinex::GpsEphemerisFields k;
+    k.prn = satellite.id;
+    k.week = now.week;
+    k.toe = toe;
+    k.sqrtA = std::sqrt(satellite.radius);
+    k.e = 0.002 + 0.0005 * (satellite.id % 7);
+    k.i0 = satellite.inclination;
+    k.omega0 = satellite.node;
+    k.omega = 0.3 * (satellite.id % 5);
+    k.m0 = satellite.latitude;
+    k.deltaN = 4.5e-9;
+    k.idot = 1.0e-10;
+    k.omegaDot = -8.0e-9;
+    k.cuc = 1.0e-6 + Noise(1.0e-7);
+    k.cus = 8.0e-6 + Noise(1.0e-7);
+    k.crc = 200.0 + Noise(5.0);
+    k.crs = 20.0 + Noise(1.0);
+    k.cic = 5.0e-8 + Noise(1.0e-9);
+    k.cis = -3.0e-8 + Noise(1.0e-9);
+    k.af0 = 1.0e-4 * (satellite.id % 9 - 4);
+    k.af1 = 1.0e-12 * (satellite.id % 3);
+    k.af2 = 0.0;
+    k.tgd = -1.0e-8 + 1.0e-9 * (satellite.id % 4);
+    k.iode = static_cast<int>(toe / kGpsEphemerisInterval) % 256;
+    k.toc = toe;
+    k.iodc = k.iode;
+    k.health = 0;
+    k.uraIndex = 2;
+    k.fitIntervalFlag = 0;
+    k.transmissionTime = now.sec;
+    return rinex::ToKepler(k);
 }
 
-// GLONASS ephemerides: earth-fixed position, velocity and acceleration in km, km/s, km/s^2;
-// real1 tb (seconds of day), float1 tau_n, float2 gamma_n, int1 slot, byte1 health, byte2
-// frequency channel, byte3 age, byte4 P1, byte5 modification, flag1 P2, uint1 tk, uint2 day
-// of the four-year interval, word1 NT, int2 N4, int3 FT, byte6 Bn, byte7 P, word2 NA, int4
-// tau_c (ns), byte8 P4, real2 tau_c, real3 tau_gps.
+// GLONASS ephemerides by the same convention: earth-fixed position, velocity and acceleration
+// in km, km/s, km/s^2, times of the Moscow day.
 GlonassEph SimulatedReceiver::GlonassEphemeris(const SatelliteView& view, long epoch) {
+    constexpr int kLeapSeconds = 18;
     const Gps_Time now = TimeOf(epoch);
-    const double secondsOfDay = std::fmod(now.sec + 10800.0 - 18.0, 86400.0);
-    GlonassEph g;
+    const rinex::GlonassDay day = rinex::GlonassDayOf(now, kLeapSeconds);
+    rinex::GlonassEphemerisFields g;
     for (int k = 0; k < 3; ++k) {
         g.position[k] = view.position[k] / 1000.0;
         g.velocity[k] = view.velocity[k] / 1000.0;
         g.acceleration[k] = static_cast<float>(Noise(2.0e-9));
     }
-    g.real1 = std::floor(secondsOfDay / 900.0) * 900.0;
-    g.float1 = static_cast<float>(1.0e-5 * ((view.satellite->id % 11) - 5));
-    g.float2 = static_cast<float>(1.0e-12 * ((view.satellite->id % 3) - 1));
-    g.int1 = view.satellite->id - kGlonassIdOffset;
-    g.byte1 = 0;
-    g.byte2 = static_cast<signed char>(view.satellite->channel);
-    g.byte3 = 1;
-    g.byte4 = 1;
-    g.byte5 = 1;
-    g.flag1 = 1;
-    g.uint1 = static_cast<unsigned int>(secondsOfDay);
-    g.uint2 = 400;
-    g.word1 = 400;
-    g.int2 = 8;
-    g.int3 = 0;
-    g.byte6 = 0;
-    g.byte7 = 3;
-    g.word2 = 400;
-    g.int4 = 12;
-    g.byte8 = 0;
-    g.real2 = 1.2e-8;
-    g.real3 = 2.8e-9;
-    return g;
+    g.tb = std::floor(day.secondsOfDay / 900.0) * 900.0;
+    g.tauN = static_cast<float>(1.0e-5 * ((view.satellite->id % 11) - 5));
+    g.gammaN = static_cast<float>(1.0e-12 * ((view.satellite->id % 3) - 1));
+    g.slot = rinex::SatelliteNumber(view.satellite->id);
+    g.health = 0;
+    g.channel = view.satellite->channel;
+    g.age = 1;
+    g.p1 = 1;
+    g.modification = 1;
+    g.p2 = true;
+    g.tk = static_cast<unsigned int>(day.secondsOfDay);
+    g.dayOfFourYears = static_cast<unsigned int>(day.dayOfFourYears);
+    g.ntBroadcast = static_cast<unsigned short>(day.dayOfFourYears);
+    g.n4 = day.n4;
+    g.ft = 0;
+    g.bn = 0;
+    g.p = 3;
+    g.na = static_cast<unsigned short>(day.dayOfFourYears);
+    g.tauCNanoseconds = 12;
+    g.p4 = 0;
+    g.tauC = 1.2e-8;
+    g.tauGps = 2.8e-9;
+    return rinex::ToGlonassEph(g);
 }
 
 void SimulatedReceiver::PublishEphemerides(long epoch, std::span<const SatelliteView> visible,

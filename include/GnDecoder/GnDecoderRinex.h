@@ -1,0 +1,12 @@
+// Every public declaration of the RINEX component (GnDecoder::Rinex), the core included.
+
+#ifndef GNDECODER_GNDECODERRINEX_H_
+#define GNDECODER_GNDECODERRINEX_H_
+
+#include "GnDecoder/GnDecoder.h"
+
+#include "GnDecoder/rinex/EphemerisFields.h"
+#include "GnDecoder/rinex/SatelliteId.h"
+#include "GnDecoder/rinex/SignalTable.h"
+
+#endif  // GNDECODER_GNDECODERRINEX_H_

@@ -1,0 +1,95 @@
+#include "GnDecoder/rinex/SignalTable.h"
+
+#include <gtest/gtest.h>
+
+namespace gn::rinex {
+namespace {
+
+TEST(SignalTable, DefaultMapsTheDocumentedSignals) {
+    struct Case {
+        System system;
+        const char* signal;
+        ObsType type;
+    };
+    const Case cases[] = {
+        {System::kGps, "1C", ObsC1},     {System::kGps, "1W", ObsP1},
+        {System::kGps, "1P", ObsP1},     {System::kGps, "2W", ObsP2},
+        {System::kGps, "2P", ObsP2},     {System::kGps, "2D", Obs3},
+        {System::kGps, "2S", Obs12},     {System::kGps, "2L", Obs13},
+        {System::kGps, "2X", Obs14},     {System::kGps, "5I", Obs16},
+        {System::kGps, "5Q", Obs17},     {System::kGps, "5X", Obs18},
+        {System::kGlonass, "1C", ObsC1}, {System::kGlonass, "1P", ObsP1},
+        {System::kGlonass, "2P", ObsP2}, {System::kGlonass, "2C", Obs12},
+        {System::kGps, "2C", kObsUnset}, {System::kGlonass, "1W", kObsUnset},
+        {System::kGps, "7Q", kObsUnset},
+    };
+    const SignalTable table = SignalTable::Default();
+    for (const Case& c : cases) {
+        EXPECT_EQ(table.TypeOf(c.system, c.signal), c.type) << SystemLetter(c.system) << c.signal;
+    }
+}
+
+TEST(SignalTable, FirstSignalOfABandWinsAndWritesItsType) {
+    const SignalTable table = SignalTable::Default();
+    EXPECT_LT(table.Rank(System::kGps, "1W"), table.Rank(System::kGps, "1P"));
+    EXPECT_LT(table.Rank(System::kGps, "2X"), table.Rank(System::kGps, "2L"));
+    EXPECT_LT(table.Rank(System::kGps, "2L"), table.Rank(System::kGps, "2S"));
+    EXPECT_EQ(table.Rank(System::kGps, "9Z"), -1);
+    EXPECT_EQ(table.CodeOf(System::kGps, ObsP1), "1W");
+    EXPECT_EQ(table.CodeOf(System::kGps, ObsP2), "2W");
+    EXPECT_EQ(table.CodeOf(System::kGps, Obs12), "2S");
+    EXPECT_EQ(table.CodeOf(System::kGlonass, Obs12), "2C");
+    EXPECT_EQ(table.CodeOf(System::kGlonass, Obs13), "");
+    EXPECT_EQ(SignalTable::BandOf(Obs3), FreqL2);
+    EXPECT_EQ(SignalTable::BandOf(Obs7), FreqNone);
+}
+
+TEST(SignalTable, OverrideReplacesAndReorders) {
+    SignalTable table = SignalTable::Default();
+    std::string error;
+    ASSERT_TRUE(
+        table.Override("# user table\n"
+                       "G 1P ObsP1\n"
+                       "G 2S Obs14   # 2S fills Obs14\n"
+                       "\n"
+                       "R 2C -\n"
+                       "G 7Q Obs19\n",
+                       "signals.txt", &error))
+        << error;
+    EXPECT_LT(table.Rank(System::kGps, "1P"), table.Rank(System::kGps, "1W"));
+    EXPECT_EQ(table.CodeOf(System::kGps, ObsP1), "1P");
+    EXPECT_EQ(table.TypeOf(System::kGps, "2S"), Obs14);
+    EXPECT_EQ(table.CodeOf(System::kGps, Obs14), "2S");
+    EXPECT_EQ(table.TypeOf(System::kGlonass, "2C"), kObsUnset);
+    EXPECT_EQ(table.TypeOf(System::kGps, "7Q"), Obs19);
+    EXPECT_EQ(table.TypeOf(System::kGps, "2X"), Obs14);  // the other rows stay
+}
+
+TEST(SignalTable, MalformedOverrideNamesItsLineAndChangesNothing) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"G 1C\n", "t.txt:1: expected three fields"},
+        {"# ok\nE 1C ObsC1\n", "t.txt:2: expected a system letter G or R, found 'E'"},
+        {"G 1C ObsC1\nG L1 ObsC1\n", "t.txt:2: expected a signal"},
+        {"\n\nR 1C Obs7\n", "t.txt:3: expected an ObsType with a storage band"},
+        {"G 1C ObsC1 extra\n", "t.txt:1: expected three fields"},
+    };
+    for (const Case& c : cases) {
+        SignalTable table = SignalTable::Default();
+        std::string error;
+        EXPECT_FALSE(table.Override(c.text, "t.txt", &error)) << c.text;
+        EXPECT_EQ(error.rfind(c.error, 0), 0U) << error;
+        EXPECT_EQ(table.TypeOf(System::kGps, "1C"), ObsC1);
+        EXPECT_EQ(table.Entries().size(), SignalTable::Default().Entries().size());
+    }
+    SignalTable table;
+    std::string error;
+    EXPECT_FALSE(table.OverrideFromFile("/nonexistent/signals.txt", &error));
+    EXPECT_NE(error.find("/nonexistent/signals.txt"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace gn::rinex
