@@ -91,34 +91,31 @@ def positions(path):
 
 
 def ephemerides(path):
-    """One row per GPS or GLONASS ephemeris of the file, one column per record field.
+    """One row per GPS or GLONASS ephemeris of the file, one column per field.
 
-    Columns: offset-free identity first (system, station_id, status), then the GPS fields under
-    their record names (int1 ... real22, NaN on GLONASS rows) and the GLONASS fields prefixed
-    with "glo_" (glo_position_x ... glo_real3, NaN on GPS rows).
+    The fields carry their meaning (the ephemeris convention of the RINEX component): system,
+    sv, station_id, status, then the GPS fields (prn, week, toe, sqrt_a, e, ..., in radians,
+    metres and seconds) and the GLONASS fields (slot, position_x ... acceleration_z in km,
+    km/s, km/s^2, tb, tau_n, ...); a field of the other system is NaN. Both have health.
     """
     rows = []
     for block in records(path):
         if isinstance(block, RawEphBlock):
-            row = {"system": "GPS"}
-            row.update(block.fields())
+            system = "GPS"
         elif isinstance(block, RawEphGloBlock):
-            row = {"system": "GLONASS"}
-            for name, value in block.fields().items():
-                if isinstance(value, tuple):
-                    for axis, component in zip("xyz", value):
-                        row[f"glo_{name}_{axis}"] = component
-                else:
-                    row["glo_" + name] = value
+            system = "GLONASS"
         else:
             continue
-        row["station_id"] = block.station_id
-        row["status"] = block.status
+        row = {"system": system, "sv": None, "station_id": block.station_id,
+               "status": block.status}
+        for name, value in block.named_fields().items():
+            if isinstance(value, tuple):
+                for axis, component in zip("xyz", value):
+                    row[f"{name}_{axis}"] = component
+            else:
+                row[name] = value
         rows.append(row)
-    frame = pd.DataFrame(rows)
-    if frame.empty:
-        return pd.DataFrame(columns=["system", "station_id", "status"])
-    leading = ["system", "station_id", "status"]
-    frame = frame[leading + [c for c in frame.columns if c not in leading]]
-    frame["system"] = frame["system"].astype("category")
+    frame = pd.DataFrame(rows, columns=None if rows else ["system", "sv", "station_id", "status"])
+    for name in ("system", "sv"):
+        frame[name] = frame[name].astype("category")
     return frame

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Common.h"
+#include "GnDecoder/GnDecoderRinex.h"
 #include "Signals.h"
 
 namespace gn::python {
@@ -532,6 +533,9 @@ py::dict Fields(Block& block) {
     return fields;
 }
 
+py::dict NamedFields(RawEphBlock& block);
+py::dict NamedFields(RawEphGloBlock& block);
+
 template <typename Block>
 void BindRecordFields(py::class_<Block, ADataBlock, BlockHolder<Block>>& c) {
     for (const FieldSpec& spec : RecordAccess<Block>::kFields) {
@@ -546,7 +550,81 @@ void BindRecordFields(py::class_<Block, ADataBlock, BlockHolder<Block>>& c) {
              return block;
          }),
           "an ephemeris with the record fields given by name, the others at their defaults")
-        .def("fields", &Fields<Block>, "every record field by name");
+        .def("fields", &Fields<Block>, "every record field by name")
+        .def(
+            "named_fields", [](Block& b) { return NamedFields(b); },
+            "the fields under their meaning (prn, toe, sqrt_a, ...; slot, tb, tau_n, ...) and the "
+            "satellite as sv");
+}
+
+// The fields of a GPS ephemeris under their meaning (the RINEX component's convention).
+py::dict NamedFields(RawEphBlock& block) {
+    const rinex::GpsEphemerisFields f = rinex::FromKepler(*block.GetKepler());
+    py::dict d;
+    d["sv"] = SatelliteName(rinex::SatelliteId(rinex::System::kGps, f.prn));
+    d["prn"] = f.prn;
+    d["week"] = f.week;
+    d["toe"] = f.toe;
+    d["sqrt_a"] = f.sqrtA;
+    d["e"] = f.e;
+    d["i0"] = f.i0;
+    d["omega0"] = f.omega0;
+    d["omega"] = f.omega;
+    d["m0"] = f.m0;
+    d["delta_n"] = f.deltaN;
+    d["idot"] = f.idot;
+    d["omega_dot"] = f.omegaDot;
+    d["cuc"] = f.cuc;
+    d["cus"] = f.cus;
+    d["crc"] = f.crc;
+    d["crs"] = f.crs;
+    d["cic"] = f.cic;
+    d["cis"] = f.cis;
+    d["af0"] = f.af0;
+    d["af1"] = f.af1;
+    d["af2"] = f.af2;
+    d["tgd"] = f.tgd;
+    d["iode"] = f.iode;
+    d["toc"] = f.toc;
+    d["iodc"] = f.iodc;
+    d["health"] = f.health;
+    d["ura_index"] = f.uraIndex;
+    d["fit_interval_flag"] = f.fitIntervalFlag;
+    d["transmission_time"] = f.transmissionTime;
+    return d;
+}
+
+// The fields of a GLONASS ephemeris under their meaning.
+py::dict NamedFields(RawEphGloBlock& block) {
+    const rinex::GlonassEphemerisFields f = rinex::FromGlonassEph(*block.GetEph());
+    py::dict d;
+    d["sv"] = SatelliteName(rinex::SatelliteId(rinex::System::kGlonass, f.slot));
+    d["slot"] = f.slot;
+    d["position"] = py::make_tuple(f.position[0], f.position[1], f.position[2]);
+    d["velocity"] = py::make_tuple(f.velocity[0], f.velocity[1], f.velocity[2]);
+    d["acceleration"] = py::make_tuple(f.acceleration[0], f.acceleration[1], f.acceleration[2]);
+    d["tb"] = f.tb;
+    d["tau_n"] = f.tauN;
+    d["gamma_n"] = f.gammaN;
+    d["health"] = f.health;
+    d["channel"] = f.channel;
+    d["age"] = f.age;
+    d["p1"] = f.p1;
+    d["modification"] = f.modification;
+    d["p2"] = f.p2;
+    d["tk"] = f.tk;
+    d["day_of_four_years"] = f.dayOfFourYears;
+    d["nt_broadcast"] = f.ntBroadcast;
+    d["n4"] = f.n4;
+    d["ft"] = f.ft;
+    d["bn"] = f.bn;
+    d["p"] = f.p;
+    d["na"] = f.na;
+    d["tau_c_nanoseconds"] = f.tauCNanoseconds;
+    d["p4"] = f.p4;
+    d["tau_c"] = f.tauC;
+    d["tau_gps"] = f.tauGps;
+    return d;
 }
 
 }  // namespace

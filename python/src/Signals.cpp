@@ -1,6 +1,6 @@
 #include "Signals.h"
 
-#include <cstdio>
+#include "GnDecoder/GnDecoderRinex.h"
 
 namespace gn::python {
 namespace {
@@ -9,32 +9,19 @@ constexpr const char* kObsTypeNames[kObsTypeCount] = {
     "ObsC1", "ObsP1", "ObsP2", "Obs3",  "Obs4",  "Obs5",  "Obs6",  "Obs7",  "Obs8",  "Obs9",
     "Obs10", "Obs11", "Obs12", "Obs13", "Obs14", "Obs15", "Obs16", "Obs17", "Obs18", "Obs19"};
 
-// Interim signal table until the RINEX component's table is linked.
-const char* InterimCode(SatelliteSystem system, ObsType type) {
-    switch (type) {
-        case ObsC1:
-            return "C1C";
-        case ObsP1:
-            return system == SatelliteSystem::kGlonass ? "C1P" : "C1W";
-        case ObsP2:
-            return system == SatelliteSystem::kGlonass ? "C2P" : "C2W";
-        case Obs12:
-            return system == SatelliteSystem::kGps ? "C2L" : nullptr;
-        default:
-            return nullptr;
-    }
+const rinex::SignalTable& Table() {
+    static const rinex::SignalTable table = rinex::SignalTable::Default();
+    return table;
 }
 
 }  // namespace
 
 SatelliteSystem SystemOf(int id) {
-    if (id >= 1 && id <= 37) {
-        return SatelliteSystem::kGps;
+    const std::optional<rinex::System> system = rinex::SystemOfId(id);
+    if (!system) {
+        return SatelliteSystem::kUnknown;
     }
-    if (id >= 38 && id <= 61) {
-        return SatelliteSystem::kGlonass;
-    }
-    return SatelliteSystem::kUnknown;
+    return *system == rinex::System::kGps ? SatelliteSystem::kGps : SatelliteSystem::kGlonass;
 }
 
 const char* SystemName(SatelliteSystem system) {
@@ -50,24 +37,18 @@ const char* SystemName(SatelliteSystem system) {
 }
 
 std::string SatelliteName(int id) {
-    char text[16];
-    switch (SystemOf(id)) {
-        case SatelliteSystem::kGps:
-            std::snprintf(text, sizeof text, "G%02d", id);
-            break;
-        case SatelliteSystem::kGlonass:
-            std::snprintf(text, sizeof text, "R%02d", id - 37);
-            break;
-        case SatelliteSystem::kUnknown:
-            std::snprintf(text, sizeof text, "%d", id);
-            break;
-    }
-    return text;
+    std::string name = rinex::SatelliteName(id);
+    return name.empty() ? std::to_string(id) : name;
 }
 
 std::string SignalName(SatelliteSystem system, ObsType type) {
-    if (const char* code = InterimCode(system, type)) {
-        return code;
+    if (system != SatelliteSystem::kUnknown) {
+        const rinex::System rinexSystem =
+            system == SatelliteSystem::kGps ? rinex::System::kGps : rinex::System::kGlonass;
+        const std::string_view signal = Table().CodeOf(rinexSystem, type);
+        if (!signal.empty()) {
+            return "C" + std::string(signal);
+        }
     }
     if (type >= 0 && type < kObsTypeCount) {
         return kObsTypeNames[type];

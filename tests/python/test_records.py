@@ -104,7 +104,10 @@ def test_observation_columns_and_types(demo_file):
     glonass = frame[frame["sv"].str.startswith("R")]
     gps = frame[frame["sv"].str.startswith("G")]
     assert set(glonass["system"]) == {"GLONASS"} and set(gps["system"]) == {"GPS"}
-    assert "C1C" in set(gps["signal"]) and "C1C" in set(glonass["signal"])
+    # The demo's receiver: C/A, P and L2C on GPS; C/A and P on GLONASS, named by the signal
+    # table of the RINEX component.
+    assert set(gps["signal"]) == {"C1C", "C1W", "C2W", "C2S"}
+    assert set(glonass["signal"]) == {"C1C", "C1P", "C2P"}
     # Every signal of a satellite at one epoch has its own name.
     assert not frame.duplicated(["time", "sv", "signal"]).any()
 
@@ -121,6 +124,13 @@ def test_positions_equal_the_dumped_satellites(demo_file, dumped_records):
         assert frame[name].tolist() == list(values), name
 
 
+# Record fields and the names ephemerides() gives them (the ephemeris field convention).
+GPS_NAMES = {"int1": "prn", "int2": "week", "real1": "toe", "real2": "sqrt_a", "real3": "e",
+             "real17": "af0", "int3": "iode", "real21": "toc", "int5": "health"}
+GLONASS_NAMES = {"int1": "slot", "real1": "tb", "byte1": "health", "byte2": "channel",
+                 "real3": "tau_gps"}
+
+
 def test_ephemerides_equal_the_dumped_ephemerides(demo_file, dumped_records):
     frame = gndecoder.ephemerides(demo_file)
     dumped = [r for r in dumped_records if r["class"] in ("RawEphBlock", "RawEphGloBlock")]
@@ -128,14 +138,14 @@ def test_ephemerides_equal_the_dumped_ephemerides(demo_file, dumped_records):
     for (_, row), record in zip(frame.iterrows(), dumped):
         f = record["fields"]
         if record["class"] == "RawEphBlock":
-            assert row["system"] == "GPS"
-            assert [row[f"real{n}"] for n in range(1, 23)] == [f[f"real{n}"] for n in range(1, 23)]
-            assert row["int1"] == f["int1"]
+            assert row["system"] == "GPS" and row["sv"] == satellite_name(f["int1"])
+            names = GPS_NAMES
         else:
-            assert row["system"] == "GLONASS"
-            assert [row["glo_position_x"], row["glo_position_y"], row["glo_position_z"]] == \
-                f["position"]
-            assert row["glo_byte1"] == f["byte1"]
+            assert row["system"] == "GLONASS" and row["sv"] == f"R{f['int1']:02d}"
+            assert [row["position_x"], row["position_y"], row["position_z"]] == f["position"]
+            names = GLONASS_NAMES
+        for field, name in names.items():
+            assert row[name] == f[field], name
         assert row["station_id"] == f["stationId"]
 
 
