@@ -1,9 +1,10 @@
 // observations() and positions(): every epoch of a record file as columns, built here into
 // numpy arrays without a Python object per row.
 //
-// Columns grow in fixed chunks while the file is read (with the interpreter lock released),
-// and each becomes one numpy array at the end, its chunks freed as they are copied, so that
-// the peak stays near the size of the finished columns.
+// Columns grow in fixed chunks while the file is read (with the interpreter lock released,
+// while another thread loads the records), and each becomes one numpy array at the end, its
+// chunks freed as they are copied, so that the peak stays near the size of the finished
+// columns.
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
@@ -11,12 +12,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
+#include <span>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "Common.h"
+#include "EpochWalk.h"
 #include "Signals.h"
 
 namespace gn::python {
@@ -28,55 +30,75 @@ public:
     static constexpr std::size_t kChunk = 1 << 16;
 
     void Push(T value) {
-        if (size_ % kChunk == 0) {
-            chunks_.push_back(std::make_unique<T[]>(kChunk));
+        if (left_ == 0) {
+            NewChunk();
         }
-        chunks_.back()[size_ % kChunk] = value;
-        ++size_;
+        *next_++ = value;
+        --left_;
     }
 
-    std::size_t Size() const { return size_; }
-    T At(std::size_t row) const { return chunks_[row / kChunk][row % kChunk]; }
+    // Appends `values` (the rows of one epoch, say) in one copy per chunk they reach.
+    void Append(std::span<const T> values) {
+        while (!values.empty()) {
+            if (left_ == 0) {
+                NewChunk();
+            }
+            const std::size_t n = std::min(left_, values.size());
+            next_ = std::copy_n(values.begin(), n, next_);
+            left_ -= n;
+            values = values.subspan(n);
+        }
+    }
+
+    std::size_t Size() const { return chunks_.size() * kChunk - left_; }
+
+    // Calls `visit` with every value, in order.
+    template <typename Visit>
+    void ForEach(Visit visit) const {
+        std::size_t left = Size();
+        for (const auto& chunk : chunks_) {
+            const std::size_t n = std::min(left, kChunk);
+            for (std::size_t k = 0; k < n; ++k) {
+                visit(chunk[k]);
+            }
+            left -= n;
+        }
+    }
 
     // The values as one numpy array; the column is empty afterwards.
     py::array_t<T> Finish() {
-        py::array_t<T> array(static_cast<py::ssize_t>(size_));
-        T* out = array.mutable_data();
-        std::size_t left = size_;
-        for (auto& chunk : chunks_) {
-            const std::size_t n = std::min(left, kChunk);
-            std::copy(chunk.get(), chunk.get() + n, out);
-            out += n;
-            left -= n;
-            chunk.reset();
-        }
-        chunks_.clear();
-        size_ = 0;
-        return array;
+        return FinishMapped<T>([](T value) { return value; });
     }
 
-    // The values mapped through `map`, as one numpy array; the column is empty afterwards.
+    // The values mapped through `map`, as one numpy array; each chunk is freed once copied,
+    // and the column is empty afterwards.
     template <typename U, typename Map>
     py::array_t<U> FinishMapped(Map map) {
-        py::array_t<U> array(static_cast<py::ssize_t>(size_));
+        std::size_t left = Size();
+        py::array_t<U> array(static_cast<py::ssize_t>(left));
         U* out = array.mutable_data();
-        std::size_t left = size_;
         for (auto& chunk : chunks_) {
             const std::size_t n = std::min(left, kChunk);
-            for (std::size_t k = 0; k < n; ++k) {
-                *out++ = map(chunk[k]);
-            }
+            out = std::transform(chunk.get(), chunk.get() + n, out, map);
             left -= n;
             chunk.reset();
         }
         chunks_.clear();
-        size_ = 0;
+        next_ = nullptr;
+        left_ = 0;
         return array;
     }
 
 private:
+    void NewChunk() {
+        chunks_.push_back(std::make_unique_for_overwrite<T[]>(kChunk));
+        next_ = chunks_.back().get();
+        left_ = kChunk;
+    }
+
     std::vector<std::unique_ptr<T[]>> chunks_;
-    std::size_t size_ = 0;
+    T* next_ = nullptr;
+    std::size_t left_ = 0;
 };
 
 // Nanoseconds between the Unix epoch and the start of GPS time, 1980-01-06.
@@ -87,43 +109,48 @@ std::int64_t TimeNs(int week, double seconds) {
     return kGpsEpochNs + week * kWeekNs + std::llround(seconds * 1e9);
 }
 
+// The system of every identifier 0 to 255, as a category code.
+const std::array<std::int8_t, 256>& SystemCodes() {
+    static const std::array<std::int8_t, 256> codes = [] {
+        std::array<std::int8_t, 256> table{};
+        for (int id = 0; id < 256; ++id) {
+            table[id] = static_cast<std::int8_t>(SystemOf(id));
+        }
+        return table;
+    }();
+    return codes;
+}
+
 // The time and satellite columns every table starts with.
 struct EpochColumns {
     Column<std::int64_t> time;
     Column<std::int32_t> week;
     Column<double> tow;
     Column<std::uint8_t> id;
+    Column<std::int8_t> system;
 
     void Push(std::int64_t t, int w, double s, int satellite) {
+        const auto identifier = static_cast<std::uint8_t>(satellite);
         time.Push(t);
         week.Push(w);
         tow.Push(s);
-        id.Push(static_cast<std::uint8_t>(satellite));
+        id.Push(identifier);
+        system.Push(SystemCodes()[identifier]);
     }
-};
 
-// Categories of the identifiers that occur, in identifier order, and each identifier's code.
-struct SatelliteCategories {
-    std::array<std::int16_t, 256> code{};
-    std::vector<std::string> names;
-    std::array<std::int8_t, 256> systemCode{};
-};
-
-SatelliteCategories Categorise(const Column<std::uint8_t>& ids) {
-    std::array<bool, 256> seen{};
-    for (std::size_t row = 0; row < ids.Size(); ++row) {
-        seen[ids.At(row)] = true;
-    }
-    SatelliteCategories categories;
-    for (int id = 0; id < 256; ++id) {
-        categories.systemCode[id] = static_cast<std::int8_t>(SystemOf(id));
-        if (seen[id]) {
-            categories.code[id] = static_cast<std::int16_t>(categories.names.size());
-            categories.names.push_back(SatelliteName(id));
+    // Rows of one epoch: its time, and the satellite and system of each row.
+    void Append(int w, double s, std::span<const std::uint8_t> ids,
+                std::span<const std::int8_t> systems) {
+        const std::int64_t t = TimeNs(w, s);
+        for (std::size_t row = 0; row < ids.size(); ++row) {
+            time.Push(t);
+            week.Push(w);
+            tow.Push(s);
         }
+        id.Append(ids);
+        system.Append(systems);
     }
-    return categories;
-}
+};
 
 std::vector<std::string> SystemNames() {
     std::vector<std::string> names;
@@ -134,68 +161,67 @@ std::vector<std::string> SystemNames() {
 }
 
 // Moves the shared columns into `out`: time as int64 nanoseconds, week, tow, the satellite
-// codes with their categories and the system codes.
+// codes with their categories (the identifiers that occur, in identifier order) and the
+// system codes.
 void FinishEpochColumns(EpochColumns& columns, py::dict& out) {
-    const SatelliteCategories categories = Categorise(columns.id);
+    std::array<bool, 256> seen{};
+    columns.id.ForEach([&](std::uint8_t id) { seen[id] = true; });
+    std::array<std::int16_t, 256> code{};
+    std::vector<std::string> names;
+    for (int id = 0; id < 256; ++id) {
+        if (seen[id]) {
+            code[id] = static_cast<std::int16_t>(names.size());
+            names.push_back(SatelliteName(id));
+        }
+    }
     out["time"] = columns.time.Finish();
     out["week"] = columns.week.Finish();
     out["tow"] = columns.tow.Finish();
-    Column<std::uint8_t> ids = std::move(columns.id);
-    // The system codes need the identifiers too: derive them first, then the satellite codes.
-    py::array_t<std::int8_t> system(static_cast<py::ssize_t>(ids.Size()));
-    std::int8_t* systemOut = system.mutable_data();
-    for (std::size_t row = 0; row < ids.Size(); ++row) {
-        systemOut[row] = categories.systemCode[ids.At(row)];
-    }
-    out["sv"] = ids.FinishMapped<std::int16_t>([&](std::uint8_t id) { return categories.code[id]; });
-    out["sv_categories"] = categories.names;
-    out["system"] = system;
+    out["sv"] = columns.id.FinishMapped<std::int16_t>([&](std::uint8_t id) { return code[id]; });
+    out["sv_categories"] = names;
+    out["system"] = columns.system.Finish();
     out["system_categories"] = SystemNames();
 }
 
-// Walks every record of the file, loading each into its block; `epoch` sees every observation
-// epoch once (a quality-processed epoch that repeats the time and station of the epoch just
-// seen is the same epoch). Runs without the interpreter lock; raises RecordError afterwards
-// for a record that cannot be read.
-template <typename OnEpoch>
-void WalkEpochs(const std::string& path, OnEpoch epoch) {
-    OpenRecordFile file(path);
-    std::optional<RecordFileFault> fault;
-    {
-        py::gil_scoped_release unlocked;
-        struct Seen {
-            int station;
-            int week;
-            double seconds;
-        };
-        std::optional<Seen> last;
-        while (std::optional<RecordFileRecord> record = file.Reader().Next()) {
-            std::string reason;
-            BlockHolder<NotifyData> block(LoadRecordBlock(*record, &reason));
-            if (!block) {
-                fault = RecordFileFault{record->offset, reason};
-                break;
-            }
-            auto* observations = dynamic_cast<RawObsBlock*>(block.get());
-            if (observations == nullptr) {
-                continue;
-            }
-            const Seen now{observations->GetStationID(), observations->Week(), observations->Sec()};
-            if (last && last->station == now.station && last->week == now.week &&
-                last->seconds == now.seconds) {
-                continue;
-            }
-            last = now;
-            epoch(*observations);
-        }
-        if (!fault && file.Reader().Fault()) {
-            fault = file.Reader().Fault();
+// Signal names as category codes, numbered as they first occur while the file is read.
+class SignalCodes {
+public:
+    SignalCodes() {
+        for (auto& system : code_) {
+            system.fill(-1);
         }
     }
-    if (fault) {
-        ThrowRecordError(path, fault->offset, fault->reason);
+
+    std::int8_t Code(int system, ObsType type) {
+        std::int8_t& code = code_[system][type];
+        if (code < 0) {
+            const std::string name = SignalName(static_cast<SatelliteSystem>(system), type);
+            const auto known = std::find(names_.begin(), names_.end(), name);
+            code = static_cast<std::int8_t>(known - names_.begin());
+            if (known == names_.end()) {
+                names_.push_back(name);
+            }
+        }
+        return code;
     }
-}
+
+    // The codes renumbered so that the categories are in name order; `out` gets both.
+    void Finish(Column<std::int8_t>& codes, py::dict& out) {
+        std::vector<std::string> sorted = names_;
+        std::sort(sorted.begin(), sorted.end());
+        std::array<std::int8_t, 128> renumber{};
+        for (std::size_t k = 0; k < names_.size(); ++k) {
+            renumber[k] = static_cast<std::int8_t>(
+                std::find(sorted.begin(), sorted.end(), names_[k]) - sorted.begin());
+        }
+        out["signal"] = codes.FinishMapped<std::int8_t>([&](std::int8_t c) { return renumber[c]; });
+        out["signal_categories"] = sorted;
+    }
+
+private:
+    std::array<std::array<std::int8_t, kObsTypeCount>, kSystemCount> code_{};
+    std::vector<std::string> names_;
+};
 
 // The signal types of an epoch that have storage, each band once (the first type listed).
 std::vector<ObsType> StoredTypes(RawObsBlock& epoch) {
@@ -213,20 +239,43 @@ std::vector<ObsType> StoredTypes(RawObsBlock& epoch) {
     return types;
 }
 
+// The rows of one epoch, gathered before they join the columns in one copy each.
+struct ObservationBatch {
+    static constexpr std::size_t kRows = RawObsBlock::kMaxSatellites * kBandCount;
+
+    std::size_t rows = 0;
+    std::array<std::uint8_t, kRows> id;
+    std::array<std::int8_t, kRows> system;
+    std::array<std::int8_t, kRows> signal;
+    std::array<double, kRows> code;
+    std::array<double, kRows> phase;
+    std::array<double, kRows> doppler;
+    std::array<float, kRows> snr;
+    std::array<std::int32_t, kRows> lli;
+};
+
+template <typename T>
+std::span<const T> Rows(const std::array<T, ObservationBatch::kRows>& values, std::size_t rows) {
+    return std::span<const T>(values.data(), rows);
+}
+
 py::dict Observations(const std::string& path) {
     EpochColumns epochColumns;
-    Column<std::uint8_t> type;
+    SignalCodes signalCodes;
+    Column<std::int8_t> signal;
     Column<double> code;
     Column<double> phase;
     Column<double> doppler;
     Column<float> snr;
     Column<std::int32_t> lli;
+    ObservationBatch batch;
     WalkEpochs(path, [&](RawObsBlock& epoch) {
         const std::vector<ObsType> types = StoredTypes(epoch);
-        const std::int64_t time = TimeNs(epoch.Week(), epoch.Sec());
         const int satellites = std::clamp(epoch.NumSat(), 0, RawObsBlock::kMaxSatellites);
+        std::size_t rows = 0;
         for (int i = 0; i < satellites; ++i) {
-            const int id = epoch.IdRead(i);
+            const auto id = static_cast<std::uint8_t>(epoch.IdRead(i));
+            const std::int8_t system = SystemCodes()[id];
             for (ObsType t : types) {
                 const double c = epoch.CodeRead(i, t);
                 const double p = epoch.PhaseRead(i, t);
@@ -236,50 +285,30 @@ py::dict Observations(const std::string& path) {
                 if (c == 0.0 && p == 0.0 && d == 0.0 && s == 0.0F) {
                     continue;
                 }
-                epochColumns.Push(time, epoch.Week(), epoch.Sec(), id);
-                type.Push(static_cast<std::uint8_t>(t));
-                code.Push(c);
-                phase.Push(p);
-                doppler.Push(d);
-                snr.Push(s);
-                lli.Push(epoch.LliRead(i, t));
+                batch.id[rows] = id;
+                batch.system[rows] = system;
+                batch.signal[rows] = signalCodes.Code(system, t);
+                batch.code[rows] = c;
+                batch.phase[rows] = p;
+                batch.doppler[rows] = d;
+                batch.snr[rows] = s;
+                batch.lli[rows] = epoch.LliRead(i, t);
+                ++rows;
             }
         }
+        epochColumns.Append(epoch.Week(), epoch.Sec(), Rows(batch.id, rows),
+                            Rows(batch.system, rows));
+        signal.Append(Rows(batch.signal, rows));
+        code.Append(Rows(batch.code, rows));
+        phase.Append(Rows(batch.phase, rows));
+        doppler.Append(Rows(batch.doppler, rows));
+        snr.Append(Rows(batch.snr, rows));
+        lli.Append(Rows(batch.lli, rows));
     });
-
-    // Signal names per system and type, as categories.
-    std::map<std::string, std::int8_t> signalCodes;
-    std::vector<std::string> signalNames;
-    std::array<std::array<std::int8_t, kObsTypeCount>, kSystemCount> signalOf{};
-    for (int s = 0; s < kSystemCount; ++s) {
-        for (int t = 0; t < kObsTypeCount; ++t) {
-            signalOf[s][t] = -1;
-        }
-    }
-    for (std::size_t row = 0; row < type.Size(); ++row) {
-        const int s = static_cast<int>(SystemOf(epochColumns.id.At(row)));
-        const int t = type.At(row);
-        if (signalOf[s][t] >= 0) {
-            continue;
-        }
-        const std::string name = SignalName(static_cast<SatelliteSystem>(s), static_cast<ObsType>(t));
-        auto [entry, added] = signalCodes.emplace(name, static_cast<std::int8_t>(signalNames.size()));
-        if (added) {
-            signalNames.push_back(name);
-        }
-        signalOf[s][t] = entry->second;
-    }
-    py::array_t<std::int8_t> signal(static_cast<py::ssize_t>(type.Size()));
-    std::int8_t* signalOut = signal.mutable_data();
-    for (std::size_t row = 0; row < type.Size(); ++row) {
-        signalOut[row] = signalOf[static_cast<int>(SystemOf(epochColumns.id.At(row)))][type.At(row)];
-    }
-    type.Finish();
 
     py::dict out;
     FinishEpochColumns(epochColumns, out);
-    out["signal"] = signal;
-    out["signal_categories"] = signalNames;
+    signalCodes.Finish(signal, out);
     out["code"] = code.Finish();
     out["phase"] = phase.Finish();
     out["doppler"] = doppler.Finish();
@@ -298,9 +327,11 @@ py::dict Positions(const std::string& path) {
     WalkEpochs(path, [&](RawObsBlock& epoch) {
         const std::int64_t time = TimeNs(epoch.Week(), epoch.Sec());
         const int satellites = std::clamp(epoch.NumSat(), 0, RawObsBlock::kMaxSatellites);
+        const int week = epoch.Week();
+        const double seconds = epoch.Sec();
         for (int i = 0; i < satellites; ++i) {
             const auto index = static_cast<unsigned char>(i);
-            epochColumns.Push(time, epoch.Week(), epoch.Sec(), epoch.IdRead(i));
+            epochColumns.Push(time, week, seconds, epoch.IdRead(i));
             frequencyId.Push(epoch.FreqIdRead(i));
             elevation.Push(epoch.EleRead(i));
             azimuth.Push(epoch.AziRead(i));
