@@ -19,8 +19,8 @@ using Batch = std::vector<BlockHolder<NotifyData>>;
 // that creation and release take then never passes between the threads).
 class BlockQueue {
 public:
-    static constexpr std::size_t kBatch = 64;
-    static constexpr std::size_t kDepth = 8;
+    static constexpr std::size_t kBatch = 32;
+    static constexpr std::size_t kDepth = 4;
 
     // Hands `batch` over once fewer than kDepth wait; returns the spent batches to release.
     // False in `delivered` when the reading side has gone.

@@ -6,15 +6,19 @@
 // chunks freed as they are copied, so that the peak stays near the size of the finished
 // columns.
 
+#include <sys/mman.h>
+
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <span>
-#include <memory>
+#include <cstdint>
+#include <new>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "Common.h"
@@ -24,81 +28,123 @@
 namespace gn::python {
 namespace {
 
+// Anonymous memory that grows in place (mremap), so that a column never needs a copy to
+// grow: capacity beyond what is written costs address space, not memory.
+class Mapping {
+public:
+    Mapping() = default;
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    Mapping(Mapping&& other) noexcept
+        : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+    ~Mapping() {
+        if (data_ != nullptr) {
+            ::munmap(data_, bytes_);
+        }
+    }
+
+    void* Data() const { return data_; }
+    std::size_t Bytes() const { return bytes_; }
+
+    // At least `bytes` bytes; the contents stay. Throws std::bad_alloc when the system has no
+    // room.
+    void Reserve(std::size_t bytes) {
+        if (bytes <= bytes_) {
+            return;
+        }
+        const std::size_t grown = std::max({bytes, 2 * bytes_, std::size_t{1} << 20});
+        void* data = data_ == nullptr
+                         ? ::mmap(nullptr, grown, PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                         : ::mremap(data_, bytes_, grown, MREMAP_MAYMOVE);
+        if (data == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        data_ = data;
+        bytes_ = grown;
+    }
+
+    Mapping& operator=(Mapping&& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(bytes_, other.bytes_);
+        return *this;
+    }
+
+private:
+    void* data_ = nullptr;
+    std::size_t bytes_ = 0;
+};
+
+// One column of a table, handed to numpy as it is when complete.
 template <typename T>
 class Column {
 public:
-    static constexpr std::size_t kChunk = 1 << 16;
-
     void Push(T value) {
-        if (left_ == 0) {
-            NewChunk();
+        if (size_ == capacity_) {
+            Grow(size_ + 1);
         }
-        *next_++ = value;
-        --left_;
+        Values()[size_++] = value;
     }
 
-    // Appends `values` (the rows of one epoch, say) in one copy per chunk they reach.
+    // Appends `values` (the rows of one epoch, say) in one copy.
     void Append(std::span<const T> values) {
-        while (!values.empty()) {
-            if (left_ == 0) {
-                NewChunk();
-            }
-            const std::size_t n = std::min(left_, values.size());
-            next_ = std::copy_n(values.begin(), n, next_);
-            left_ -= n;
-            values = values.subspan(n);
+        if (size_ + values.size() > capacity_) {
+            Grow(size_ + values.size());
         }
+        std::copy(values.begin(), values.end(), Values() + size_);
+        size_ += values.size();
     }
 
-    std::size_t Size() const { return chunks_.size() * kChunk - left_; }
+    std::size_t Size() const { return size_; }
+    T* Values() const { return static_cast<T*>(mapping_.Data()); }
 
     // Calls `visit` with every value, in order.
     template <typename Visit>
     void ForEach(Visit visit) const {
-        std::size_t left = Size();
-        for (const auto& chunk : chunks_) {
-            const std::size_t n = std::min(left, kChunk);
-            for (std::size_t k = 0; k < n; ++k) {
-                visit(chunk[k]);
-            }
-            left -= n;
-        }
+        std::for_each(Values(), Values() + size_, visit);
     }
 
-    // The values as one numpy array; the column is empty afterwards.
-    py::array_t<T> Finish() {
-        return FinishMapped<T>([](T value) { return value; });
+    // Maps every value through `map`, in place.
+    template <typename Map>
+    void Transform(Map map) {
+        std::transform(Values(), Values() + size_, Values(), map);
     }
 
-    // The values mapped through `map`, as one numpy array; each chunk is freed once copied,
-    // and the column is empty afterwards.
+    // The values mapped through `map`, as a new column; this one is emptied.
     template <typename U, typename Map>
-    py::array_t<U> FinishMapped(Map map) {
-        std::size_t left = Size();
-        py::array_t<U> array(static_cast<py::ssize_t>(left));
-        U* out = array.mutable_data();
-        for (auto& chunk : chunks_) {
-            const std::size_t n = std::min(left, kChunk);
-            out = std::transform(chunk.get(), chunk.get() + n, out, map);
-            left -= n;
-            chunk.reset();
-        }
-        chunks_.clear();
-        next_ = nullptr;
-        left_ = 0;
+    Column<U> Mapped(Map map) {
+        Column<U> mapped;
+        mapped.Grow(size_);
+        std::transform(Values(), Values() + size_, mapped.Values(), map);
+        mapped.size_ = size_;
+        *this = Column();
+        return mapped;
+    }
+
+    // The values as a numpy array that owns the column's memory; the column is empty
+    // afterwards.
+    py::array_t<T> Finish() {
+        Grow(1);  // an empty column still hands numpy a valid address
+        auto* owner = new Mapping(std::move(mapping_));
+        const py::capsule base(owner, [](void* mapping) { delete static_cast<Mapping*>(mapping); });
+        py::array_t<T> array(static_cast<py::ssize_t>(size_), static_cast<T*>(owner->Data()), base);
+        size_ = 0;
+        capacity_ = 0;
         return array;
     }
 
 private:
-    void NewChunk() {
-        chunks_.push_back(std::make_unique_for_overwrite<T[]>(kChunk));
-        next_ = chunks_.back().get();
-        left_ = kChunk;
+    template <typename U>
+    friend class Column;
+
+    void Grow(std::size_t rows) {
+        mapping_.Reserve(rows * sizeof(T));
+        capacity_ = mapping_.Bytes() / sizeof(T);
     }
 
-    std::vector<std::unique_ptr<T[]>> chunks_;
-    T* next_ = nullptr;
-    std::size_t left_ = 0;
+    Mapping mapping_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 // Nanoseconds between the Unix epoch and the start of GPS time, 1980-01-06.
@@ -177,7 +223,7 @@ void FinishEpochColumns(EpochColumns& columns, py::dict& out) {
     out["time"] = columns.time.Finish();
     out["week"] = columns.week.Finish();
     out["tow"] = columns.tow.Finish();
-    out["sv"] = columns.id.FinishMapped<std::int16_t>([&](std::uint8_t id) { return code[id]; });
+    out["sv"] = columns.id.Mapped<std::int16_t>([&](std::uint8_t id) { return code[id]; }).Finish();
     out["sv_categories"] = names;
     out["system"] = columns.system.Finish();
     out["system_categories"] = SystemNames();
@@ -214,7 +260,8 @@ public:
             renumber[k] = static_cast<std::int8_t>(
                 std::find(sorted.begin(), sorted.end(), names_[k]) - sorted.begin());
         }
-        out["signal"] = codes.FinishMapped<std::int8_t>([&](std::int8_t c) { return renumber[c]; });
+        codes.Transform([&](std::int8_t c) { return renumber[c]; });
+        out["signal"] = codes.Finish();
         out["signal_categories"] = sorted;
     }
 
