@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -661,7 +662,15 @@ void BindBlocks(py::module_& module) {
 
     py::class_<RawObsBlock, ADataBlock, BlockHolder<RawObsBlock>> raw(
         module, "RawObsBlock", "an observation epoch", py::multiple_inheritance());
-    raw.def(py::init([] { return BlockHolder<RawObsBlock>(new RawObsBlock()); }));
+    raw.def(py::init([] { return BlockHolder<RawObsBlock>(new RawObsBlock()); }))
+        .def("__repr__", [](py::handle self) {
+            auto& epoch = py::cast<RawObsBlock&>(self);
+            char text[128];
+            std::snprintf(text, sizeof text, "<%s week %d, %.3f s, %d satellites>",
+                          py::str(py::type::of(self).attr("__name__")).cast<std::string>().c_str(),
+                          epoch.Week(), epoch.Sec(), epoch.NumSat());
+            return std::string(text);
+        });
     BindObservationReads(raw);
     BindObservationWrites(raw);
 
@@ -678,12 +687,18 @@ void BindBlocks(py::module_& module) {
     py::class_<RawEphBlock, ADataBlock, BlockHolder<RawEphBlock>> gps(
         module, "RawEphBlock", "a GPS broadcast ephemeris", py::multiple_inheritance());
     BindRecordFields(gps);
+    gps.def("__repr__", [](RawEphBlock& b) {
+        return "<RawEphBlock " + py::cast<std::string>(NamedFields(b)["sv"]) + ">";
+    });
     gps.def_property("ignore_local_time", &RawEphBlock::GetIgnoreLocalTime,
                      &RawEphBlock::SetIgnoreLocalTime);
 
     py::class_<RawEphGloBlock, ADataBlock, BlockHolder<RawEphGloBlock>> glonass(
         module, "RawEphGloBlock", "a GLONASS broadcast ephemeris", py::multiple_inheritance());
     BindRecordFields(glonass);
+    glonass.def("__repr__", [](RawEphGloBlock& b) {
+        return "<RawEphGloBlock " + py::cast<std::string>(NamedFields(b)["sv"]) + ">";
+    });
     glonass.def_property(
         "flag1", [](RawEphGloBlock& b) { return static_cast<int>(b.GetEph()->flag1); },
         [](RawEphGloBlock& b, bool value) { b.GetEph()->flag1 = value ? 1 : 0; });
