@@ -14,6 +14,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev
     nlohmann-json3-dev libcli11-dev
+    pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-matplotlib
 )
 if [ "${1:-}" = "--proof" ]; then
     packages+=(

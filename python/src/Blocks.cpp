@@ -51,8 +51,9 @@ void Load(ADataBlock& block, const py::bytes& data) {
         ThrowRecordError("<bytes>", 0, measure.Reason());
     }
     if (measure.recordClass != *own) {
-        ThrowRecordError("<bytes>", 0,
-                         "a " + measure.KindAndVersion() + " record, not one of this block's class");
+        ThrowRecordError(
+            "<bytes>", 0,
+            "a " + measure.KindAndVersion() + " record, not one of this block's class");
     }
     if (measure.length != buffer.size()) {
         ThrowRecordError("<bytes>", measure.length,
@@ -62,7 +63,8 @@ void Load(ADataBlock& block, const py::bytes& data) {
     SOArchive archive(buffer.data(), static_cast<int>(buffer.size()), SOArchive::kLoad);
     if (block.Serialize(archive) != 1 ||
         static_cast<std::size_t>(archive.cursor - archive.buffer) != buffer.size()) {
-        ThrowRecordError("<bytes>", 0, "the library refuses the " + measure.KindAndVersion() + " record");
+        ThrowRecordError("<bytes>", 0,
+                         "the library refuses the " + measure.KindAndVersion() + " record");
     }
 }
 
@@ -95,7 +97,8 @@ template <typename T, typename Read>
 py::array_t<T> PerSignal(RawObsBlock& epoch, Read read) {
     const int count = SatelliteCount(epoch);
     const std::vector<ObsType> types = AvailableTypes(epoch);
-    py::array_t<T> values({static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(types.size())});
+    py::array_t<T> values(
+        {static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(types.size())});
     auto out = values.template mutable_unchecked<2>();
     for (int i = 0; i < count; ++i) {
         for (std::size_t k = 0; k < types.size(); ++k) {
@@ -112,7 +115,8 @@ py::tuple ClockError(bool valid, double value) {
 void BindObservationReads(py::class_<RawObsBlock, ADataBlock, BlockHolder<RawObsBlock>>& c) {
     c.def_property_readonly("week", &RawObsBlock::Week)
         .def_property_readonly("seconds", &RawObsBlock::Sec, "GPS seconds of week")
-        .def_property_readonly("rsec", &RawObsBlock::RSec, "GPS seconds since the start of GPS time")
+        .def_property_readonly("rsec", &RawObsBlock::RSec,
+                               "GPS seconds since the start of GPS time")
         .def_property_readonly("clock_offset", &RawObsBlock::ClockOffset)
         .def_property_readonly("gps_to_glo_offset", &RawObsBlock::GpsToGloOffset)
         .def_property_readonly("raim_info", &RawObsBlock::RaimInfo)
@@ -140,6 +144,7 @@ void BindObservationReads(py::class_<RawObsBlock, ADataBlock, BlockHolder<RawObs
             "satellites",
             [](RawObsBlock& b) {
                 std::vector<std::string> names;
+                names.reserve(static_cast<std::size_t>(SatelliteCount(b)));
                 for (int i = 0; i < SatelliteCount(b); ++i) {
                     names.push_back(SatelliteName(b.IdRead(i)));
                 }
@@ -147,18 +152,22 @@ void BindObservationReads(py::class_<RawObsBlock, ADataBlock, BlockHolder<RawObs
             },
             "the satellites of the epoch, \"G05\", \"R14\", in slot order")
         .def_property_readonly(
-            "ids", [](RawObsBlock& b) { return PerSatellite<int>(b, [&](int i) { return b.IdRead(i); }); })
+            "ids",
+            [](RawObsBlock& b) { return PerSatellite<int>(b, [&](int i) { return b.IdRead(i); }); })
         .def_property_readonly("frequency_ids",
                                [](RawObsBlock& b) {
-                                   return PerSatellite<int>(b, [&](int i) { return b.FreqIdRead(i); });
+                                   return PerSatellite<int>(b,
+                                                            [&](int i) { return b.FreqIdRead(i); });
                                })
         .def_property_readonly("elevations",
                                [](RawObsBlock& b) {
-                                   return PerSatellite<double>(b, [&](int i) { return b.EleRead(i); });
+                                   return PerSatellite<double>(b,
+                                                               [&](int i) { return b.EleRead(i); });
                                })
         .def_property_readonly("azimuths",
                                [](RawObsBlock& b) {
-                                   return PerSatellite<double>(b, [&](int i) { return b.AziRead(i); });
+                                   return PerSatellite<double>(b,
+                                                               [&](int i) { return b.AziRead(i); });
                                })
         .def_property_readonly("sv_flags",
                                [](RawObsBlock& b) {
@@ -221,8 +230,11 @@ void BindObservationReads(py::class_<RawObsBlock, ADataBlock, BlockHolder<RawObs
         .def("mode_read", &RawObsBlock::ModeRead, py::arg("i"), py::arg("t"))
         .def("is_corrected", &RawObsBlock::IsCorrected, py::arg("t"))
         .def(
-            "iode", [](RawObsBlock& b, int id) {
-                return id >= 0 && id < RawObsBlock::kIodeEntries ? b.iode(static_cast<unsigned char>(id)) : 0;
+            "iode",
+            [](RawObsBlock& b, int id) {
+                return id >= 0 && id < RawObsBlock::kIodeEntries
+                           ? b.iode(static_cast<unsigned char>(id))
+                           : 0;
             },
             py::arg("id"));
 }
@@ -246,6 +258,7 @@ void BindObservationWrites(py::class_<RawObsBlock, ADataBlock, BlockHolder<RawOb
             "avail_freq_types_write",
             [](RawObsBlock& b, const std::vector<int>& types) {
                 std::vector<ObsType> list;
+                list.reserve(types.size());
                 for (int t : types) {
                     list.push_back(static_cast<ObsType>(t));
                 }
@@ -265,10 +278,12 @@ void BindObservationWrites(py::class_<RawObsBlock, ADataBlock, BlockHolder<RawOb
              py::arg("value"))
         .def("freq_id_write", &RawObsBlock::FreqIdWrite, py::arg("i"), py::arg("freq_id"))
         .def("corrected_write", &RawObsBlock::CorrectedWrite, py::arg("t"))
-        .def("flags_write", [](RawObsBlock& b, unsigned short flags) { b.flagsW(flags); },
-             py::arg("flags"))
-        .def("ref_delay_write", [](RawObsBlock& b, float value) { b.refDelayW(value); },
-             py::arg("value"))
+        .def(
+            "flags_write", [](RawObsBlock& b, unsigned short flags) { b.flagsW(flags); },
+            py::arg("flags"))
+        .def(
+            "ref_delay_write", [](RawObsBlock& b, float value) { b.refDelayW(value); },
+            py::arg("value"))
         .def(
             "raw_range_write",
             [](RawObsBlock& b, int i, double value) {
@@ -298,8 +313,7 @@ void BindObservationWrites(py::class_<RawObsBlock, ADataBlock, BlockHolder<RawOb
 
 // ---- Quality results ------------------------------------------------------------------------
 
-using QualityClass =
-    py::class_<QualityProcObsBlock, RawObsBlock, BlockHolder<QualityProcObsBlock>>;
+using QualityClass = py::class_<QualityProcObsBlock, RawObsBlock, BlockHolder<QualityProcObsBlock>>;
 
 template <typename T>
 void BindResult(QualityClass& c, const char* name, const char* writeName,
@@ -343,7 +357,17 @@ void BindQuality(QualityClass& c) {
 
 // ---- Ephemeris records ----------------------------------------------------------------------
 
-enum class FieldKind { kInt8, kUInt8, kUInt16, kInt32, kUInt32, kFloat, kDouble, kFloat3, kDouble3 };
+enum class FieldKind {
+    kInt8,
+    kUInt8,
+    kUInt16,
+    kInt32,
+    kUInt32,
+    kFloat,
+    kDouble,
+    kFloat3,
+    kDouble3
+};
 
 struct FieldSpec {
     const char* name;
@@ -491,13 +515,17 @@ struct RecordAccess;
 
 template <>
 struct RecordAccess<RawEphBlock> {
-    static unsigned char* Bytes(RawEphBlock& b) { return reinterpret_cast<unsigned char*>(b.GetKepler()); }
+    static unsigned char* Bytes(RawEphBlock& b) {
+        return reinterpret_cast<unsigned char*>(b.GetKepler());
+    }
     static constexpr std::span<const FieldSpec> kFields{kKeplerFields};
 };
 
 template <>
 struct RecordAccess<RawEphGloBlock> {
-    static unsigned char* Bytes(RawEphGloBlock& b) { return reinterpret_cast<unsigned char*>(b.GetEph()); }
+    static unsigned char* Bytes(RawEphGloBlock& b) {
+        return reinterpret_cast<unsigned char*>(b.GetEph());
+    }
     static constexpr std::span<const FieldSpec> kFields{kGlonassFields};
 };
 
@@ -541,15 +569,16 @@ template <typename Block>
 void BindRecordFields(py::class_<Block, ADataBlock, BlockHolder<Block>>& c) {
     for (const FieldSpec& spec : RecordAccess<Block>::kFields) {
         c.def_property(
-            spec.name,
-            [spec](Block& b) { return GetField(RecordAccess<Block>::Bytes(b), spec); },
-            [spec](Block& b, py::handle value) { SetField(RecordAccess<Block>::Bytes(b), spec, value); });
+            spec.name, [spec](Block& b) { return GetField(RecordAccess<Block>::Bytes(b), spec); },
+            [spec](Block& b, py::handle value) {
+                SetField(RecordAccess<Block>::Bytes(b), spec, value);
+            });
     }
     c.def(py::init([](const py::kwargs& fields) {
-             BlockHolder<Block> block(new Block());
-             SetFields(*block, fields);
-             return block;
-         }),
+              BlockHolder<Block> block(new Block());
+              SetFields(*block, fields);
+              return block;
+          }),
           "an ephemeris with the record fields given by name, the others at their defaults")
         .def("fields", &Fields<Block>, "every record field by name")
         .def(
@@ -631,6 +660,9 @@ py::dict NamedFields(RawEphGloBlock& block) {
 }  // namespace
 
 py::object TakeBlock(NotifyData* block) {
+    if (block == nullptr) {
+        throw py::value_error("no block");
+    }
     auto* data = dynamic_cast<ADataBlock*>(block);
     if (data == nullptr) {
         block->Delete();
@@ -641,9 +673,9 @@ py::object TakeBlock(NotifyData* block) {
 
 void BindBlocks(py::module_& module) {
     py::enum_<ObsType> obsType(module, "ObsType", py::arithmetic(), "signal types of observations");
-    const char* names[kObsTypeCount] = {"ObsC1", "ObsP1", "ObsP2", "Obs3",  "Obs4",  "Obs5",  "Obs6",
-                                        "Obs7",  "Obs8",  "Obs9",  "Obs10", "Obs11", "Obs12", "Obs13",
-                                        "Obs14", "Obs15", "Obs16", "Obs17", "Obs18", "Obs19"};
+    const char* names[kObsTypeCount] = {
+        "ObsC1", "ObsP1", "ObsP2", "Obs3",  "Obs4",  "Obs5",  "Obs6",  "Obs7",  "Obs8",  "Obs9",
+        "Obs10", "Obs11", "Obs12", "Obs13", "Obs14", "Obs15", "Obs16", "Obs17", "Obs18", "Obs19"};
     for (int t = 0; t < kObsTypeCount; ++t) {
         obsType.value(names[t], static_cast<ObsType>(t));
     }
@@ -677,7 +709,8 @@ void BindBlocks(py::module_& module) {
     QualityClass quality(module, "QualityProcObsBlock",
                          "an observation epoch with ambiguity results per satellite slot",
                          py::multiple_inheritance());
-    quality.def(py::init([] { return BlockHolder<QualityProcObsBlock>(new QualityProcObsBlock()); }))
+    quality
+        .def(py::init([] { return BlockHolder<QualityProcObsBlock>(new QualityProcObsBlock()); }))
         .def(py::init([](RawObsBlock& source) {
                  return BlockHolder<QualityProcObsBlock>(new QualityProcObsBlock(&source));
              }),

@@ -53,10 +53,9 @@ public:
             return;
         }
         const std::size_t grown = std::max({bytes, 2 * bytes_, std::size_t{1} << 20});
-        void* data = data_ == nullptr
-                         ? ::mmap(nullptr, grown, PROT_READ | PROT_WRITE,
-                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                         : ::mremap(data_, bytes_, grown, MREMAP_MAYMOVE);
+        void* data = data_ == nullptr ? ::mmap(nullptr, grown, PROT_READ | PROT_WRITE,
+                                               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                      : ::mremap(data_, bytes_, grown, MREMAP_MAYMOVE);
         if (data == MAP_FAILED) {
             throw std::bad_alloc();
         }
@@ -200,6 +199,7 @@ struct EpochColumns {
 
 std::vector<std::string> SystemNames() {
     std::vector<std::string> names;
+    names.reserve(kSystemCount);
     for (int s = 0; s < kSystemCount; ++s) {
         names.emplace_back(SystemName(static_cast<SatelliteSystem>(s)));
     }
