@@ -568,11 +568,8 @@ py::dict NamedFields(RawEphGloBlock& block);
 template <typename Block>
 void BindRecordFields(py::class_<Block, ADataBlock, BlockHolder<Block>>& c) {
     for (const FieldSpec& spec : RecordAccess<Block>::kFields) {
-        c.def_property(
-            spec.name, [spec](Block& b) { return GetField(RecordAccess<Block>::Bytes(b), spec); },
-            [spec](Block& b, py::handle value) {
-                SetField(RecordAccess<Block>::Bytes(b), spec, value);
-            });
+        c.def_property_readonly(
+            spec.name, [spec](Block& b) { return GetField(RecordAccess<Block>::Bytes(b), spec); });
     }
     c.def(py::init([](const py::kwargs& fields) {
               BlockHolder<Block> block(new Block());
@@ -581,6 +578,8 @@ void BindRecordFields(py::class_<Block, ADataBlock, BlockHolder<Block>>& c) {
           }),
           "an ephemeris with the record fields given by name, the others at their defaults")
         .def("fields", &Fields<Block>, "every record field by name")
+        .def("fields_write", &SetFields<Block>,
+             "writes the record fields given by name (int1=5, real1=...)")
         .def(
             "named_fields", [](Block& b) { return NamedFields(b); },
             "the fields under their meaning (prn, toe, sqrt_a, ...; slot, tb, tau_n, ...) and the "
@@ -723,8 +722,8 @@ void BindBlocks(py::module_& module) {
     gps.def("__repr__", [](RawEphBlock& b) {
         return "<RawEphBlock " + py::cast<std::string>(NamedFields(b)["sv"]) + ">";
     });
-    gps.def_property("ignore_local_time", &RawEphBlock::GetIgnoreLocalTime,
-                     &RawEphBlock::SetIgnoreLocalTime);
+    gps.def_property_readonly("ignore_local_time", &RawEphBlock::GetIgnoreLocalTime)
+        .def("set_ignore_local_time", &RawEphBlock::SetIgnoreLocalTime, py::arg("ignore"));
 
     py::class_<RawEphGloBlock, ADataBlock, BlockHolder<RawEphGloBlock>> glonass(
         module, "RawEphGloBlock", "a GLONASS broadcast ephemeris", py::multiple_inheritance());
@@ -732,9 +731,8 @@ void BindBlocks(py::module_& module) {
     glonass.def("__repr__", [](RawEphGloBlock& b) {
         return "<RawEphGloBlock " + py::cast<std::string>(NamedFields(b)["sv"]) + ">";
     });
-    glonass.def_property(
-        "flag1", [](RawEphGloBlock& b) { return static_cast<int>(b.GetEph()->flag1); },
-        [](RawEphGloBlock& b, bool value) { b.GetEph()->flag1 = value ? 1 : 0; });
+    glonass.def_property_readonly(
+        "flag1", [](RawEphGloBlock& b) { return static_cast<int>(b.GetEph()->flag1); });
 }
 
 }  // namespace gn::python

@@ -81,8 +81,10 @@ def test_quality_epoch_carries_its_results_through_the_byte_format():
 def test_ephemeris_fields_are_read_and_written_by_name():
     gps = make_gps_ephemeris()
     assert (gps.int1, gps.real1, gps.real22) == (5, 1.25e-9, -3.5)
-    gps.real10 = 0.75
-    assert gps.fields()["real10"] == 0.75
+    gps.fields_write(real10=0.75, int3=4)
+    assert (gps.fields()["real10"], gps.int3) == (0.75, 4)
+    with pytest.raises(AttributeError):
+        gps.real10 = 1.0
     glonass = make_glonass_ephemeris()
     assert glonass.position == (1.0e7, -2.0e7, 5.0e6)
     assert (glonass.byte2, glonass.flag1, glonass.status) == (-3, 1, 0x1109)
@@ -118,6 +120,12 @@ def test_a_file_written_from_python_round_trips(tmp_path):
     frame = gndecoder.observations(path)
     assert frame["tow"].unique().tolist() == [345600.0, 345601.0, 345602.0]
     assert frame[frame["tow"] == 345600.0]["sv"].tolist() == ["G05", "G05", "R05", "R05"]
+
+
+def test_copying_the_demo_file_through_python_keeps_every_byte(demo_file, tmp_path):
+    copy = tmp_path / "copy.gnr"
+    gndecoder.write(copy, gndecoder.records(demo_file))
+    assert copy.read_bytes() == demo_file.read_bytes()
 
 
 def test_writing_something_that_is_no_block_writes_no_file(tmp_path):
