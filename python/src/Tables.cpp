@@ -1,9 +1,9 @@
 // observations() and positions(): every epoch of a record file as columns, built here into
 // numpy arrays without a Python object per row.
 //
-// Columns grow in fixed chunks while the file is read (with the interpreter lock released,
-// while another thread loads the records), and each becomes one numpy array at the end, its
-// chunks freed as they are copied, so that the peak stays near the size of the finished
+// Each column grows in a memory mapping of its own while the file is read (with the
+// interpreter lock released, while another thread loads the records) and becomes a numpy
+// array as it is, without a copy, so that the peak stays near the size of the finished
 // columns.
 
 #include <sys/mman.h>
@@ -290,7 +290,6 @@ std::vector<ObsType> StoredTypes(RawObsBlock& epoch) {
 struct ObservationBatch {
     static constexpr std::size_t kRows = RawObsBlock::kMaxSatellites * kBandCount;
 
-    std::size_t rows = 0;
     std::array<std::uint8_t, kRows> id;
     std::array<std::int8_t, kRows> system;
     std::array<std::int8_t, kRows> signal;
