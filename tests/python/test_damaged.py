@@ -33,15 +33,6 @@ def unknown_type_code(data, offset, length):
     return data
 
 
-def too_many_satellites(data, offset, length):
-    # The satellite count of an observation record follows the 10-byte header and the clock
-    # errors, status and station id; a value above 24 is refused wherever it sits, so write one
-    # over every candidate position in the first 80 bytes of the payload.
-    for position in range(offset + 10, offset + 90, 4):
-        data[position:position + 4] = struct.pack("<i", 1000)
-    return data
-
-
 CASES = [
     ("truncated last record", -1, cut_short),
     ("truncated record in the middle", 40, cut_short),

@@ -9,6 +9,9 @@ import gndecoder
 
 GPS_EPOCH = datetime.datetime(1980, 1, 6)
 SIGNAL_TYPES = {f"Obs{n}": n for n in range(3, 20)} | {"ObsC1": 0, "ObsP1": 1, "ObsP2": 2}
+# Values the blocks keep as 32-bit floats: gnrecord may print them as doubles or in their own
+# shortest form, so they are compared as 32-bit floats.
+FLOAT_FIELDS = {"snr", "float1", "float2", "acceleration"}
 CLASSES = {
     "RawObsBlock": gndecoder.RawObsBlock,
     "QualityProcObsBlock": gndecoder.QualityProcObsBlock,
@@ -61,18 +64,21 @@ def test_every_record_has_the_class_and_fields_gnrecord_reports(demo_file, dumpe
             assert list(block.frequency_ids) == [s["frequencyId"] for s in satellites]
             assert block.positions.tolist() == [s["position"] for s in satellites]
             for name in ("code", "phase", "doppler", "snr", "lli"):
-                assert getattr(block, name).tolist() == [
-                    [band[name] for band in s["bands"]] for s in satellites], name
+                values = getattr(block, name)
+                expected = np.array([[band[name] for band in s["bands"]] for s in satellites],
+                                    dtype=values.dtype)
+                np.testing.assert_array_equal(values, expected, name)
         if isinstance(block, gndecoder.QualityProcObsBlock):
             quality = f["quality"]
             assert block.rcv_clock == quality["rcvClock"]
             for name, key in (("amb_nw", "ambNW"), ("vari_nl1", "variNL1"), ("num_nw", "numNW")):
                 assert getattr(block, name).tolist() == [s[key] for s in quality["slots"]]
         if isinstance(block, (gndecoder.RawEphBlock, gndecoder.RawEphGloBlock)):
-            fields = block.fields()
-            for name, value in fields.items():
-                expected = f[name]
-                assert (list(value) if isinstance(value, tuple) else value) == expected, name
+            for name, value in block.fields().items():
+                if name in FLOAT_FIELDS:
+                    np.testing.assert_array_equal(np.float32(value), np.float32(f[name]), name)
+                else:
+                    assert (list(value) if isinstance(value, tuple) else value) == f[name], name
 
 
 def test_the_demo_file_holds_every_record_class(demo_file):
@@ -90,7 +96,8 @@ def test_observations_equal_the_dumped_epochs(demo_file, dumped_records):
     assert frame["sv"].tolist() == list(sv)
     for name, values in (("code", code), ("phase", phase), ("doppler", doppler), ("snr", snr),
                          ("lli", lli)):
-        np.testing.assert_array_equal(frame[name].to_numpy(), np.asarray(values), name)
+        column = frame[name].to_numpy()
+        np.testing.assert_array_equal(column, np.asarray(values, dtype=column.dtype), name)
 
 
 def test_observation_columns_and_types(demo_file):
