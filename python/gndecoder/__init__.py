@@ -33,6 +33,8 @@ from ._gndecoder import (  # noqa: F401  the signal types, gndecoder.ObsC1 and s
 )
 from . import _gndecoder
 
+__version__ = _gndecoder.__version__
+
 __all__ = [
     "Block", "ObsType", "QualityProcObsBlock", "RawEphBlock", "RawEphGloBlock", "RawObsBlock",
     "RecordError", "records", "observations", "positions", "ephemerides", "write",

@@ -4,6 +4,7 @@
 
 PYBIND11_MODULE(_gndecoder, module) {
     module.doc() = "GnDecoder blocks and record files (use the gndecoder package)";
+    module.attr("__version__") = GNDECODER_VERSION;
     gn::python::DefineRecordError(module);
     gn::python::BindBlocks(module);
     gn::python::BindRecords(module);

@@ -122,6 +122,21 @@ def test_a_file_written_from_python_round_trips(tmp_path):
     assert frame[frame["tow"] == 345600.0]["sv"].tolist() == ["G05", "G05", "R05", "R05"]
 
 
+@pytest.mark.parametrize("stored", [
+    lambda epoch: [epoch],
+    lambda epoch: [epoch, gndecoder.QualityProcObsBlock(epoch)],
+    lambda epoch: [gndecoder.QualityProcObsBlock(epoch)],
+    lambda epoch: [gndecoder.QualityProcObsBlock(epoch), epoch],
+], ids=["plain", "plain then quality", "quality only", "quality then plain"])
+def test_an_epoch_stored_twice_in_a_row_gives_its_rows_once(tmp_path, stored):
+    path = tmp_path / "epoch.gnr"
+    gndecoder.write(path, stored(make_epoch()))
+    frame = gndecoder.observations(path)
+    assert frame["sv"].tolist() == ["G05", "G05", "R05", "R05"]
+    assert frame["signal"].tolist() == ["C1C", "C2W", "C1C", "C2P"]
+    assert len(gndecoder.positions(path)) == 2
+
+
 def test_copying_the_demo_file_through_python_keeps_every_byte(demo_file, tmp_path):
     copy = tmp_path / "copy.gnr"
     gndecoder.write(copy, gndecoder.records(demo_file))
