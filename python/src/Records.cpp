@@ -61,7 +61,8 @@ void Write(const std::string& path, const py::iterable& blocks) {
         ADataBlock* block = py::isinstance(item, blockType) ? py::cast<ADataBlock*>(item) : nullptr;
         if (block == nullptr || !RecordClassOf(*block)) {
             writer.Discard();
-            throw py::type_error(py::repr(item).cast<std::string>() + " has no byte format");
+            throw py::type_error(py::repr(item).cast<std::string>() +
+                                 " is not a block with a byte format");
         }
         if (!writer.Write(*block)) {
             writer.Discard();

@@ -95,3 +95,12 @@ def test_a_folder_raises_oserror_with_the_path(tmp_path):
     with pytest.raises(IsADirectoryError) as raised:
         gndecoder.records(tmp_path)
     assert raised.value.filename == str(tmp_path)
+
+
+def test_copying_a_damaged_file_writes_nothing(demo_file, dumped_records, tmp_path):
+    path, offset = damaged(demo_file, dumped_records, tmp_path, 30, wrong_checksum)
+    copy = tmp_path / "copy.gnr"
+    with pytest.raises(gndecoder.RecordError) as raised:
+        gndecoder.write(copy, gndecoder.records(path))
+    assert raised.value.offset == offset
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["damaged.gnr"]
