@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -12,73 +13,16 @@
 namespace gn::python {
 namespace {
 
-using Batch = std::vector<BlockHolder<NotifyData>>;
+constexpr std::size_t kBatchEpochs = 32;  // epochs handed on together
+constexpr std::size_t kInFlight = 8;      // batches loaded but not yet kept
+constexpr int kWorkers = 2;
 
-// Batches of loaded blocks from the loading thread to the reading one, and the spent batches
-// back, so that every block is created and released on the loading thread (the registry lock
-// that creation and release take then never passes between the threads).
-class BlockQueue {
-public:
-    static constexpr std::size_t kBatch = 32;
-    static constexpr std::size_t kDepth = 4;
+using Blocks = std::vector<BlockHolder<NotifyData>>;
 
-    // Hands `batch` over once fewer than kDepth wait; returns the spent batches to release.
-    // False in `delivered` when the reading side has gone.
-    std::deque<Batch> Push(Batch batch, bool& delivered) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return cancelled_ || full_.size() < kDepth; });
-        delivered = !cancelled_;
-        if (delivered) {
-            full_.push_back(std::move(batch));
-            changed_.notify_all();
-        }
-        return std::exchange(spent_, {});
-    }
-
-    // The next batch; nullopt once the loader has finished and everything was taken.
-    std::optional<Batch> Pop() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return finished_ || !full_.empty(); });
-        if (full_.empty()) {
-            return std::nullopt;
-        }
-        Batch batch = std::move(full_.front());
-        full_.pop_front();
-        changed_.notify_all();
-        return batch;
-    }
-
-    void GiveBack(Batch batch) {
-        std::lock_guard lock(mutex_);
-        spent_.push_back(std::move(batch));
-    }
-
-    void Finish() {
-        std::lock_guard lock(mutex_);
-        finished_ = true;
-        changed_.notify_all();
-    }
-
-    // The reading side stops: the loader gives up, and what waits goes to the caller.
-    std::deque<Batch> Cancel() {
-        std::lock_guard lock(mutex_);
-        cancelled_ = true;
-        changed_.notify_all();
-        std::deque<Batch> left = std::exchange(full_, {});
-        for (Batch& batch : spent_) {
-            left.push_back(std::move(batch));
-        }
-        spent_.clear();
-        return left;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Batch> full_;
-    std::deque<Batch> spent_;
-    bool finished_ = false;
-    bool cancelled_ = false;
+struct Batch {
+    std::size_t sequence = 0;
+    Blocks blocks;  // observation epochs only
+    std::unique_ptr<GatheredRows> rows;
 };
 
 struct EpochKey {
@@ -115,45 +59,76 @@ private:
     std::vector<unsigned char> bytes_;
 };
 
-// Reads the records and loads them into blocks, in batches, on a thread of its own; a
-// plain epoch's quality-processed copy is passed over unloaded. The first record that cannot
-// be read ends the walk.
-class Loader {
+// The threads of one walk and what passes between them, under one lock.
+class Walk {
 public:
-    explicit Loader(RecordFileReader& reader)
-        : thread_([this, &reader] {
-              try {
-                  Load(reader);
-              } catch (...) {
-                  error_ = std::current_exception();
-              }
-              queue_.Finish();
-          }) {}
-    Loader(const Loader&) = delete;
-    Loader& operator=(const Loader&) = delete;
-    // Stops the thread whatever the reading side did; the blocks it still holds are released
-    // here, after the thread has ended.
-    ~Loader() {
-        std::deque<Batch> left = queue_.Cancel();
-        thread_.join();
-        left.clear();
+    Walk(RecordFileReader& reader, const GatherRows& gather) : gather_(gather) {
+        loader_ = std::thread([this, &reader] { Guarded([&] { Load(reader); }); });
+        for (int w = 0; w < kWorkers; ++w) {
+            workers_.emplace_back([this] { Guarded([&] { Work(); }); });
+        }
+    }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+    // Stops every thread however the walk ended; blocks still held are released here, after
+    // the threads have ended.
+    ~Walk() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        loader_.join();
+        for (std::thread& worker : workers_) {
+            worker.join();
+        }
     }
 
-    BlockQueue& Queue() { return queue_; }
-
-    // Once the queue has run dry: rethrows what the loading thread threw, else its fault.
-    std::optional<RecordFileFault> Outcome() const {
-        if (error_) {
-            std::rethrow_exception(error_);
+    // Keeps the rows of every batch in file order; then rethrows what a thread threw, or
+    // returns the loader's fault.
+    std::optional<RecordFileFault> Run() {
+        for (std::size_t next = 0;; ++next) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] {
+                return error_ || done_.contains(next) || (loaded_ && next == batches_);
+            });
+            if (error_) {
+                std::rethrow_exception(error_);
+            }
+            if (!done_.contains(next)) {
+                return fault_;
+            }
+            Batch batch = std::move(done_.at(next));
+            done_.erase(next);
+            lock.unlock();
+            batch.rows->Keep();
+            lock.lock();
+            spent_.push_back(std::move(batch.blocks));
+            --inFlight_;
+            changed_.notify_all();
         }
-        return fault_;
     }
 
 private:
+    template <typename Body>
+    void Guarded(Body body) {
+        try {
+            body();
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            if (!error_) {
+                error_ = std::current_exception();
+            }
+        }
+        changed_.notify_all();
+    }
+
+    // Reads and loads the records; hands on the epochs in batches.
     void Load(RecordFileReader& reader) {
-        Batch batch;
+        Blocks epochs;
         LastPlainEpoch plain;
-        bool delivered = true;
+        std::optional<EpochKey> last;
+        std::optional<RecordFileFault> fault;
         while (std::optional<RecordFileRecord> record = reader.Next()) {
             if (plain.RepeatedBy(*record)) {
                 plain.Forget();
@@ -162,62 +137,115 @@ private:
             std::string reason;
             BlockHolder<NotifyData> block(LoadRecordBlock(*record, &reason));
             if (!block) {
-                fault_ = RecordFileFault{record->offset, reason};
+                fault = RecordFileFault{record->offset, reason};
                 break;
             }
+            auto* epoch = dynamic_cast<RawObsBlock*>(block.get());
+            if (epoch == nullptr) {
+                continue;
+            }
+            const EpochKey key{epoch->GetStationID(), epoch->Week(), epoch->Sec()};
+            if (key == last) {
+                continue;
+            }
+            last = key;
             if (record->measure.recordClass == RecordClass::kRawObs) {
                 plain.Keep(*record);
             } else {
                 plain.Forget();
             }
-            batch.push_back(std::move(block));
-            if (batch.size() == BlockQueue::kBatch) {
-                queue_.Push(std::exchange(batch, {}), delivered);
-                if (!delivered) {
-                    return;
-                }
+            epochs.push_back(std::move(block));
+            if (epochs.size() == kBatchEpochs && !Hand(std::exchange(epochs, {}))) {
+                return;
             }
         }
-        if (!fault_ && reader.Fault()) {
-            fault_ = reader.Fault();
+        if (!fault && reader.Fault()) {
+            fault = reader.Fault();
         }
-        if (!batch.empty()) {
-            queue_.Push(std::move(batch), delivered);
+        if (!epochs.empty() && !Hand(std::move(epochs))) {
+            return;
+        }
+        std::deque<Blocks> spent;
+        {
+            std::lock_guard lock(mutex_);
+            fault_ = fault;
+            loaded_ = true;
+            spent = std::exchange(spent_, {});
+        }
+        changed_.notify_all();
+    }
+
+    // Queues a batch once fewer than kInFlight are out, releasing the spent ones meanwhile.
+    // False when the walk is stopping.
+    bool Hand(Blocks epochs) {
+        std::deque<Blocks> spent;
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || error_ || inFlight_ < kInFlight; });
+        if (stopping_ || error_) {
+            return false;
+        }
+        waiting_.push_back(Batch{batches_++, std::move(epochs), nullptr});
+        ++inFlight_;
+        spent = std::exchange(spent_, {});
+        lock.unlock();
+        changed_.notify_all();
+        return true;  // `spent` is released here, on the loading thread, without the lock
+    }
+
+    // Gathers the rows of waiting batches until there are no more.
+    void Work() {
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock,
+                              [&] { return stopping_ || error_ || loaded_ || !waiting_.empty(); });
+                if (waiting_.empty() || stopping_ || error_) {
+                    return;
+                }
+                batch = std::move(waiting_.front());
+                waiting_.pop_front();
+            }
+            std::vector<RawObsBlock*> epochs;
+            epochs.reserve(batch.blocks.size());
+            for (BlockHolder<NotifyData>& block : batch.blocks) {
+                epochs.push_back(dynamic_cast<RawObsBlock*>(block.get()));
+            }
+            batch.rows = gather_(epochs);
+            {
+                std::lock_guard lock(mutex_);
+                const std::size_t sequence = batch.sequence;
+                done_.emplace(sequence, std::move(batch));
+            }
+            changed_.notify_all();
         }
     }
 
-    BlockQueue queue_;
-    std::optional<RecordFileFault> fault_;
+    const GatherRows& gather_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Batch> waiting_;          // loaded, not yet gathered
+    std::map<std::size_t, Batch> done_;  // gathered, not yet kept
+    std::deque<Blocks> spent_;           // kept, to be released by the loader
+    std::size_t batches_ = 0;            // handed on so far
+    std::size_t inFlight_ = 0;           // handed on, not yet kept
+    bool loaded_ = false;                // the loader has handed on everything
+    bool stopping_ = false;
+    std::optional<RecordFileFault> fault_;  // of the loader, once loaded_
     std::exception_ptr error_;
-    std::thread thread_;
+    std::thread loader_;
+    std::vector<std::thread> workers_;
 };
 
 }  // namespace
 
-void WalkEpochs(const std::string& path, const std::function<void(RawObsBlock&)>& epoch) {
+void WalkEpochs(const std::string& path, const GatherRows& gather) {
     OpenRecordFile file(path);
     std::optional<RecordFileFault> fault;
     {
         py::gil_scoped_release unlocked;
-        Loader loader(file.Reader());
-        std::optional<EpochKey> last;
-        while (std::optional<Batch> batch = loader.Queue().Pop()) {
-            for (BlockHolder<NotifyData>& block : *batch) {
-                auto* observations = dynamic_cast<RawObsBlock*>(block.get());
-                if (observations == nullptr) {
-                    continue;
-                }
-                const EpochKey key{observations->GetStationID(), observations->Week(),
-                                   observations->Sec()};
-                if (key == last) {
-                    continue;
-                }
-                last = key;
-                epoch(*observations);
-            }
-            loader.Queue().GiveBack(std::move(*batch));
-        }
-        fault = loader.Outcome();
+        Walk walk(file.Reader(), gather);
+        fault = walk.Run();
     }
     if (fault) {
         ThrowRecordError(path, fault->offset, fault->reason);

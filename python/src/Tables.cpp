@@ -173,28 +173,6 @@ struct EpochColumns {
     Column<double> tow;
     Column<std::uint8_t> id;
     Column<std::int8_t> system;
-
-    void Push(std::int64_t t, int w, double s, int satellite) {
-        const auto identifier = static_cast<std::uint8_t>(satellite);
-        time.Push(t);
-        week.Push(w);
-        tow.Push(s);
-        id.Push(identifier);
-        system.Push(SystemCodes()[identifier]);
-    }
-
-    // Rows of one epoch: its time, and the satellite and system of each row.
-    void Append(int w, double s, std::span<const std::uint8_t> ids,
-                std::span<const std::int8_t> systems) {
-        const std::int64_t t = TimeNs(w, s);
-        for (std::size_t row = 0; row < ids.size(); ++row) {
-            time.Push(t);
-            week.Push(w);
-            tow.Push(s);
-        }
-        id.Append(ids);
-        system.Append(systems);
-    }
 };
 
 std::vector<std::string> SystemNames() {
@@ -229,46 +207,40 @@ void FinishEpochColumns(EpochColumns& columns, py::dict& out) {
     out["system_categories"] = SystemNames();
 }
 
-// Signal names as category codes, numbered as they first occur while the file is read.
-class SignalCodes {
-public:
-    SignalCodes() {
-        for (auto& system : code_) {
-            system.fill(-1);
+// While the file is read, a row's signal is the key system * kObsTypeCount + type; the keys
+// become category codes of the signal names, in name order, at the end.
+std::int8_t SignalKey(std::int8_t system, ObsType type) {
+    return static_cast<std::int8_t>(system * kObsTypeCount + type);
+}
+
+constexpr int kSignalKeys = kSystemCount * kObsTypeCount;
+
+// Replaces the keys of `keys` by category codes; `out` gets them and their names.
+void FinishSignals(Column<std::int8_t>& keys, py::dict& out) {
+    std::array<bool, kSignalKeys> seen{};
+    keys.ForEach([&](std::int8_t key) { seen[key] = true; });
+    std::array<std::string, kSignalKeys> nameOf;
+    std::vector<std::string> names;
+    for (int key = 0; key < kSignalKeys; ++key) {
+        if (seen[key]) {
+            nameOf[key] = SignalName(static_cast<SatelliteSystem>(key / kObsTypeCount),
+                                     static_cast<ObsType>(key % kObsTypeCount));
+            names.push_back(nameOf[key]);
         }
     }
-
-    std::int8_t Code(int system, ObsType type) {
-        std::int8_t& code = code_[system][type];
-        if (code < 0) {
-            const std::string name = SignalName(static_cast<SatelliteSystem>(system), type);
-            const auto known = std::find(names_.begin(), names_.end(), name);
-            code = static_cast<std::int8_t>(known - names_.begin());
-            if (known == names_.end()) {
-                names_.push_back(name);
-            }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::array<std::int8_t, kSignalKeys> code{};
+    for (int key = 0; key < kSignalKeys; ++key) {
+        if (seen[key]) {
+            code[key] = static_cast<std::int8_t>(
+                std::lower_bound(names.begin(), names.end(), nameOf[key]) - names.begin());
         }
-        return code;
     }
-
-    // The codes renumbered so that the categories are in name order; `out` gets both.
-    void Finish(Column<std::int8_t>& codes, py::dict& out) {
-        std::vector<std::string> sorted = names_;
-        std::sort(sorted.begin(), sorted.end());
-        std::array<std::int8_t, 128> renumber{};
-        for (std::size_t k = 0; k < names_.size(); ++k) {
-            renumber[k] = static_cast<std::int8_t>(
-                std::find(sorted.begin(), sorted.end(), names_[k]) - sorted.begin());
-        }
-        codes.Transform([&](std::int8_t c) { return renumber[c]; });
-        out["signal"] = codes.Finish();
-        out["signal_categories"] = sorted;
-    }
-
-private:
-    std::array<std::array<std::int8_t, kObsTypeCount>, kSystemCount> code_{};
-    std::vector<std::string> names_;
-};
+    keys.Transform([&](std::int8_t key) { return code[key]; });
+    out["signal"] = keys.Finish();
+    out["signal_categories"] = names;
+}
 
 // The signal types of an epoch that have storage, each band once (the first type listed).
 std::vector<ObsType> StoredTypes(RawObsBlock& epoch) {
@@ -286,39 +258,62 @@ std::vector<ObsType> StoredTypes(RawObsBlock& epoch) {
     return types;
 }
 
-// The rows of one epoch, gathered before they join the columns in one copy each.
-struct ObservationBatch {
-    static constexpr std::size_t kRows = RawObsBlock::kMaxSatellites * kBandCount;
-
-    std::array<std::uint8_t, kRows> id;
-    std::array<std::int8_t, kRows> system;
-    std::array<std::int8_t, kRows> signal;
-    std::array<double, kRows> code;
-    std::array<double, kRows> phase;
-    std::array<double, kRows> doppler;
-    std::array<float, kRows> snr;
-    std::array<std::int32_t, kRows> lli;
+// The per-epoch part of a batch of gathered rows: an epoch's time and how many rows it has.
+struct EpochSpan {
+    int week;
+    double seconds;
+    std::size_t rows;
 };
 
-template <typename T>
-std::span<const T> Rows(const std::array<T, ObservationBatch::kRows>& values, std::size_t rows) {
-    return std::span<const T>(values.data(), rows);
+// Adds the epochs' time, week and tow to every row of theirs.
+void KeepTimes(const std::vector<EpochSpan>& epochs, EpochColumns& columns) {
+    for (const EpochSpan& epoch : epochs) {
+        const std::int64_t time = TimeNs(epoch.week, epoch.seconds);
+        for (std::size_t row = 0; row < epoch.rows; ++row) {
+            columns.time.Push(time);
+            columns.week.Push(epoch.week);
+            columns.tow.Push(epoch.seconds);
+        }
+    }
 }
 
-py::dict Observations(const std::string& path) {
-    EpochColumns epochColumns;
-    SignalCodes signalCodes;
+struct ObservationColumns {
+    EpochColumns epoch;
     Column<std::int8_t> signal;
     Column<double> code;
     Column<double> phase;
     Column<double> doppler;
     Column<float> snr;
     Column<std::int32_t> lli;
-    ObservationBatch batch;
-    WalkEpochs(path, [&](RawObsBlock& epoch) {
+};
+
+// The observation rows of a batch of epochs.
+class ObservationRows : public GatheredRows {
+public:
+    ObservationRows(std::span<RawObsBlock* const> epochs, ObservationColumns& columns)
+        : columns_(columns) {
+        for (RawObsBlock* epoch : epochs) {
+            Gather(*epoch);
+        }
+    }
+
+    void Keep() override {
+        KeepTimes(epochs_, columns_.epoch);
+        columns_.epoch.id.Append(id_);
+        columns_.epoch.system.Append(system_);
+        columns_.signal.Append(signal_);
+        columns_.code.Append(code_);
+        columns_.phase.Append(phase_);
+        columns_.doppler.Append(doppler_);
+        columns_.snr.Append(snr_);
+        columns_.lli.Append(lli_);
+    }
+
+private:
+    void Gather(RawObsBlock& epoch) {
         const std::vector<ObsType> types = StoredTypes(epoch);
         const int satellites = std::clamp(epoch.NumSat(), 0, RawObsBlock::kMaxSatellites);
-        std::size_t rows = 0;
+        const std::size_t before = id_.size();
         for (int i = 0; i < satellites; ++i) {
             const auto id = static_cast<std::uint8_t>(epoch.IdRead(i));
             const std::int8_t system = SystemCodes()[id];
@@ -331,71 +326,123 @@ py::dict Observations(const std::string& path) {
                 if (c == 0.0 && p == 0.0 && d == 0.0 && s == 0.0F) {
                     continue;
                 }
-                batch.id[rows] = id;
-                batch.system[rows] = system;
-                batch.signal[rows] = signalCodes.Code(system, t);
-                batch.code[rows] = c;
-                batch.phase[rows] = p;
-                batch.doppler[rows] = d;
-                batch.snr[rows] = s;
-                batch.lli[rows] = epoch.LliRead(i, t);
-                ++rows;
+                id_.push_back(id);
+                system_.push_back(system);
+                signal_.push_back(SignalKey(system, t));
+                code_.push_back(c);
+                phase_.push_back(p);
+                doppler_.push_back(d);
+                snr_.push_back(s);
+                lli_.push_back(epoch.LliRead(i, t));
             }
         }
-        epochColumns.Append(epoch.Week(), epoch.Sec(), Rows(batch.id, rows),
-                            Rows(batch.system, rows));
-        signal.Append(Rows(batch.signal, rows));
-        code.Append(Rows(batch.code, rows));
-        phase.Append(Rows(batch.phase, rows));
-        doppler.Append(Rows(batch.doppler, rows));
-        snr.Append(Rows(batch.snr, rows));
-        lli.Append(Rows(batch.lli, rows));
-    });
+        epochs_.push_back({epoch.Week(), epoch.Sec(), id_.size() - before});
+    }
 
+    ObservationColumns& columns_;
+    std::vector<EpochSpan> epochs_;
+    std::vector<std::uint8_t> id_;
+    std::vector<std::int8_t> system_;
+    std::vector<std::int8_t> signal_;
+    std::vector<double> code_;
+    std::vector<double> phase_;
+    std::vector<double> doppler_;
+    std::vector<float> snr_;
+    std::vector<std::int32_t> lli_;
+};
+
+py::dict Observations(const std::string& path) {
+    ObservationColumns columns;
+    WalkEpochs(path, [&](std::span<RawObsBlock* const> epochs) {
+        return std::make_unique<ObservationRows>(epochs, columns);
+    });
     py::dict out;
-    FinishEpochColumns(epochColumns, out);
-    signalCodes.Finish(signal, out);
-    out["code"] = code.Finish();
-    out["phase"] = phase.Finish();
-    out["doppler"] = doppler.Finish();
-    out["snr"] = snr.Finish();
-    out["lli"] = lli.Finish();
+    FinishEpochColumns(columns.epoch, out);
+    FinishSignals(columns.signal, out);
+    out["code"] = columns.code.Finish();
+    out["phase"] = columns.phase.Finish();
+    out["doppler"] = columns.doppler.Finish();
+    out["snr"] = columns.snr.Finish();
+    out["lli"] = columns.lli.Finish();
     return out;
 }
 
-py::dict Positions(const std::string& path) {
-    EpochColumns epochColumns;
+struct PositionColumns {
+    EpochColumns epoch;
     Column<std::int32_t> frequencyId;
     Column<double> elevation;
     Column<double> azimuth;
     std::array<Column<double>, 3> position;
     Column<double> rawRange;
-    WalkEpochs(path, [&](RawObsBlock& epoch) {
-        const std::int64_t time = TimeNs(epoch.Week(), epoch.Sec());
+};
+
+// The satellite rows of a batch of epochs.
+class PositionRows : public GatheredRows {
+public:
+    PositionRows(std::span<RawObsBlock* const> epochs, PositionColumns& columns)
+        : columns_(columns) {
+        for (RawObsBlock* epoch : epochs) {
+            Gather(*epoch);
+        }
+    }
+
+    void Keep() override {
+        KeepTimes(epochs_, columns_.epoch);
+        columns_.epoch.id.Append(id_);
+        columns_.epoch.system.Append(system_);
+        columns_.frequencyId.Append(frequencyId_);
+        columns_.elevation.Append(elevation_);
+        columns_.azimuth.Append(azimuth_);
+        for (int k = 0; k < 3; ++k) {
+            columns_.position[k].Append(position_[k]);
+        }
+        columns_.rawRange.Append(rawRange_);
+    }
+
+private:
+    void Gather(RawObsBlock& epoch) {
         const int satellites = std::clamp(epoch.NumSat(), 0, RawObsBlock::kMaxSatellites);
-        const int week = epoch.Week();
-        const double seconds = epoch.Sec();
         for (int i = 0; i < satellites; ++i) {
             const auto index = static_cast<unsigned char>(i);
-            epochColumns.Push(time, week, seconds, epoch.IdRead(i));
-            frequencyId.Push(epoch.FreqIdRead(i));
-            elevation.Push(epoch.EleRead(i));
-            azimuth.Push(epoch.AziRead(i));
+            const auto id = static_cast<std::uint8_t>(epoch.IdRead(i));
+            id_.push_back(id);
+            system_.push_back(SystemCodes()[id]);
+            frequencyId_.push_back(epoch.FreqIdRead(i));
+            elevation_.push_back(epoch.EleRead(i));
+            azimuth_.push_back(epoch.AziRead(i));
             for (int k = 0; k < 3; ++k) {
-                position[k].Push(epoch.xecf(index, k));
+                position_[k].push_back(epoch.xecf(index, k));
             }
-            rawRange.Push(epoch.rawRange(index));
+            rawRange_.push_back(epoch.rawRange(index));
         }
+        epochs_.push_back({epoch.Week(), epoch.Sec(), static_cast<std::size_t>(satellites)});
+    }
+
+    PositionColumns& columns_;
+    std::vector<EpochSpan> epochs_;
+    std::vector<std::uint8_t> id_;
+    std::vector<std::int8_t> system_;
+    std::vector<std::int32_t> frequencyId_;
+    std::vector<double> elevation_;
+    std::vector<double> azimuth_;
+    std::array<std::vector<double>, 3> position_;
+    std::vector<double> rawRange_;
+};
+
+py::dict Positions(const std::string& path) {
+    PositionColumns columns;
+    WalkEpochs(path, [&](std::span<RawObsBlock* const> epochs) {
+        return std::make_unique<PositionRows>(epochs, columns);
     });
     py::dict out;
-    FinishEpochColumns(epochColumns, out);
-    out["frequency_id"] = frequencyId.Finish();
-    out["elevation"] = elevation.Finish();
-    out["azimuth"] = azimuth.Finish();
-    out["x"] = position[0].Finish();
-    out["y"] = position[1].Finish();
-    out["z"] = position[2].Finish();
-    out["raw_range"] = rawRange.Finish();
+    FinishEpochColumns(columns.epoch, out);
+    out["frequency_id"] = columns.frequencyId.Finish();
+    out["elevation"] = columns.elevation.Finish();
+    out["azimuth"] = columns.azimuth.Finish();
+    out["x"] = columns.position[0].Finish();
+    out["y"] = columns.position[1].Finish();
+    out["z"] = columns.position[2].Finish();
+    out["raw_range"] = columns.rawRange.Finish();
     return out;
 }
 
