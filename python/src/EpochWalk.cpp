@@ -63,26 +63,20 @@ private:
 class Walk {
 public:
     Walk(RecordFileReader& reader, const GatherRows& gather) : gather_(gather) {
-        loader_ = std::thread([this, &reader] { Guarded([&] { Load(reader); }); });
-        for (int w = 0; w < kWorkers; ++w) {
-            workers_.emplace_back([this] { Guarded([&] { Work(); }); });
+        try {
+            loader_ = std::thread([this, &reader] { Guarded([&] { Load(reader); }); });
+            for (int w = 0; w < kWorkers; ++w) {
+                workers_.emplace_back([this] { Guarded([&] { Work(); }); });
+            }
+        } catch (...) {
+            Stop();
+            throw;
         }
     }
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
-    // Stops every thread however the walk ended; blocks still held are released here, after
-    // the threads have ended.
-    ~Walk() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        loader_.join();
-        for (std::thread& worker : workers_) {
-            worker.join();
-        }
-    }
+    // Blocks still held are released with the members, after the threads have ended.
+    ~Walk() { Stop(); }
 
     // Keeps the rows of every batch in file order; then rethrows what a thread threw, or
     // returns the loader's fault.
@@ -110,6 +104,21 @@ public:
     }
 
 private:
+    // Stops every thread that runs, however the walk ended.
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        if (loader_.joinable()) {
+            loader_.join();
+        }
+        for (std::thread& worker : workers_) {
+            worker.join();
+        }
+    }
+
     template <typename Body>
     void Guarded(Body body) {
         try {
