@@ -1,10 +1,10 @@
 // observations() and positions(): every epoch of a record file as columns, built here into
 // numpy arrays without a Python object per row.
 //
-// Each column grows in a memory mapping of its own while the file is read (with the
-// interpreter lock released, while another thread loads the records) and becomes a numpy
-// array as it is, without a copy, so that the peak stays near the size of the finished
-// columns.
+// Worker threads gather the rows of batches of epochs (EpochWalk.h); the calling thread, with
+// the interpreter lock released, appends them to columns that each grow in a memory mapping
+// of their own and become numpy arrays as they are, without a copy, so that the peak stays
+// near the size of the finished columns.
 
 #include <sys/mman.h>
 
