@@ -37,19 +37,56 @@ void RunBesideBaseline(benchmark::State& state, Operation&& operation, Baseline&
     state.counters["ratio"] = baselineNs > 0.0 ? measuredNs / baselineNs : 0.0;
 }
 
-// A host registry that only counts, the least a host can do with an announcement.
+// A host registry that only counts, the least a serialising host can do with an announcement:
+// the library lets one announcement at a time in, so a plain increment is enough (the count is
+// atomic only so that another thread may read it afterwards).
 class CountingHost : public CWinApp, public ARefCountMan {
 public:
     void AddInstance(int /*kind*/, const char* /*name*/) override {
-        live_.fetch_add(1, std::memory_order_relaxed);
+        live_.store(live_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     }
     void RemoveInstance(int /*kind*/, const char* /*name*/) override {
-        live_.fetch_sub(1, std::memory_order_relaxed);
+        live_.store(live_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
     }
     long Live() const { return live_.load(); }
 
 private:
-    std::atomic<long> live_{0};
+    // On a line of its own: the library reads the object's first line (its type) on every
+    // announcement, from every thread.
+    alignas(64) std::atomic<long> live_{0};
+};
+
+// A host that declares a concurrent registry and counts in shards of their own cache lines:
+// threads take shards in turn, so that up to 64 threads that run at once never meet in one.
+class ShardedCountingHost : public CWinApp, public AConcurrentRefCountMan {
+public:
+    void AddInstance(int /*kind*/, const char* /*name*/) override {
+        shards_[ShardOfThisThread()].live.fetch_add(1, std::memory_order_relaxed);
+    }
+    void RemoveInstance(int /*kind*/, const char* /*name*/) override {
+        shards_[ShardOfThisThread()].live.fetch_sub(1, std::memory_order_relaxed);
+    }
+    long Live() const {
+        long live = 0;
+        for (const Shard& shard : shards_) {
+            live += shard.live.load();
+        }
+        return live;
+    }
+
+private:
+    static constexpr unsigned kShards = 64;
+    struct alignas(64) Shard {
+        std::atomic<long> live{0};
+    };
+
+    static unsigned ShardOfThisThread() {
+        static std::atomic<unsigned> threads{0};
+        thread_local const unsigned shard = threads.fetch_add(1) % kShards;
+        return shard;
+    }
+
+    Shard shards_[kShards];
 };
 
 }  // namespace gn::bench

@@ -4,11 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "GnDecoder/framework/SOArchive.h"
 #include "GnDecoder/observations/QualityProcObsBlock.h"
 #include "GnDecoder/observations/RawObsBlock.h"
+#include "OutOfLine.h"
 
 namespace {
 
@@ -36,6 +38,42 @@ void FillThroughWrites(RawObsBlock& block) {
     }
     block.NumSatWrite(kSatellites);
 }
+
+// Values passed by FillThroughWrites and read by BM_RawObsBlockRead24x3: four header values
+// and the count, and per satellite five values and five per listed type; the count, then per
+// satellite three values and five per listed type.
+constexpr int kTypeCount = static_cast<int>(std::size(kTypes));
+constexpr int kFilledValues = 5 + kSatellites * (5 + 5 * kTypeCount);
+constexpr int kReadValues = 1 + kSatellites * (3 + 5 * kTypeCount);
+
+// Baseline of the fill: as many calls of a function in another shared library that stores a
+// value into a plain table.
+void BM_OutOfLineCallBaseline_Fill24x3(benchmark::State& state) {
+    std::vector<double> table(kFilledValues);
+    for (auto _ : state) {
+        for (int k = 0; k < kFilledValues; ++k) {
+            gn::bench::StoreOutOfLine(table.data(), k, 1.0 + k);
+        }
+        benchmark::DoNotOptimize(table.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["values"] = kFilledValues;
+}
+BENCHMARK(BM_OutOfLineCallBaseline_Fill24x3);
+
+// Baseline of the read: as many calls that read a value from a plain table.
+void BM_OutOfLineCallBaseline_Read24x3(benchmark::State& state) {
+    std::vector<double> table(kReadValues, 1.5);
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (int k = 0; k < kReadValues; ++k) {
+            sum += gn::bench::LoadOutOfLine(table.data(), k);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["values"] = kReadValues;
+}
+BENCHMARK(BM_OutOfLineCallBaseline_Read24x3);
 
 // Baseline: clearing memory of the block's size.
 void BM_MemsetBaseline_RawObsBlockSize(benchmark::State& state) {

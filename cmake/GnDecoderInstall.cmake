@@ -18,7 +18,7 @@ install(TARGETS ${gndecoder_installed_targets}
 set(gndecoder_header_excludes)
 if(NOT TARGET GnDecoderUi)
     list(APPEND gndecoder_header_excludes
-        PATTERN "ui" EXCLUDE PATTERN "GnDecoderUi.h" EXCLUDE PATTERN "CDialog.h" EXCLUDE)
+        PATTERN "ui" EXCLUDE PATTERN "GnDecoderUi.h" EXCLUDE)
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/GnDecoder
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}

@@ -6,13 +6,13 @@
 #   --proof also installs what the format check, the fuzzers, the interface baseline and the
 #   benchmark comparison need (clang with its sanitizer runtimes, clang-format,
 #   abigail-tools, Protocol Buffers, Boost.Serialization, rtklib and dpkg-dev for the real-data
-#   proofs); .ci/run uses it.
+#   proofs, and an X server for the dialog's frame test); .ci/run uses it.
 set -euo pipefail
 
 packages=(
     g++ cmake ninja-build pkg-config git ca-certificates
     libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev
+    qt6-base-dev libxcb1-dev
     nlohmann-json3-dev libcli11-dev
     pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-matplotlib
 )
@@ -22,6 +22,7 @@ if [ "${1:-}" = "--proof" ]; then
         abigail-tools
         libprotobuf-dev protobuf-compiler libboost-serialization-dev python3
         rtklib dpkg-dev
+        xvfb
     )
 fi
 

@@ -110,54 +110,6 @@ std::uint64_t QualityFingerprint(ARawObsBlock& epoch, AQualityProcObsBlock& resu
 
 }  // namespace
 
-std::string_view Name(RecordClass recordClass) {
-    switch (recordClass) {
-        case RecordClass::kRawObs:
-            return "RawObsBlock";
-        case RecordClass::kQualityProcObs:
-            return "QualityProcObsBlock";
-        case RecordClass::kRawEph:
-            return "RawEphBlock";
-        case RecordClass::kRawEphGlo:
-            return "RawEphGloBlock";
-        case RecordClass::kNone:
-            break;
-    }
-    return "none";
-}
-
-RecordClass ClassOf(NotifyData& block) {
-    if (dynamic_cast<QualityProcObsBlock*>(&block) != nullptr) {
-        return RecordClass::kQualityProcObs;
-    }
-    if (dynamic_cast<RawObsBlock*>(&block) != nullptr) {
-        return RecordClass::kRawObs;
-    }
-    if (dynamic_cast<RawEphBlock*>(&block) != nullptr) {
-        return RecordClass::kRawEph;
-    }
-    if (dynamic_cast<RawEphGloBlock*>(&block) != nullptr) {
-        return RecordClass::kRawEphGlo;
-    }
-    return RecordClass::kNone;
-}
-
-NotifyData* NewEmptyBlock(RecordClass recordClass) {
-    switch (recordClass) {
-        case RecordClass::kRawEph:
-            return new RawEphBlock();
-        case RecordClass::kRawEphGlo:
-            return new RawEphGloBlock();
-        case RecordClass::kRawObs:
-            return new RawObsBlock();
-        case RecordClass::kQualityProcObs:
-            return new QualityProcObsBlock();
-        case RecordClass::kNone:
-            break;
-    }
-    return nullptr;
-}
-
 std::uint64_t Fingerprint(NotifyData& block) {
     auto* results = dynamic_cast<AQualityProcObsBlock*>(&block);
     auto* epoch = dynamic_cast<ARawObsBlock*>(&block);

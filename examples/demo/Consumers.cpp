@@ -1,13 +1,15 @@
 #include "Consumers.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace gn::demo {
 
 void Recorder::Receive(NotifyData* block) {
+    const std::optional<RecordClass> recordClass = RecordClassOf(*block);
     const int size = block->BinarySize();
-    if (size <= 0) {
-        return;  // no byte format
+    if (!recordClass || size <= 0 || writeFailed_) {
+        return;  // no byte format, or the file can take no more
     }
     buffer_.assign(static_cast<std::size_t>(size), 0);
     SOArchive archive(buffer_.data(), size, SOArchive::kStore);
@@ -16,19 +18,13 @@ void Recorder::Receive(NotifyData* block) {
         return;
     }
     const auto written = static_cast<std::uint32_t>(archive.cursor - archive.buffer);
-    file_.write(reinterpret_cast<const char*>(buffer_.data()), written);
-    if (!file_) {
+    if (!file_.WriteBytes(std::span(buffer_.data(), written))) {
+        writeError_ = file_.Error();
         writeFailed_ = true;
+        return;
     }
-    records_.push_back({bytes_, written, ClassOf(*block), Fingerprint(*block)});
+    records_.push_back({bytes_, written, *recordClass, Fingerprint(*block)});
     bytes_ += written;
-}
-
-void Recorder::Finish() {
-    file_.flush();
-    if (!file_) {
-        writeFailed_ = true;
-    }
 }
 
 NavigationStore::~NavigationStore() {

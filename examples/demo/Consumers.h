@@ -12,6 +12,7 @@
 #ifndef GNDECODER_EXAMPLES_DEMO_CONSUMERS_H_
 #define GNDECODER_EXAMPLES_DEMO_CONSUMERS_H_
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <ostream>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "BlockCodecs.h"
+#include "GnDecoder/GnDecoder.h"
 #include "Notifier.h"
 
 namespace gn::demo {
@@ -32,25 +34,28 @@ struct StoredRecord {
 
 class Recorder : public Consumer {
 public:
-    // Appends records to `file`, opened for binary output.
-    explicit Recorder(std::ostream& file) : file_(file) {}
+    // Appends records to `file`, already open. After the first failed write it writes no more.
+    explicit Recorder(RecordFileWriter& file) : file_(file) {}
 
     void Receive(NotifyData* block) override;
-    void Finish() override;
 
     const std::vector<StoredRecord>& Records() const { return records_; }
     std::uint64_t Bytes() const { return bytes_; }
     // Blocks with a byte format whose Serialize did not store a whole record.
     long StoreFailures() const { return storeFailures_; }
-    bool WriteFailed() const { return writeFailed_; }
+    // Safe to ask from any thread while the recorder runs.
+    bool WriteFailed() const { return writeFailed_.load(); }
+    // The first write error, with its reason; read after Notifier::Close.
+    const std::string& WriteError() const { return writeError_; }
 
 private:
-    std::ostream& file_;
+    RecordFileWriter& file_;
     std::vector<unsigned char> buffer_;
     std::vector<StoredRecord> records_;
     std::uint64_t bytes_ = 0;
     long storeFailures_ = 0;
-    bool writeFailed_ = false;
+    std::atomic<bool> writeFailed_ = false;
+    std::string writeError_;
 };
 
 class NavigationStore : public Consumer {

@@ -1,8 +1,9 @@
 #include "Demo.h"
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,9 @@ namespace {
 constexpr std::size_t kQueueCapacity = 256;
 constexpr long kDefaultDuration = 3600;
 
+using gn::RecordFileReader;
+using gn::RecordFileRecord;
+
 struct BlockDeleter {
     void operator()(NotifyData* block) const {
         if (block != nullptr) {
@@ -24,71 +28,107 @@ struct BlockDeleter {
 };
 using BlockPtr = std::unique_ptr<NotifyData, BlockDeleter>;
 
-// Loads one stored record into a fresh block and compares it with what was stored: the whole
-// record consumed, the same bytes when stored again, the same values read back.
-std::string CheckRecord(const StoredRecord& record, std::vector<unsigned char>& bytes) {
-    BlockPtr block(NewEmptyBlock(record.recordClass));
+bool ShowProgress(const DemoOptions& options) {
+    return options.progress || options.durationSeconds > kDefaultDuration;
+}
+
+bool StopRequested(const DemoOptions& options) {
+    return options.stopSignal != nullptr && options.stopSignal->load() != 0;
+}
+
+// Compares a record read back from the file with what was stored: the same place and class,
+// the same values read back, the same bytes when stored again.
+std::string CheckRecord(const StoredRecord& stored, const RecordFileRecord& record) {
+    if (record.offset != stored.offset || record.bytes.size() != stored.length) {
+        return "the file holds a " + std::to_string(record.bytes.size()) + "-byte record at " +
+               std::to_string(record.offset);
+    }
+    if (record.measure.recordClass != stored.recordClass) {
+        return "the file holds a " + std::string(RecordClassName(record.measure.recordClass)) +
+               " record there";
+    }
+    std::string refusal;
+    BlockPtr block(LoadRecordBlock(record, &refusal));
     if (!block) {
-        return "no block class to load it into";
+        return refusal;
     }
-    SOArchive in(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kLoad);
-    if (block->Serialize(in) != 1) {
-        return "the library refuses it";
-    }
-    if (in.cursor - in.buffer != static_cast<std::ptrdiff_t>(bytes.size())) {
-        return "the library reads " + std::to_string(in.cursor - in.buffer) + " of its bytes";
-    }
-    if (Fingerprint(*block) != record.fingerprint) {
+    if (Fingerprint(*block) != stored.fingerprint) {
         return "its values differ from the stored block's";
     }
     const int size = block->BinarySize();
-    if (size < in.cursor - in.buffer) {
+    if (size < static_cast<int>(record.bytes.size())) {
         return "its size is below the bytes it was stored in";
     }
     std::vector<unsigned char> again(static_cast<std::size_t>(size), 0);
     SOArchive out(again.data(), size, SOArchive::kStore);
-    if (block->Serialize(out) != 1 || out.cursor - out.buffer != in.cursor - in.buffer ||
-        !std::equal(bytes.begin(), bytes.end(), again.begin())) {
+    if (block->Serialize(out) != 1 ||
+        out.cursor - out.buffer != static_cast<std::ptrdiff_t>(record.bytes.size()) ||
+        !std::equal(record.bytes.begin(), record.bytes.end(), again.begin())) {
         return "stored again it gives other bytes";
     }
     return {};
 }
 
-Verification ReadBack(const std::string& path, const std::vector<StoredRecord>& records) {
+Verification ReadBack(const DemoOptions& options, const std::vector<StoredRecord>& records,
+                      std::ostream& progress) {
+    const std::string& path = options.out;
+    const bool showProgress = ShowProgress(options);
     Verification verification;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        verification.firstProblem = "cannot open " + path;
+    RecordFileReader reader(path);
+    if (!reader.IsOpen()) {
+        verification.firstProblem = "cannot read " + reader.Error();
         return verification;
     }
-    std::vector<unsigned char> bytes;
-    for (const StoredRecord& record : records) {
-        bytes.assign(record.length, 0);
-        file.read(reinterpret_cast<char*>(bytes.data()), record.length);
-        std::string problem = file ? CheckRecord(record, bytes) : "the file ends early";
+    const std::size_t step = std::max<std::size_t>(1, (records.size() + 9) / 10);
+    for (const StoredRecord& stored : records) {
+        if (StopRequested(options)) {
+            verification.firstProblem = "stopped after " + std::to_string(verification.records) +
+                                        " of " + std::to_string(records.size()) + " records";
+            return verification;
+        }
+        const std::optional<RecordFileRecord> record = reader.Next();
+        std::string problem;
+        if (!record) {
+            problem = reader.Fault() ? reader.Fault()->reason : "the file ends early";
+        } else {
+            problem = CheckRecord(stored, *record);
+        }
         ++verification.records;
         if (!problem.empty()) {
             ++verification.mismatches;
             if (verification.firstProblem.empty()) {
-                verification.firstProblem = std::string(Name(record.recordClass)) +
-                                            " record at offset " + std::to_string(record.offset) +
+                verification.firstProblem = std::string(RecordClassName(stored.recordClass)) +
+                                            " record at offset " + std::to_string(stored.offset) +
                                             ": " + problem;
             }
         }
+        if (!record) {
+            break;
+        }
+        const auto done = static_cast<std::size_t>(verification.records);
+        if (showProgress && (done % step == 0 || done == records.size())) {
+            progress << "read back " << done << " of " << records.size() << " records ("
+                     << done * 100 / records.size() << "%)\n";
+        }
     }
-    if (file.peek() != std::char_traits<char>::eof()) {
+    if (verification.firstProblem.empty() && reader.Next()) {
         verification.firstProblem = "the file holds more than the records written";
     }
     return verification;
 }
 
 // Decodes the whole run through the notifier into the consumers.
+// Stops early, after a whole epoch, when a signal asks for it or the file takes no more.
 void Decode(const DemoOptions& options, const ReceiverSettings& settings, Notifier& notifier,
-            DemoSummary& summary, std::ostream& progress) {
+            const Recorder& recorder, DemoSummary& summary, std::ostream& progress) {
     SimulatedReceiver receiver(settings);
-    const bool showProgress = options.progress || options.durationSeconds > kDefaultDuration;
-    const long step = std::max(1L, options.durationSeconds / 10);
+    const bool showProgress = ShowProgress(options);
+    // Every tenth of the run, and at least every simulated hour.
+    const long step = std::clamp(options.durationSeconds / 10, 1L, 3600L);
     for (long epoch = 0; epoch < options.durationSeconds; ++epoch) {
+        if (StopRequested(options) || recorder.WriteFailed()) {
+            return;
+        }
         receiver.DecodeEpoch(epoch, [&](NotifyData* block) {
             ++summary.blocks;
             notifier.Publish(block);
@@ -113,35 +153,72 @@ DemoSummary RunDemo(const DemoOptions& options, std::ostream& progress) {
     settings.seed = options.seed;
     summary.receiver = std::string(settings.profile.name);
 
-    DemoHost host;
+    std::unique_ptr<DemoApp> host;
+    if (options.serialRegistry) {
+        host = std::make_unique<SerialDemoHost>();
+    } else {
+        host = std::make_unique<DemoHost>();
+    }
     {
-        std::ofstream file(options.out, std::ios::binary | std::ios::trunc);
+        RecordFileWriter file;
+        if (!file.Open(options.out)) {
+            summary.writeFailed = true;
+            summary.writeError = file.Error();
+            summary.verification.firstProblem = "nothing written";
+            summary.allReleased = host->AllReleased();
+            return summary;
+        }
         Recorder recorder(file);
         NavigationStore navigation;
         EpochMonitor monitor;
-        if (!file) {
-            summary.writeFailed = true;
-        }
         const auto start = std::chrono::steady_clock::now();
         {
             Notifier notifier({&recorder, &navigation, &monitor}, kQueueCapacity);
-            Decode(options, settings, notifier, summary, progress);
+            Decode(options, settings, notifier, recorder, summary, progress);
             notifier.Close();
         }
         summary.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        file.close();
         summary.blocksPerKind = navigation.Received();
         summary.monitor = monitor.Result();
         summary.records = static_cast<long>(recorder.Records().size());
         summary.bytes = recorder.Bytes();
         summary.storeFailures = recorder.StoreFailures();
-        summary.writeFailed = summary.writeFailed || recorder.WriteFailed() || !file;
-        summary.verification = ReadBack(options.out, recorder.Records());
+        summary.writeFailed = recorder.WriteFailed();
+        summary.writeError = recorder.WriteError();
+        summary.stoppedBy = options.stopSignal != nullptr ? options.stopSignal->load() : 0;
+        if (summary.writeFailed) {
+            file.Discard();
+        } else if (summary.stoppedBy != 0) {
+            summary.keptAs = options.out + kPartialSuffix;
+            if (!file.KeepAs(summary.keptAs)) {
+                summary.keptAs.clear();
+                summary.writeFailed = true;
+                summary.writeError = file.Error();
+            }
+        } else if (!file.Commit()) {
+            summary.writeFailed = true;
+            summary.writeError = file.Error();
+        }
+        if (!summary.writeFailed && summary.stoppedBy == 0) {
+            summary.verification = ReadBack(options, recorder.Records(), progress);
+            summary.stoppedBy = options.stopSignal != nullptr ? options.stopSignal->load() : 0;
+        }
     }
-    summary.instances = host.Counts();
-    summary.allReleased = host.AllReleased();
+    summary.instances = host->Counts();
+    summary.allReleased = host->AllReleased();
     return summary;
+}
+
+std::string SignalName(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        default:
+            return "signal " + std::to_string(signal);
+    }
 }
 
 void PrintSummary(const DemoSummary& summary, const std::string& out, std::ostream& stream) {
@@ -162,15 +239,31 @@ void PrintSummary(const DemoSummary& summary, const std::string& out, std::ostre
         std::snprintf(line, sizeof line, "  %-26s %8ld\n", name.c_str(), count);
         stream << line;
     }
-    std::snprintf(line, sizeof line, "\n%ld records, %llu bytes written to %s (%.1f MB/s)\n",
-                  summary.records, static_cast<unsigned long long>(summary.bytes), out.c_str(),
-                  summary.seconds > 0.0 ? summary.bytes / 1.0e6 / summary.seconds : 0.0);
-    stream << line;
+    const std::string& file = summary.keptAs.empty() ? out : summary.keptAs;
+    if (!summary.writeFailed) {
+        std::snprintf(line, sizeof line, "\n%ld records, %llu bytes written to %s (%.1f MB/s)\n",
+                      summary.records, static_cast<unsigned long long>(summary.bytes), file.c_str(),
+                      summary.seconds > 0.0 ? summary.bytes / 1.0e6 / summary.seconds : 0.0);
+        stream << line;
+    }
     if (summary.storeFailures != 0) {
         stream << summary.storeFailures << " blocks could not be stored whole\n";
     }
     if (summary.writeFailed) {
-        stream << "writing " << out << " failed\n";
+        stream << "writing " << out << " failed: " << summary.writeError << "; " << out
+               << " is left as it was\n";
+    }
+    if (summary.stoppedBy != 0) {
+        stream << "stopped by " << SignalName(summary.stoppedBy) << " after " << summary.epochs
+               << " epochs; ";
+        if (summary.keptAs.empty() && !summary.writeFailed) {
+            stream << "the file " << out << " is whole, its read-back was cut short\n";
+        } else if (summary.keptAs.empty()) {
+            stream << "no partial file kept\n";
+        } else {
+            stream << "the records written so far are kept in " << summary.keptAs << ", " << out
+                   << " is left as it was\n";
+        }
     }
     std::snprintf(line, sizeof line, "\n%-26s %10s %8s %8s\n", "live instances", "created", "peak",
                   "final");
@@ -182,7 +275,12 @@ void PrintSummary(const DemoSummary& summary, const std::string& out, std::ostre
     }
     stream << (summary.allReleased ? "every block released\n" : "blocks still alive\n");
     const Verification& verification = summary.verification;
-    if (verification.Passed()) {
+    if (summary.writeFailed || !summary.keptAs.empty()) {
+        stream << "read-back: not run\n";
+    } else if (summary.stoppedBy != 0 && verification.mismatches == 0) {
+        stream << "read-back: " << verification.firstProblem << ", every one equal to what was "
+               << "stored\n";
+    } else if (verification.Passed()) {
         stream << "read-back: " << verification.records
                << " records loaded, every one equal to what was stored\n";
     } else {

@@ -6,6 +6,7 @@
 #ifndef GNDECODER_EXAMPLES_DEMO_DEMO_H_
 #define GNDECODER_EXAMPLES_DEMO_DEMO_H_
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <ostream>
@@ -23,7 +24,14 @@ struct DemoOptions {
     std::uint64_t seed = 1;
     int receiver = kReceiverProfiles[0].id;
     bool progress = false;  // progress lines on `progress`; on anyway for runs above an hour
+    // Set (to the signal's number) by the host's signal handler to stop the run early; the
+    // records written so far are kept in `out` + kPartialSuffix.
+    const std::atomic<int>* stopSignal = nullptr;
+    bool serialRegistry = false;  // SerialDemoHost instead of the concurrent DemoHost
 };
+
+// The name a stopped run's file is kept under, after the name it would have had.
+inline constexpr const char* kPartialSuffix = ".partial";
 
 struct Verification {
     long records = 0;  // records read back
@@ -43,18 +51,27 @@ struct DemoSummary {
     std::uint64_t bytes = 0;
     long storeFailures = 0;
     bool writeFailed = false;
-    double seconds = 0.0;  // wall time of the decoding and recording
+    std::string writeError;  // the first write error, with its reason
+    int stoppedBy = 0;       // the signal that stopped the run early; 0 for a whole run
+    std::string keptAs;      // where a stopped run's records are; empty otherwise
+    double seconds = 0.0;    // wall time of the decoding and recording
     std::map<std::string, InstanceCount> instances;
     bool allReleased = false;
     Verification verification;
 
     bool Succeeded() const {
-        return verification.Passed() && allReleased && storeFailures == 0 && !writeFailed;
+        return stoppedBy == 0 && verification.Passed() && allReleased && storeFailures == 0 &&
+               !writeFailed;
     }
 };
 
-// Runs the demo; progress lines go to `progress`.
+// Runs the demo; progress lines go to `progress`. The record file is opened (beside `out`)
+// before anything is simulated, and renamed over `out` only when the run is whole, so a
+// failed or stopped run never destroys an earlier file.
 DemoSummary RunDemo(const DemoOptions& options, std::ostream& progress);
+
+// "SIGINT", "SIGTERM" or "signal N".
+std::string SignalName(int signal);
 
 void PrintSummary(const DemoSummary& summary, const std::string& out, std::ostream& stream);
 

@@ -3,7 +3,10 @@
 // byte format into a record file, every record is loaded back and compared, and the host's
 // instance registry shows that every block was released.
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -15,7 +18,7 @@
 #ifdef GNDECODER_DEMO_WITH_DIALOG
 #include <QApplication>
 
-#include "GnDecoder/GnDecoderUi.h"
+#include "ReceiverDialog.h"
 #endif
 
 namespace {
@@ -59,14 +62,46 @@ std::string ReceiverList() {
     return text;
 }
 
+// The signal that asked the run to stop; 0 while none did.
+std::atomic<int> stopSignal{0};
+
+extern "C" void OnStopSignal(int signal) {
+    stopSignal.store(signal);
+}
+
+// SIGINT and SIGTERM stop the run after the epoch being decoded; a second one ends the program
+// at once, the usual way.
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// 128 plus the signal, as a shell reports a program that a signal ended.
+int StoppedExitCode(int signal) {
+    return 128 + signal;
+}
+
 #ifdef GNDECODER_DEMO_WITH_DIALOG
-// Lets the user pick the simulated receiver in the library's receiver-type dialog.
-int ChooseReceiver(int argc, char** argv) {
-    QApplication qt(argc, argv);
-    CSelectDecoderType dialog(CString("gndecoder-demo"));
-    for (const gn::demo::ReceiverProfile& profile : gn::demo::kReceiverProfiles) {
-        dialog.Add(CString(profile.name), profile.id);
+// Whether Qt can show a window: a display, or a platform chosen explicitly.
+bool HasDisplay() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
     }
+    return false;
+}
+
+// Lets the user pick the simulated receiver in the library's receiver-type dialog, starting on
+// `current`.
+int ChooseReceiver(int argc, char** argv, int current) {
+    QApplication qt(argc, argv);
+    gn::demo::ReceiverDialog dialog(current);
     dialog.DoModal();
     return dialog.GetSelected();
 }
@@ -79,8 +114,11 @@ int Main(int argc, char** argv) {
         "gndecoder-demo");
     app.footer(
         "Exit codes: 0 the read-back matched and every block was released; 1 it did not (or the "
-        "record file could not be written); 2 a wrong command line; 3 an unexpected failure (such "
-        "as running out of memory).");
+        "record file could not be written, with the reason); 2 a wrong command line; 3 an "
+        "unexpected failure (such as running out of memory); 130 (SIGINT) or 143 (SIGTERM) the "
+        "run was stopped: the records written so far are kept in OUT.partial and OUT is left as "
+        "it was.");
+    app.set_version_flag("--version", "gndecoder-demo " GNDECODER_VERSION);
     gn::demo::DemoOptions options;
     std::string duration = "1h";
     app.add_option("--duration", duration,
@@ -91,6 +129,9 @@ int Main(int argc, char** argv) {
     app.add_option("--receiver", options.receiver, ReceiverList())->capture_default_str();
     app.add_flag("--progress", options.progress,
                  "show progress (always on for runs longer than an hour)");
+    app.add_flag("--serial-registry", options.serialRegistry,
+                 "announce blocks through the library's serialised registry instead of the "
+                 "host's concurrent one");
 #ifdef GNDECODER_DEMO_WITH_DIALOG
     bool choose = false;
     app.add_flag("--choose-receiver", choose,
@@ -109,8 +150,13 @@ int Main(int argc, char** argv) {
     }
     options.durationSeconds = *seconds;
 #ifdef GNDECODER_DEMO_WITH_DIALOG
+    if (choose && !HasDisplay()) {
+        std::cerr << "gndecoder-demo: --choose-receiver needs a display (DISPLAY is not set); "
+                     "choose with --receiver instead\n";
+        return kExitUsage;
+    }
     if (choose) {
-        options.receiver = ChooseReceiver(argc, argv);
+        options.receiver = ChooseReceiver(argc, argv, options.receiver);
     }
 #endif
     if (gn::demo::FindReceiverProfile(options.receiver) == nullptr) {
@@ -118,8 +164,19 @@ int Main(int argc, char** argv) {
         return kExitUsage;
     }
 
+    CatchStopSignals();
+    options.stopSignal = &stopSignal;
     const gn::demo::DemoSummary summary = gn::demo::RunDemo(options, std::cerr);
+    if (summary.writeFailed) {
+        std::cerr << "gndecoder-demo: cannot write " << summary.writeError << "\n";
+    }
+    if (summary.writeFailed && summary.epochs == 0) {
+        return kExitFailed;  // nothing was simulated
+    }
     gn::demo::PrintSummary(summary, options.out, std::cout);
+    if (summary.stoppedBy != 0) {
+        return StoppedExitCode(summary.stoppedBy);
+    }
     return summary.Succeeded() ? 0 : kExitFailed;
 }
 

@@ -7,7 +7,9 @@
 #include "GnDecoder/platform/Platform.h"
 
 #include "GnDecoder/framework/ADataBlock.h"
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
+#include "GnDecoder/framework/ByteOrder.h"
+#include "GnDecoder/framework/ClassNameChecksum.h"
 #include "GnDecoder/framework/Gps_Time.h"
 #include "GnDecoder/framework/RecordFormat.h"
 #include "GnDecoder/framework/RecordLayout.h"

@@ -1,6 +1,6 @@
 #include "GnDecoder/framework/ADataBlock.h"
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 
 NotifyData::NotifyData() : RefCount(gn::kNotifyDataRegistryName) {}
 

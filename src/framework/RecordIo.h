@@ -6,69 +6,104 @@
 //   - a store returns 1 only when the whole record fitted; otherwise the archive's own rule
 //     writes what fits and the result is 0;
 //   - a load checks the envelope and the payload length before it reads anything, so a
-//     refused or truncated record returns 0 and leaves the block exactly as it was.
+//     refused or truncated record leaves the block exactly as it was, and the load says why
+//     (a RecordStatus that Serialize turns into 0).
 // Once the length is known to fit, values are copied without per-value bound tests.
 
 #ifndef GNDECODER_SRC_FRAMEWORK_RECORDIO_H_
 #define GNDECODER_SRC_FRAMEWORK_RECORDIO_H_
 
+#include <bit>
 #include <cassert>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <type_traits>
 
 #include "GnDecoder/framework/RecordFormat.h"
+#include "GnDecoder/framework/RecordLayout.h"
 #include "GnDecoder/framework/SOArchive.h"
 
 namespace gn::detail {
 
-// Writes values back to back into memory known to be large enough.
+// The types of the values a record holds: those the archive's Store and Load overloads take.
+template <typename T>
+concept RecordValue = std::same_as<T, bool> || std::same_as<T, std::int8_t> ||
+    std::same_as<T, std::uint8_t> || std::same_as<T, std::int16_t> ||
+    std::same_as<T, std::uint16_t> || std::same_as<T, std::int32_t> ||
+    std::same_as<T, std::uint32_t> || std::same_as<T, float> || std::same_as<T, double>;
+
+// Writes values back to back into memory known to be large enough; a bool as one byte, 0 or 1.
 class UncheckedWriter {
 public:
     explicit UncheckedWriter(unsigned char* out) : out_(out) {}
 
-    UncheckedWriter& Store(bool value) { return Put(static_cast<std::uint8_t>(value ? 1 : 0)); }
-    UncheckedWriter& Store(std::int8_t value) { return Put(value); }
-    UncheckedWriter& Store(std::uint8_t value) { return Put(value); }
-    UncheckedWriter& Store(std::int16_t value) { return Put(value); }
-    UncheckedWriter& Store(std::uint16_t value) { return Put(value); }
-    UncheckedWriter& Store(std::int32_t value) { return Put(value); }
-    UncheckedWriter& Store(std::uint32_t value) { return Put(value); }
-    UncheckedWriter& Store(float value) { return Put(value); }
-    UncheckedWriter& Store(double value) { return Put(value); }
+    template <RecordValue T>
+    UncheckedWriter& Store(T value) {
+        if constexpr (std::same_as<T, bool>) {
+            return Store(static_cast<std::uint8_t>(value ? 1 : 0));
+        } else {
+            PutLittleEndian(out_, value);
+            out_ += sizeof(T);
+            return *this;
+        }
+    }
+
+    // Writes `count` values of a table at once, as the same bytes as value by value.
+    template <typename T>
+    UncheckedWriter& StoreTable(const T* values, std::size_t count) {
+        static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out_, values, count * sizeof(T));
+            out_ += count * sizeof(T);
+        } else {
+            for (std::size_t k = 0; k < count; ++k) {
+                Put(values[k]);
+            }
+        }
+        return *this;
+    }
 
     unsigned char* Position() const { return out_; }
 
 private:
-    template <typename T>
-    UncheckedWriter& Put(T value) {
-        PutLittleEndian(out_, value);
-        out_ += sizeof(T);
-        return *this;
-    }
-
     unsigned char* out_;
 };
 
-// Reads values back to back from memory known to hold them.
+// Reads values back to back from memory known to hold them; a bool is true for any non-zero
+// byte.
 class UncheckedReader {
 public:
     explicit UncheckedReader(const unsigned char* in) : in_(in) {}
 
-    UncheckedReader& Load(bool& value) {
-        value = *in_++ != 0;
+    template <RecordValue T>
+    UncheckedReader& Load(T& value) {
+        if constexpr (std::same_as<T, bool>) {
+            value = *in_++ != 0;
+        } else {
+            value = GetLittleEndian<T>(in_);
+            in_ += sizeof(T);
+        }
         return *this;
     }
-    UncheckedReader& Load(std::int8_t& value) { return Get(value); }
-    UncheckedReader& Load(std::uint8_t& value) { return Get(value); }
-    UncheckedReader& Load(std::int16_t& value) { return Get(value); }
-    UncheckedReader& Load(std::uint16_t& value) { return Get(value); }
-    UncheckedReader& Load(std::int32_t& value) { return Get(value); }
-    UncheckedReader& Load(std::uint32_t& value) { return Get(value); }
-    UncheckedReader& Load(float& value) { return Get(value); }
-    UncheckedReader& Load(double& value) { return Get(value); }
+
+    // Reads `count` values of a table at once, as value by value would.
+    template <typename T>
+    UncheckedReader& LoadTable(T* values, std::size_t count) {
+        static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(values, in_, count * sizeof(T));
+            in_ += count * sizeof(T);
+        } else {
+            for (std::size_t k = 0; k < count; ++k) {
+                Get(values[k]);
+            }
+        }
+        return *this;
+    }
 
     // Moves past `count` bytes without reading them.
     UncheckedReader& Skip(std::size_t count) {
@@ -79,13 +114,6 @@ public:
     const unsigned char* Position() const { return in_; }
 
 private:
-    template <typename T>
-    UncheckedReader& Get(T& value) {
-        value = GetLittleEndian<T>(in_);
-        in_ += sizeof(T);
-        return *this;
-    }
-
     const unsigned char* in_;
 };
 
@@ -97,7 +125,7 @@ private:
 //       real1 = field.Value(real1);         // a member of a packed record, by value
 //   };
 //   StoreRecord(archive, format, size, [&](auto& sink) { payload(StoreFields{sink}); });
-//   LoadRecord(archive, format, sizeOf, [&](auto& source, unsigned short) {
+//   LoadRecord(archive, format, lengthOf, [&](auto& source, unsigned short) {
 //       payload(LoadFields{source});
 //   });
 //
@@ -121,6 +149,19 @@ struct StoreFields {
     T Value(T value) const {
         (*this)(value);
         return value;
+    }
+
+    // Passes the first `count` entries of a table of numbers (bools excepted), the same
+    // record as passing each: at once when the sink can, else one by one.
+    template <typename T>
+    void Table(const T* values, std::size_t count) const {
+        if constexpr (requires { sink.StoreTable(values, count); }) {
+            sink.StoreTable(values, count);
+        } else {
+            for (std::size_t k = 0; k < count; ++k) {
+                (*this)(values[k]);
+            }
+        }
     }
 };
 
@@ -146,6 +187,17 @@ struct LoadFields {
     T Value(T value) const {
         (*this)(value);
         return value;
+    }
+
+    template <typename T>
+    void Table(T* values, std::size_t count) const {
+        if constexpr (requires { source.LoadTable(values, count); }) {
+            source.LoadTable(values, count);
+        } else {
+            for (std::size_t k = 0; k < count; ++k) {
+                (*this)(values[k]);
+            }
+        }
     }
 };
 
@@ -178,50 +230,111 @@ int StoreRecord(SOArchive& archive, const RecordFormat& format, std::size_t payl
     return 1;
 }
 
-// Loads a record of `format`. `payloadSize(version, available)` gives the payload length of
-// that version from the bytes after the header (it may read a count among them), or nullopt
-// when the record is to be refused. `readPayload(source, version)` then reads exactly that many
-// bytes into the block. Returns 1 for a loaded record; 0, with the block untouched, otherwise.
-template <typename PayloadSize, typename ReadPayload>
-int LoadRecord(SOArchive& archive, const RecordFormat& format, PayloadSize&& payloadSize,
-               ReadPayload&& readPayload) {
+// The payload length of a record being loaded, or why the record is refused.
+struct PayloadLength {
+    RecordStatus status = RecordStatus::kAccepted;
+    std::size_t length = 0;
+};
+
+// The refusal of a record whose envelope does not fit `format`.
+constexpr RecordStatus EnvelopeRefusal(EnvelopeStatus status) {
+    switch (status) {
+        case EnvelopeStatus::kAccepted:
+            return RecordStatus::kAccepted;
+        case EnvelopeStatus::kTruncated:
+            return RecordStatus::kTruncated;
+        case EnvelopeStatus::kWrongTypeCode:
+            return RecordStatus::kUnknownTypeCode;
+        case EnvelopeStatus::kWrongChecksum:
+            return RecordStatus::kWrongChecksum;
+        case EnvelopeStatus::kVersionTooNew:
+            return RecordStatus::kVersionTooNew;
+    }
+    return RecordStatus::kUnknownTypeCode;
+}
+
+// What Serialize returns for a load: 1 for a loaded record, 0 for any refusal.
+constexpr int SerializeResult(RecordStatus status) {
+    return status == RecordStatus::kAccepted ? 1 : 0;
+}
+
+// The payload length of an observation record of `version` from the bytes after its header:
+// the record's length rule (RecordLayout.h) applied to the satellite count stored in them.
+inline PayloadLength ObservationPayload(unsigned short version,
+                                        std::span<const unsigned char> payload) {
+    if (version == 0) {
+        return {RecordStatus::kAccepted, ObservationPayloadLength(0, 0)};
+    }
+    if (payload.size() < kObservationCountOffset + sizeof(std::int32_t)) {
+        return {RecordStatus::kTruncated, 0};
+    }
+    const auto satellites = GetLittleEndian<std::int32_t>(payload.data() + kObservationCountOffset);
+    if (satellites < 0) {
+        return {RecordStatus::kNegativeSatelliteCount, 0};
+    }
+    if (satellites > kRecordMaxSatellites) {
+        return {RecordStatus::kTooManySatellites, 0};
+    }
+    return {RecordStatus::kAccepted, ObservationPayloadLength(version, satellites)};
+}
+
+// Loads a record of `format`. `payloadLength(version, available)` gives the payload length of
+// that version from the bytes after the header (it may read a count among them), or the reason
+// to refuse the record. `readPayload(source, version)` then reads exactly that many bytes into
+// the block. Returns kAccepted for a loaded record; otherwise the reason, with the block
+// untouched and the cursor past the header fields that could be read.
+template <typename PayloadLengthOf, typename ReadPayload>
+RecordStatus LoadRecord(SOArchive& archive, const RecordFormat& format,
+                        PayloadLengthOf&& payloadLength, ReadPayload&& readPayload) {
     const EnvelopeCheck check = LoadEnvelope(archive, format);
     if (!check.Accepted()) {
-        return 0;
+        return EnvelopeRefusal(check.status);
     }
     const std::span<const unsigned char> available(archive.cursor,
                                                    static_cast<std::size_t>(archive.Remaining()));
-    const std::optional<std::size_t> size = payloadSize(check.header.version, available);
-    if (!size || *size > available.size()) {
-        return 0;
+    const PayloadLength payload = payloadLength(check.header.version, available);
+    if (payload.status != RecordStatus::kAccepted) {
+        return payload.status;
+    }
+    if (payload.length > available.size()) {
+        return RecordStatus::kTruncated;
     }
     UncheckedReader reader(archive.cursor);
     readPayload(reader, check.header.version);
-    assert(reader.Position() == archive.cursor + *size);
-    archive.cursor += *size;
-    return 1;
+    assert(reader.Position() == archive.cursor + payload.length);
+    archive.cursor += payload.length;
+    return RecordStatus::kAccepted;
 }
 
-// Serialize of a record whose current version has a fixed payload of `payloadSize` bytes and
-// whose version 0 carries no payload: `payload(field)` passes every field to a StoreFields or
-// LoadFields. Stores in any mode but load, as every Serialize chooses its path.
-template <typename Payload>
-int SerializeFixedRecord(SOArchive& archive, const RecordFormat& format, std::size_t payloadSize,
-                         Payload&& payload) {
+// Serialize of an ephemeris record of `Class`, whose payload length per version is the
+// record rule's: `payload(field, record, stationId, status)` passes every field of the
+// current version to a StoreFields or LoadFields; version 0 carries none. A store works on a
+// copy of the fields, so storing never writes to the block that other threads may be reading.
+// Stores in any mode but load, as every Serialize chooses its path.
+template <RecordClass Class, typename Record, typename Payload>
+int SerializeEphemerisRecord(SOArchive& archive, Record& record, int& stationId, int& status,
+                             Payload&& payload) {
+    constexpr const RecordFormat& format = RecordClassRow(Class).record->format;
     if (archive.mode != SOArchive::kLoad) {
-        return StoreRecord(archive, format, payloadSize,
-                           [&](auto& sink) { payload(StoreFields{sink}); });
+        return StoreRecord(archive, format, EphemerisPayloadLength(Class, format.currentVersion),
+                           [&](auto& sink) {
+                               Record recordCopy = record;
+                               int stationIdCopy = stationId;
+                               int statusCopy = status;
+                               payload(StoreFields{sink}, recordCopy, stationIdCopy, statusCopy);
+                           });
     }
-    return LoadRecord(
+    const RecordStatus loaded = LoadRecord(
         archive, format,
-        [payloadSize](unsigned short version, std::span<const unsigned char> /*available*/) {
-            return std::optional<std::size_t>(version == 0 ? 0 : payloadSize);
+        [](unsigned short version, std::span<const unsigned char> /*available*/) {
+            return PayloadLength{RecordStatus::kAccepted, EphemerisPayloadLength(Class, version)};
         },
         [&](auto& source, unsigned short version) {
             if (version != 0) {
-                payload(LoadFields{source});
+                payload(LoadFields{source}, record, stationId, status);
             }
         });
+    return SerializeResult(loaded);
 }
 
 }  // namespace gn::detail

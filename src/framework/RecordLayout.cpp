@@ -1,6 +1,5 @@
 #include "GnDecoder/framework/RecordLayout.h"
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -13,33 +12,12 @@ namespace {
 
 using detail::Decimal;
 
-struct ClassFormat {
-    RecordClass recordClass;
-    std::string_view name;
-    const RecordFormat* format;
-};
-
-inline constexpr std::array<ClassFormat, 4> kClassFormats{{
-    {RecordClass::kRawObs, "RawObsBlock", &kRawObsBlockRecord},
-    {RecordClass::kQualityProcObs, "QualityProcObsBlock", &kRawObsBlockRecord},
-    {RecordClass::kRawEph, "RawEphBlock", &kRawEphBlockRecord},
-    {RecordClass::kRawEphGlo, "RawEphGloBlock", &kRawEphGloBlockRecord},
-}};
-
-const ClassFormat& Row(RecordClass recordClass) {
-    for (const ClassFormat& row : kClassFormats) {
-        if (row.recordClass == recordClass) {
-            return row;
-        }
-    }
-    return kClassFormats[0];
-}
-
 // The class whose records start with `typeCode`; a quality record never starts one.
 std::optional<RecordClass> ClassOfTypeCode(int typeCode) {
-    for (const ClassFormat& row : kClassFormats) {
-        if (row.recordClass != RecordClass::kQualityProcObs && row.format->typeCode == typeCode) {
-            return row.recordClass;
+    for (const BlockClassInfo& row : kBlockClasses) {
+        if (row.record && row.record->recordClass != RecordClass::kQualityProcObs &&
+            row.record->format.typeCode == typeCode) {
+            return row.record->recordClass;
         }
     }
     return std::nullopt;
@@ -165,11 +143,14 @@ std::string TruncatedReason(const RecordMeasure& measure) {
 }  // namespace
 
 std::string_view RecordClassName(RecordClass recordClass) {
-    return Row(recordClass).name;
+    return RecordClassRow(recordClass).className;
 }
 
 const RecordFormat& FirstFormat(RecordClass recordClass) {
-    return *Row(recordClass).format;
+    // A quality-processed epoch starts with its observation record.
+    const RecordClass first =
+        recordClass == RecordClass::kQualityProcObs ? RecordClass::kRawObs : recordClass;
+    return RecordClassRow(first).record->format;
 }
 
 std::string RecordMeasure::KindAndVersion() const {

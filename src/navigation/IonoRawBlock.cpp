@@ -1,10 +1,12 @@
 #include "GnDecoder/navigation/IonoRawBlock.h"
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/Gps_Time.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("IonoRawBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("IonoRawBlock")>;
 }  // namespace
 
 AIonoRawBlock::AIonoRawBlock() : RefCount(kInfo.interfaceRegistryName) {}
@@ -16,13 +18,7 @@ IonoRawBlock::IonoRawBlock(const IONOT* parameters)
       status_(kInfo.typeCode),
       parameters_(parameters != nullptr ? *parameters : IONOT{}) {}
 
-IonoRawBlock& IonoRawBlock::operator=(const IonoRawBlock& other) {
-    RefCount::operator=(other);
-    status_ = other.status_;
-    stationId_ = other.stationId_;
-    parameters_ = other.parameters_;
-    return *this;
-}
+IonoRawBlock& IonoRawBlock::operator=(const IonoRawBlock&) = default;
 
 IonoRawBlock::~IonoRawBlock() = default;
 
@@ -30,41 +26,6 @@ NotifyData* IonoRawBlock::Clone() {
     auto* copy = new IonoRawBlock(&parameters_);
     copy->SetStationID(stationId_);
     return copy;
-}
-
-int IonoRawBlock::Delete() {
-    delete this;
-    return 1;
-}
-
-int IonoRawBlock::Serialize(SOArchive& /*archive*/) {
-    return 0;
-}
-
-int IonoRawBlock::BinarySize() {
-    return 0;
-}
-
-void IonoRawBlock::Release() {
-    delete this;
-}
-
-int IonoRawBlock::SetStatus(int status) {
-    status_ = status;
-    return 0;
-}
-
-int IonoRawBlock::GetStatus() {
-    return status_;
-}
-
-int IonoRawBlock::GetStationID() {
-    return stationId_;
-}
-
-int IonoRawBlock::SetStationID(int id) {
-    stationId_ = id;
-    return id;
 }
 
 double IonoRawBlock::Sec() {
@@ -102,4 +63,38 @@ double IonoRawBlock::b3() {
 
 double IonoRawBlock::Rtime() {
     return static_cast<double>(parameters_.receivedTime);
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
+int IonoRawBlock::Serialize(SOArchive& /*archive*/) {
+    return Operations::NoByteFormat();
+}
+
+int IonoRawBlock::BinarySize() {
+    return Operations::NoByteFormat();
+}
+
+int IonoRawBlock::Delete() {
+    return Operations::Delete(this);
+}
+
+void IonoRawBlock::Release() {
+    Operations::Release(this);
+}
+
+int IonoRawBlock::SetStatus(int status) {
+    return Operations::SetStatus(status_, status);
+}
+
+int IonoRawBlock::GetStatus() {
+    return status_;
+}
+
+int IonoRawBlock::GetStationID() {
+    return stationId_;
+}
+
+int IonoRawBlock::SetStationID(int id) {
+    return Operations::SetStationId(stationId_, id);
 }

@@ -1,10 +1,12 @@
 #include "GnDecoder/navigation/RawAlmBlock.h"
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("RawAlmBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("RawAlmBlock")>;
 
 constexpr double kMinSemiMajorAxis = 2e7;
 constexpr double kMaxSemiMajorAxis = 3e7;
@@ -95,26 +97,34 @@ NotifyData* RawAlmBlock::Clone() {
     return copy;
 }
 
-int RawAlmBlock::Delete() {
-    delete this;
-    return 1;
+double RawAlmBlock::Sec() {
+    return 0.0;
 }
 
+double RawAlmBlock::RSec() {
+    return 0.0;
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
 int RawAlmBlock::Serialize(SOArchive& /*archive*/) {
-    return 0;
+    return Operations::NoByteFormat();
 }
 
 int RawAlmBlock::BinarySize() {
-    return 0;
+    return Operations::NoByteFormat();
+}
+
+int RawAlmBlock::Delete() {
+    return Operations::Delete(this);
 }
 
 void RawAlmBlock::Release() {
-    delete this;
+    Operations::Release(this);
 }
 
 int RawAlmBlock::SetStatus(int status) {
-    status_ = status;
-    return status;
+    return Operations::SetStatus(status_, status);
 }
 
 int RawAlmBlock::GetStatus() {
@@ -126,14 +136,5 @@ int RawAlmBlock::GetStationID() {
 }
 
 int RawAlmBlock::SetStationID(int id) {
-    stationId_ = id;
-    return id;
-}
-
-double RawAlmBlock::Sec() {
-    return 0.0;
-}
-
-double RawAlmBlock::RSec() {
-    return 0.0;
+    return Operations::SetStationId(stationId_, id);
 }

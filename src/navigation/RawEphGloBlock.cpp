@@ -3,18 +3,21 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/RecordFormat.h"
+#include "framework/BlockOperations.h"
 #include "framework/RecordIo.h"
 
 namespace {
 
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("RawEphGloBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("RawEphGloBlock")>;
 
-// Version 1: the record's fields without its padding, the flag as one byte, then station id
-// and status.
-constexpr std::size_t kPayloadSize =
-    8 * 6 + 4 * 3 + 8 + 4 * 3 + 1 * 6 + 4 * 2 + 2 + 4 * 2 + 1 * 2 + 2 + 4 + 1 + 8 * 2 + 4 + 4;
+// Version 1 of the record rule: the record's fields without its padding, the flag as one
+// byte, then station id and status, as the payload below passes them.
+constexpr std::size_t kPayloadSize = gn::EphemerisPayloadLength(gn::RecordClass::kRawEphGlo, 1);
+static_assert(kPayloadSize == 8 * 6 + 4 * 3 + 8 + 4 * 3 + 1 * 6 + 4 * 2 + 2 + 4 * 2 + 1 * 2 + 2 +
+                                  4 + 1 + 8 * 2 + 4 + 4);
 static_assert(gn::kEnvelopeHeaderSize + kPayloadSize == 147);
 
 constexpr int kBinarySize = 170;
@@ -56,77 +59,50 @@ NotifyData* RawEphGloBlock::Clone() {
     return copy;
 }
 
-int RawEphGloBlock::Delete() {
-    Release();
-    return 1;
-}
-
 int RawEphGloBlock::Serialize(SOArchive& archive) {
     // Every field of the record in order, then station id before status.
-    auto payload = [this](auto&& field) {
+    auto payload = [](auto&& field, GlonassEph& r, int& stationId, int& status) {
         for (int i = 0; i < 3; ++i) {
-            position[i] = field.Value(position[i]);
+            r.position[i] = field.Value(r.position[i]);
         }
         for (int i = 0; i < 3; ++i) {
-            velocity[i] = field.Value(velocity[i]);
+            r.velocity[i] = field.Value(r.velocity[i]);
         }
         for (int i = 0; i < 3; ++i) {
-            acceleration[i] = field.Value(acceleration[i]);
+            r.acceleration[i] = field.Value(r.acceleration[i]);
         }
-        real1 = field.Value(real1);
-        float1 = field.Value(float1);
-        float2 = field.Value(float2);
-        int1 = field.Value(int1);
-        byte1 = field.Value(byte1);
-        byte2 = field.Value(byte2);
-        byte3 = field.Value(byte3);
-        byte4 = field.Value(byte4);
-        byte5 = field.Value(byte5);
+        r.real1 = field.Value(r.real1);
+        r.float1 = field.Value(r.float1);
+        r.float2 = field.Value(r.float2);
+        r.int1 = field.Value(r.int1);
+        r.byte1 = field.Value(r.byte1);
+        r.byte2 = field.Value(r.byte2);
+        r.byte3 = field.Value(r.byte3);
+        r.byte4 = field.Value(r.byte4);
+        r.byte5 = field.Value(r.byte5);
         // One byte holding 0 or 1; a loaded byte gives the flag its lowest bit only.
-        flag1 = field.Value(static_cast<std::uint8_t>(flag1)) & 1U;
-        uint1 = field.Value(uint1);
-        uint2 = field.Value(uint2);
-        word1 = field.Value(word1);
-        int2 = field.Value(int2);
-        int3 = field.Value(int3);
-        byte6 = field.Value(byte6);
-        byte7 = field.Value(byte7);
-        word2 = field.Value(word2);
-        int4 = field.Value(int4);
-        byte8 = field.Value(byte8);
-        real2 = field.Value(real2);
-        real3 = field.Value(real3);
-        stationId_ = field.Value(stationId_);
-        status_ = field.Value(status_);
+        r.flag1 = field.Value(static_cast<std::uint8_t>(r.flag1)) & 1U;
+        r.uint1 = field.Value(r.uint1);
+        r.uint2 = field.Value(r.uint2);
+        r.word1 = field.Value(r.word1);
+        r.int2 = field.Value(r.int2);
+        r.int3 = field.Value(r.int3);
+        r.byte6 = field.Value(r.byte6);
+        r.byte7 = field.Value(r.byte7);
+        r.word2 = field.Value(r.word2);
+        r.int4 = field.Value(r.int4);
+        r.byte8 = field.Value(r.byte8);
+        r.real2 = field.Value(r.real2);
+        r.real3 = field.Value(r.real3);
+        stationId = field.Value(stationId);
+        status = field.Value(status);
     };
-    return gn::detail::SerializeFixedRecord(archive, gn::kRawEphGloBlockRecord, kPayloadSize,
-                                            payload);
+    return gn::detail::SerializeEphemerisRecord<gn::RecordClass::kRawEphGlo>(
+        archive, static_cast<GlonassEph&>(*this), stationId_, status_, payload);
 }
 
 int RawEphGloBlock::BinarySize() {
     return kBinarySize;
-}
-
-void RawEphGloBlock::Release() {
-    delete this;
-}
-
-int RawEphGloBlock::SetStatus(int status) {
-    status_ = status;
-    return status;
-}
-
-int RawEphGloBlock::GetStatus() {
-    return status_;
-}
-
-int RawEphGloBlock::GetStationID() {
-    return stationId_;
-}
-
-int RawEphGloBlock::SetStationID(int id) {
-    stationId_ = id;
-    return id;
 }
 
 double RawEphGloBlock::Sec() {
@@ -139,4 +115,30 @@ double RawEphGloBlock::RSec() {
 
 GlonassEph* RawEphGloBlock::GetEph() {
     return this;
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
+int RawEphGloBlock::Delete() {
+    return Operations::Delete(this);
+}
+
+void RawEphGloBlock::Release() {
+    Operations::Release(this);
+}
+
+int RawEphGloBlock::SetStatus(int status) {
+    return Operations::SetStatus(status_, status);
+}
+
+int RawEphGloBlock::GetStatus() {
+    return status_;
+}
+
+int RawEphGloBlock::GetStationID() {
+    return stationId_;
+}
+
+int RawEphGloBlock::SetStationID(int id) {
+    return Operations::SetStationId(stationId_, id);
 }

@@ -1,11 +1,13 @@
 #include "GnDecoder/navigation/UTCTimeBlock.h"
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/Gps_Time.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("UTCTimeBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("UTCTimeBlock")>;
 
 // Reference weeks broadcast modulo 1024 are brought past the first rollover.
 int WidenedWeek(int week) {
@@ -37,21 +39,7 @@ UTCTimeBlock::UTCTimeBlock(const UTCT* parameters)
     receivedTime_ = parameters->receivedTime;
 }
 
-UTCTimeBlock& UTCTimeBlock::operator=(const UTCTimeBlock& other) {
-    RefCount::operator=(other);
-    status_ = other.status_;
-    stationId_ = other.stationId_;
-    offset_ = other.offset_;
-    drift_ = other.drift_;
-    referenceTime_ = other.referenceTime_;
-    referenceWeek_ = other.referenceWeek_;
-    leapSeconds_ = other.leapSeconds_;
-    changeLeapSeconds_ = other.changeLeapSeconds_;
-    changeWeek_ = other.changeWeek_;
-    changeDay_ = other.changeDay_;
-    receivedTime_ = other.receivedTime_;
-    return *this;
-}
+UTCTimeBlock& UTCTimeBlock::operator=(const UTCTimeBlock&) = default;
 
 UTCTimeBlock::~UTCTimeBlock() = default;
 
@@ -59,41 +47,6 @@ NotifyData* UTCTimeBlock::Clone() {
     auto* copy = new UTCTimeBlock(leapSeconds_);
     *copy = *this;
     return copy;
-}
-
-int UTCTimeBlock::Delete() {
-    delete this;
-    return 1;
-}
-
-int UTCTimeBlock::Serialize(SOArchive& /*archive*/) {
-    return 0;
-}
-
-int UTCTimeBlock::BinarySize() {
-    return 0;
-}
-
-void UTCTimeBlock::Release() {
-    delete this;
-}
-
-int UTCTimeBlock::SetStatus(int status) {
-    status_ = status;
-    return 0;
-}
-
-int UTCTimeBlock::GetStatus() {
-    return status_;
-}
-
-int UTCTimeBlock::GetStationID() {
-    return stationId_;
-}
-
-int UTCTimeBlock::SetStationID(int id) {
-    stationId_ = id;
-    return id;
 }
 
 double UTCTimeBlock::Sec() {
@@ -130,4 +83,38 @@ int UTCTimeBlock::ChangeDay() {
 }
 int UTCTimeBlock::ReceivedTime() {
     return receivedTime_;
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
+int UTCTimeBlock::Serialize(SOArchive& /*archive*/) {
+    return Operations::NoByteFormat();
+}
+
+int UTCTimeBlock::BinarySize() {
+    return Operations::NoByteFormat();
+}
+
+int UTCTimeBlock::Delete() {
+    return Operations::Delete(this);
+}
+
+void UTCTimeBlock::Release() {
+    Operations::Release(this);
+}
+
+int UTCTimeBlock::SetStatus(int status) {
+    return Operations::SetStatus(status_, status);
+}
+
+int UTCTimeBlock::GetStatus() {
+    return status_;
+}
+
+int UTCTimeBlock::GetStationID() {
+    return stationId_;
+}
+
+int UTCTimeBlock::SetStationID(int id) {
+    return Operations::SetStationId(stationId_, id);
 }

@@ -8,59 +8,32 @@
 #include <span>
 #include <typeinfo>
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/RecordFormat.h"
+#include "framework/BlockOperations.h"
 #include "framework/RecordIo.h"
+#include "observations/ObsTables.h"
+
+static_assert(sizeof(QualityProcObsBlock) == 7808, "the layout of earlier headers");
 
 namespace {
 
+using gn::detail::CopyTable;
+using gn::detail::ReadSlot;
+using gn::detail::ShiftDown;
+using gn::detail::WriteSlot;
+
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("QualityProcObsBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("QualityProcObsBlock")>;
 
 // A local copy: passing the class constant by reference would make it a unique symbol.
 constexpr int kSlots = RawObsBlock::kMaxSatellites;
 
-// Quality payload: per satellite 52 bytes in versions 1 and 2 (seven values), 68 in version 3
-// (the NL1 pair added); the receiver clock from version 2 on.
-constexpr std::size_t kShortSlotSize = 52;
-constexpr std::size_t kSlotSize = 68;
-constexpr std::size_t kClockSize = 8;
-
-std::size_t QualityPayloadSize(unsigned short version, int slots) {
-    const auto count = static_cast<std::size_t>(slots);
-    switch (version) {
-        case 0:
-            return 0;
-        case 1:
-            return kShortSlotSize * count;
-        case 2:
-            return kShortSlotSize * count + kClockSize;
-        default:
-            return kSlotSize * count + kClockSize;
-    }
-}
-
-template <typename T, std::size_t N>
-void ShiftDown(T (&table)[N], int from, int count) {
-    const auto moved = static_cast<std::size_t>(count - 1 - from);
-    std::memmove(&table[from], &table[from + 1], moved * sizeof(T));
-}
-
-template <typename T, std::size_t N>
-void CopyTable(T (&destination)[N], const T (&source)[N]) {
-    std::copy(std::begin(source), std::end(source), destination);
-}
-
-template <typename T, std::size_t N>
-T ReadSlot(const T (&table)[N], unsigned char slot) {
-    return slot < N ? table[slot] : T{};
-}
-
-template <typename T, std::size_t N>
-void WriteSlot(T (&table)[N], unsigned char slot, T value) {
-    if (slot < N) {
-        table[slot] = value;
-    }
-}
+// Quality payload, by the record rule (RecordLayout.h): per satellite 52 bytes in versions 1
+// and 2 (seven values), 68 in version 3 (the NL1 pair added); the receiver clock from version
+// 2 on.
+static_assert(gn::QualityPayloadLength(3, 1) == 8 * 8 + 4 + 8);  // eight doubles, a count
+static_assert(gn::QualityPayloadLength(1, 1) == 6 * 8 + 4);
 
 }  // namespace
 
@@ -128,12 +101,11 @@ NotifyData* QualityProcObsBlock::Clone() {
 }
 
 int QualityProcObsBlock::Delete() {
-    delete this;
-    return 1;
+    return Operations::Delete(this);
 }
 
 void QualityProcObsBlock::Release() {
-    delete this;
+    Operations::Release(this);
 }
 
 void QualityProcObsBlock::Rem(int id) {
@@ -184,7 +156,7 @@ int QualityProcObsBlock::Serialize(SOArchive& archive) {
         const int observation = RawObsBlock::Serialize(archive);
         const int slots = ResultCount();
         const int quality = gn::detail::StoreRecord(
-            archive, format, QualityPayloadSize(kWritten, slots),
+            archive, format, gn::QualityPayloadLength(kWritten, slots),
             [&](auto& sink) { payload(gn::detail::StoreFields{sink}, kWritten, slots); });
         return observation == 1 && quality == 1 ? 1 : 0;
     }
@@ -192,19 +164,21 @@ int QualityProcObsBlock::Serialize(SOArchive& archive) {
         return 0;
     }
     const int slots = ResultCount();
-    return gn::detail::LoadRecord(
+    return gn::detail::SerializeResult(gn::detail::LoadRecord(
         archive, format,
         [slots](unsigned short version, std::span<const unsigned char> /*available*/) {
-            return std::optional<std::size_t>(QualityPayloadSize(version, slots));
+            return gn::detail::PayloadLength{gn::RecordStatus::kAccepted,
+                                             gn::QualityPayloadLength(version, slots)};
         },
         [&](auto& source, unsigned short version) {
             payload(gn::detail::LoadFields{source}, version, slots);
-        });
+        }));
 }
 
 int QualityProcObsBlock::BinarySize() {
-    const auto quality = static_cast<int>(gn::kEnvelopeHeaderSize + kClockSize +
-                                          kSlotSize * static_cast<std::size_t>(ResultCount()));
+    const auto quality = static_cast<int>(
+        gn::kEnvelopeHeaderSize +
+        gn::QualityPayloadLength(gn::kQualityProcObsBlockRecord.currentVersion, ResultCount()));
     return RawObsBlock::BinarySize() + quality;
 }
 

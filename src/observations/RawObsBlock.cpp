@@ -1,6 +1,7 @@
 #include "GnDecoder/observations/RawObsBlock.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -12,14 +13,33 @@
 #include <type_traits>
 #include <typeinfo>
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/Gps_Time.h"
 #include "GnDecoder/framework/RecordFormat.h"
+#include "framework/BlockOperations.h"
 #include "framework/RecordIo.h"
+#include "observations/ObsTables.h"
+
+// The epoch's state keeps the layout that the separate members had: stored objects and
+// derived classes built against earlier headers see every field where it was.
+static_assert(std::is_trivially_copyable_v<gn::detail::RawObsEpoch>);
+static_assert(sizeof(gn::detail::RawObsEpoch) == 6104 && sizeof(RawObsBlock) == 6160);
+static_assert(offsetof(gn::detail::RawObsEpoch, c1ClockError) == 8 &&
+              offsetof(gn::detail::RawObsEpoch, status) == 32 &&
+              offsetof(gn::detail::RawObsEpoch, availFreqTypes) == 48 &&
+              offsetof(gn::detail::RawObsEpoch, secondsOfWeek) == 72 &&
+              offsetof(gn::detail::RawObsEpoch, code) == 1608 &&
+              offsetof(gn::detail::RawObsEpoch, iode) == 5352 &&
+              offsetof(gn::detail::RawObsEpoch, modes) == 5612 &&
+              offsetof(gn::detail::RawObsEpoch, corrected) == 6092 &&
+              offsetof(gn::detail::RawObsEpoch, useL2CWithLegacyFallback) == 6097);
 
 namespace {
 
+using gn::detail::ShiftDown;
+
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("RawObsBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("RawObsBlock")>;
 
 // Local copies of the class's constants. Passing those by reference (as std::clamp does)
 // would emit them as unique symbols, which keep the library from being unloaded.
@@ -33,37 +53,6 @@ constexpr int kLastWeekWithoutFullTime = 400;
 
 // One signal type per band, for setting a band's corrected flag through CorrectedWrite.
 constexpr ObsType kBandRepresentative[kBands] = {ObsC1, ObsP1, ObsP2, Obs12, Obs16};
-
-// What xecf(i) points to for an index past the table.
-constexpr double kNoPosition[3] = {0.0, 0.0, 0.0};
-
-constexpr char kEmptyPointNo[] = "";
-
-template <typename T, std::size_t N>
-void Fill(T (&table)[N], T value) {
-    std::fill(std::begin(table), std::end(table), value);
-}
-
-template <typename T, std::size_t N, std::size_t M>
-void Fill(T (&table)[N][M], T value) {
-    for (T(&row)[M] : table) {
-        Fill(row, value);
-    }
-}
-
-template <typename Table>
-void CopyTable(Table& destination, const Table& source) {
-    static_assert(std::is_trivially_copyable_v<Table>);
-    std::memcpy(&destination, &source, sizeof(Table));
-}
-
-// Moves entries from + 1 to count - 1 of a satellite table down by one.
-template <typename T, std::size_t N>
-void ShiftDown(T (&table)[N], int from, int count) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    const auto moved = static_cast<std::size_t>(count - 1 - from);
-    std::memmove(&table[from], &table[from + 1], moved * sizeof(T));
-}
 
 bool Writable(int i) {
     return i >= 0 && i < kMaxSat;
@@ -119,19 +108,6 @@ bool WriteBand(T (&table)[kMaxSat][kBands], int i, ObsType t, T value) {
     return true;
 }
 
-// The compact accessors' view of a per-band table: indices past the table read 0.
-template <typename T>
-T CompactRead(const T (&table)[kMaxSat][kBands], unsigned char i, FreqType band) {
-    return i < kMaxSat ? table[i][band] : T{};
-}
-
-template <typename T>
-void CompactWrite(T (&table)[kMaxSat][kBands], unsigned char i, FreqType band, T value) {
-    if (i < kMaxSat) {
-        table[i][band] = value;
-    }
-}
-
 }  // namespace
 
 const FreqType RawObsBlock::FreqTypeFromObsType[gn::kObsTypeCount] = {
@@ -150,6 +126,10 @@ ARawObsBlock& ARawObsBlock::operator=(const ARawObsBlock& /*other*/) {
 ARawObsBlock::~ARawObsBlock() = default;
 
 RawObsBlock::RawObsBlock() : RefCount(kInfo.registryName) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(RawObsBlock, epoch_) == 8, "the state follows the virtual pointer");
+#pragma GCC diagnostic pop
     ZeroInit();
 }
 
@@ -159,13 +139,13 @@ RawObsBlock::RawObsBlock(ARawObsBlock* source) : RefCount(kInfo.registryName) {
         raw->Clone(this);
         return;
     }
-    stationId_ = source->GetStationID();
-    numFreq_ = source->NumFreq();
-    secondsOfWeek_ = source->Sec();
-    week_ = source->Week();
-    clockOffset_ = source->ClockOffset();
-    flags_ = source->flags();
-    refDelay_ = source->refDelay();
+    epoch_.stationId = source->GetStationID();
+    epoch_.numFreq = source->NumFreq();
+    epoch_.secondsOfWeek = source->Sec();
+    epoch_.week = source->Week();
+    epoch_.clockOffset = source->ClockOffset();
+    epoch_.flags = source->flags();
+    epoch_.refDelay = source->refDelay();
 }
 
 RawObsBlock& RawObsBlock::operator=(const RawObsBlock& other) {
@@ -175,80 +155,24 @@ RawObsBlock& RawObsBlock::operator=(const RawObsBlock& other) {
     if (typeid(*this) == typeid(RawObsBlock)) {
         RefCount::operator=(other);
     }
-    c1ClockErrorValid_ = other.c1ClockErrorValid_;
-    c1ClockError_ = other.c1ClockError_;
-    p1ClockErrorValid_ = other.p1ClockErrorValid_;
-    p1ClockError_ = other.p1ClockError_;
-    status_ = other.status_;
-    stationId_ = other.stationId_;
-    numSat_ = other.numSat_;
-    numFreq_ = other.numFreq_;
-    CopyTable(availFreqTypes_, other.availFreqTypes_);
-    secondsOfWeek_ = other.secondsOfWeek_;
-    clockOffset_ = other.clockOffset_;
-    gpsToGloOffset_ = other.gpsToGloOffset_;
-    raimInfo_ = other.raimInfo_;
-    epoHeaderFlags_ = other.epoHeaderFlags_;
-    week_ = other.week_;
-    flags_ = other.flags_;
-    refDelay_ = other.refDelay_;
-    CopyTable(ids_, other.ids_);
-    CopyTable(lli_, other.lli_);
-    CopyTable(elevations_, other.elevations_);
-    CopyTable(azimuths_, other.azimuths_);
-    CopyTable(svFlags_, other.svFlags_);
-    CopyTable(snr_, other.snr_);
-    CopyTable(freqIds_, other.freqIds_);
-    CopyTable(code_, other.code_);
-    CopyTable(phase_, other.phase_);
-    CopyTable(doppler_, other.doppler_);
-    CopyTable(reserved_, other.reserved_);
-    CopyTable(positions_, other.positions_);
-    CopyTable(rawRanges_, other.rawRanges_);
-    CopyTable(iode_, other.iode_);
-    CopyTable(modes_, other.modes_);
-    CopyTable(corrected_, other.corrected_);
-    useL2CWithLegacyFallback_ = other.useL2CWithLegacyFallback_;
+    gn::detail::CopyBytes(&epoch_, &other.epoch_, sizeof epoch_);
     return *this;
 }
 
 RawObsBlock::~RawObsBlock() = default;
 
 void RawObsBlock::ZeroInit() {
-    c1ClockErrorValid_ = false;
-    c1ClockError_ = 0.0;
-    p1ClockErrorValid_ = false;
-    p1ClockError_ = 0.0;
-    status_ = kInfo.typeCode;
-    stationId_ = 0;
-    numSat_ = 0;
-    numFreq_ = 0;
-    Fill(availFreqTypes_, gn::kObsUnset);
-    secondsOfWeek_ = 0.0;
-    clockOffset_ = 0.0;
-    gpsToGloOffset_ = 0.0;
-    raimInfo_ = 0;
-    epoHeaderFlags_ = 0;
-    week_ = 0;
-    flags_ = 0;
-    refDelay_ = 0.0F;
-    Fill(ids_, static_cast<unsigned char>(0));
-    Fill(lli_, 0);
-    Fill(elevations_, 0.0);
-    Fill(azimuths_, 0.0);
-    Fill(svFlags_, static_cast<unsigned char>(0));
-    Fill(snr_, 0.0F);
-    Fill(freqIds_, 0);
-    Fill(code_, 0.0);
-    Fill(phase_, 0.0);
-    Fill(doppler_, 0.0);
-    Fill(reserved_, 0);
-    Fill(positions_, 0.0);
-    Fill(rawRanges_, 0.0);
-    Fill(iode_, 0);
-    Fill(modes_, gn::kObsUnset);
-    Fill(corrected_, false);
-    useL2CWithLegacyFallback_ = false;
+    // Every field's reset value is zero bits but for the unset entries of the availability list
+    // and the mode table (all bits set) and the status: the state is cleared around the mode
+    // table, which is written once with its own value.
+    static_assert(static_cast<int>(gn::kObsUnset) == -1);
+    using State = gn::detail::RawObsEpoch;
+    auto* bytes = reinterpret_cast<unsigned char*>(&epoch_);
+    gn::detail::FillBytes(bytes, 0, offsetof(State, modes));
+    gn::detail::FillBytes(epoch_.modes, 0xFF, sizeof epoch_.modes);
+    std::memset(bytes + offsetof(State, corrected), 0, sizeof(State) - offsetof(State, corrected));
+    std::memset(epoch_.availFreqTypes, 0xFF, sizeof epoch_.availFreqTypes);
+    epoch_.status = kInfo.typeCode;
 }
 
 NotifyData* RawObsBlock::Clone() {
@@ -256,18 +180,18 @@ NotifyData* RawObsBlock::Clone() {
 }
 
 NotifyData* RawObsBlock::Clone(RawObsBlock* destination) {
-    destination->SetStationID(stationId_);
-    destination->SecWrite(secondsOfWeek_);
-    destination->WeekWrite(week_);
-    destination->AvailFreqTypesWrite(numFreq_, availFreqTypes_);
-    destination->ClockOffsetWrite(clockOffset_);
-    destination->GpsToGloOffsetWrite(gpsToGloOffset_);
-    destination->RaimInfoWrite(raimInfo_);
-    destination->EpoHeaderFlagsWrite(epoHeaderFlags_);
-    destination->flagsW(static_cast<unsigned short>(flags_ & 0xFFFFu));
-    destination->refDelayW(refDelay_);
+    destination->SetStationID(epoch_.stationId);
+    destination->SecWrite(epoch_.secondsOfWeek);
+    destination->WeekWrite(epoch_.week);
+    destination->AvailFreqTypesWrite(epoch_.numFreq, epoch_.availFreqTypes);
+    destination->ClockOffsetWrite(epoch_.clockOffset);
+    destination->GpsToGloOffsetWrite(epoch_.gpsToGloOffset);
+    destination->RaimInfoWrite(epoch_.raimInfo);
+    destination->EpoHeaderFlagsWrite(epoch_.epoHeaderFlags);
+    destination->flagsW(static_cast<unsigned short>(epoch_.flags & 0xFFFFu));
+    destination->refDelayW(epoch_.refDelay);
     for (int band = 0; band < kBands; ++band) {
-        if (corrected_[band]) {
+        if (epoch_.corrected[band]) {
             destination->CorrectedWrite(kBandRepresentative[band]);
         }
     }
@@ -277,12 +201,12 @@ NotifyData* RawObsBlock::Clone(RawObsBlock* destination) {
         CopySatelliteInto(destination, i, types);
     }
     destination->SetStatus(GetStatus());
-    destination->NumSatWrite(numSat_);
-    destination->c1ClockErrorValid_ = c1ClockErrorValid_;
-    destination->c1ClockError_ = c1ClockError_;
-    destination->p1ClockErrorValid_ = p1ClockErrorValid_;
-    destination->p1ClockError_ = p1ClockError_;
-    destination->SetL2CsWithLegacyFallback(useL2CWithLegacyFallback_);
+    destination->NumSatWrite(epoch_.numSat);
+    destination->epoch_.c1ClockErrorValid = epoch_.c1ClockErrorValid;
+    destination->epoch_.c1ClockError = epoch_.c1ClockError;
+    destination->epoch_.p1ClockErrorValid = epoch_.p1ClockErrorValid;
+    destination->epoch_.p1ClockError = epoch_.p1ClockError;
+    destination->SetL2CsWithLegacyFallback(epoch_.useL2CWithLegacyFallback);
     return destination;
 }
 
@@ -290,18 +214,18 @@ NotifyData* RawObsBlock::Clone(RawObsBlock* destination) {
 void RawObsBlock::CopySatelliteInto(RawObsBlock* destination, int i, int types) {
     // The values are taken before the writes: GCC 12 otherwise reports a false out-of-bounds
     // read after speculatively inlining the destination's writes.
-    const unsigned char id = ids_[i];
-    const double elevation = elevations_[i];
-    const double azimuth = azimuths_[i];
-    const unsigned char svFlags = svFlags_[i];
-    const int freqId = freqIds_[i];
+    const unsigned char id = epoch_.ids[i];
+    const double elevation = epoch_.elevations[i];
+    const double azimuth = epoch_.azimuths[i];
+    const unsigned char svFlags = epoch_.svFlags[i];
+    const int freqId = epoch_.freqIds[i];
     destination->IdWrite(i, id);
     destination->EleWrite(i, elevation);
     destination->AziWrite(i, azimuth);
     destination->SvFlagsWrite(i, svFlags);
     destination->FreqIdWrite(i, freqId);
     for (int entry = 0; entry < types; ++entry) {
-        const ObsType t = availFreqTypes_[entry];
+        const ObsType t = epoch_.availFreqTypes[entry];
         const ObsType mode = ModeRead(i, t);
         destination->LliWrite(i, mode, LliRead(i, t));
         destination->SNRWrite(i, mode, SNRRead(i, t));
@@ -320,41 +244,38 @@ void RawObsBlock::CopySatelliteInto(RawObsBlock* destination, int i, int types) 
 }
 
 int RawObsBlock::Delete() {
-    delete this;
-    return 1;
+    return Operations::Delete(this);
 }
 
 void RawObsBlock::Release() {
-    delete this;
+    Operations::Release(this);
 }
 
 int RawObsBlock::SetStatus(int status) {
-    status_ = status;
-    return status;
+    return Operations::SetStatus(epoch_.status, status);
 }
 
 int RawObsBlock::GetStatus() {
-    return status_;
+    return epoch_.status;
 }
 
 int RawObsBlock::GetStationID() {
-    return stationId_;
+    return epoch_.stationId;
 }
 
 int RawObsBlock::SetStationID(int id) {
-    stationId_ = id;
-    return id;
+    return Operations::SetStationId(epoch_.stationId, id);
 }
 
 double RawObsBlock::Sec() {
-    return secondsOfWeek_;
+    return epoch_.secondsOfWeek;
 }
 
 double RawObsBlock::RSec() {
-    if (week_ <= kLastWeekWithoutFullTime) {
+    if (epoch_.week <= kLastWeekWithoutFullTime) {
         return 0.0;
     }
-    return week_ * Gps_Time::kSecondsPerWeek + secondsOfWeek_;
+    return epoch_.week * Gps_Time::kSecondsPerWeek + epoch_.secondsOfWeek;
 }
 
 // --- Editing -----------------------------------------------------------------------------
@@ -362,7 +283,7 @@ double RawObsBlock::RSec() {
 void RawObsBlock::Rem(int id) {
     const int satellites = SatelliteCount();
     for (int i = 0; i < satellites; ++i) {
-        if (ids_[i] == id) {
+        if (epoch_.ids[i] == id) {
             RemItem(i);
             return;
         }
@@ -374,21 +295,22 @@ void RawObsBlock::RemItem(int index) {
     if (index < 0 || index >= satellites) {
         return;
     }
-    ShiftDown(ids_, index, satellites);
-    ShiftDown(elevations_, index, satellites);
-    ShiftDown(azimuths_, index, satellites);
-    ShiftDown(svFlags_, index, satellites);
-    ShiftDown(freqIds_, index, satellites);
-    ShiftDown(positions_, index, satellites);
-    ShiftDown(rawRanges_, index, satellites);
-    ShiftDown(reserved_, index, satellites);
-    ShiftDown(lli_, index, satellites);
-    ShiftDown(snr_, index, satellites);
-    ShiftDown(code_, index, satellites);
-    ShiftDown(phase_, index, satellites);
-    ShiftDown(doppler_, index, satellites);
-    ShiftDown(modes_, index, satellites);
-    numSat_ = satellites - 1;
+    gn::detail::RawObsEpoch& e = epoch_;
+    ShiftDown(e.elevations, index, satellites);
+    ShiftDown(e.azimuths, index, satellites);
+    ShiftDown(e.rawRanges, index, satellites);
+    ShiftDown(e.freqIds, index, satellites);
+    ShiftDown(e.reserved, index, satellites);
+    ShiftDown(e.ids, index, satellites);
+    ShiftDown(e.svFlags, index, satellites);
+    ShiftDown(e.positions, index, satellites);
+    ShiftDown(e.lli, index, satellites);
+    ShiftDown(e.snr, index, satellites);
+    ShiftDown(e.code, index, satellites);
+    ShiftDown(e.phase, index, satellites);
+    ShiftDown(e.doppler, index, satellites);
+    ShiftDown(e.modes, index, satellites);
+    epoch_.numSat = satellites - 1;
 }
 
 void RawObsBlock::CleanRawObsBlock(RawObsBlock& block, bool requireL2) {
@@ -419,11 +341,11 @@ void RawObsBlock::CleanRawObsBlock(RawObsBlock& block, bool requireL2) {
 // --- Reading -----------------------------------------------------------------------------
 
 int RawObsBlock::SatelliteCount() const {
-    return numSat_ >= 0 && numSat_ <= kMaxSat ? numSat_ : 0;
+    return epoch_.numSat >= 0 && epoch_.numSat <= kMaxSat ? epoch_.numSat : 0;
 }
 
 int RawObsBlock::ListCount() const {
-    return std::clamp(numFreq_, 0, kMaxTypes);
+    return std::clamp(epoch_.numFreq, 0, kMaxTypes);
 }
 
 bool RawObsBlock::Readable(int i) const {
@@ -431,7 +353,7 @@ bool RawObsBlock::Readable(int i) const {
 }
 
 FreqType RawObsBlock::SecondBand(int i) const {
-    return useL2CWithLegacyFallback_ && L2CDataAvailable(i) ? FreqL2C : FreqL2;
+    return epoch_.useL2CWithLegacyFallback && L2CDataAvailable(i) ? FreqL2C : FreqL2;
 }
 
 FreqType RawObsBlock::GetFreqTypeFromObsType(ObsType t) {
@@ -439,54 +361,54 @@ FreqType RawObsBlock::GetFreqTypeFromObsType(ObsType t) {
 }
 
 double RawObsBlock::ClockOffset() {
-    return clockOffset_;
+    return epoch_.clockOffset;
 }
 
 int RawObsBlock::Week() {
-    return week_;
+    return epoch_.week;
 }
 
 int RawObsBlock::NumSat() {
-    return numSat_;
+    return epoch_.numSat;
 }
 
 int RawObsBlock::NumFreq() {
-    return numFreq_;
+    return epoch_.numFreq;
 }
 
 double RawObsBlock::GpsToGloOffset() {
-    return gpsToGloOffset_;
+    return epoch_.gpsToGloOffset;
 }
 
 int RawObsBlock::RaimInfo() {
-    return raimInfo_;
+    return epoch_.raimInfo;
 }
 
 unsigned char RawObsBlock::EpoHeaderFlags() {
-    return epoHeaderFlags_;
+    return epoch_.epoHeaderFlags;
 }
 
 ObsType* RawObsBlock::AvailFreqTypes() {
-    return availFreqTypes_;
+    return epoch_.availFreqTypes;
 }
 
 bool RawObsBlock::UseL2CWithLegacyFallback() {
-    return useL2CWithLegacyFallback_;
+    return epoch_.useL2CWithLegacyFallback;
 }
 
 bool RawObsBlock::IsCorrected(ObsType t) {
     const FreqType band = GetFreqTypeFromObsType(t);
-    return HasStorage(band) && corrected_[band];
+    return HasStorage(band) && epoch_.corrected[band];
 }
 
 bool RawObsBlock::IsL2CUsed(int i) {
-    return useL2CWithLegacyFallback_ && L2CDataAvailable(i);
+    return epoch_.useL2CWithLegacyFallback && L2CDataAvailable(i);
 }
 
 bool RawObsBlock::L2CDataAvailable(int i) const {
     const int types = ListCount();
     for (int entry = 0; entry < types; ++entry) {
-        const ObsType t = availFreqTypes_[entry];
+        const ObsType t = epoch_.availFreqTypes[entry];
         if (IsL2CType(t)) {
             return HasData(CodeRead(i, t)) || HasData(PhaseRead(i, t));
         }
@@ -495,11 +417,11 @@ bool RawObsBlock::L2CDataAvailable(int i) const {
 }
 
 ObsType RawObsBlock::GetObsTypeOfFreq1(int i) {
-    return Readable(i) ? modes_[i][FreqC1] : ObsNone;
+    return Readable(i) ? epoch_.modes[i][FreqC1] : ObsNone;
 }
 
 ObsType RawObsBlock::GetObsTypeOfFreq2(int i) {
-    return Readable(i) ? modes_[i][SecondBand(i)] : ObsNone;
+    return Readable(i) ? epoch_.modes[i][SecondBand(i)] : ObsNone;
 }
 
 int RawObsBlock::GetArrayIndexOfObsType(ObsType t) {
@@ -507,66 +429,66 @@ int RawObsBlock::GetArrayIndexOfObsType(ObsType t) {
 }
 
 int RawObsBlock::FreqIdRead(int i) {
-    return Readable(i) ? freqIds_[i] : 0;
+    return Readable(i) ? epoch_.freqIds[i] : 0;
 }
 
 int RawObsBlock::IdRead(int i) {
-    return Readable(i) ? ids_[i] : 0;
+    return Readable(i) ? epoch_.ids[i] : 0;
 }
 
 double RawObsBlock::EleRead(int i) {
-    return Readable(i) ? elevations_[i] : 0.0;
+    return Readable(i) ? epoch_.elevations[i] : 0.0;
 }
 
 double RawObsBlock::AziRead(int i) {
-    return Readable(i) ? azimuths_[i] : 0.0;
+    return Readable(i) ? epoch_.azimuths[i] : 0.0;
 }
 
 unsigned char RawObsBlock::SvFlags(int i) {
-    return Readable(i) ? svFlags_[i] : 0;
+    return Readable(i) ? epoch_.svFlags[i] : 0;
 }
 
 ObsType RawObsBlock::ModeRead(int i, ObsType t) {
-    const ObsType mode = ReadBand(modes_, Readable(i), i, t, ObsNone);
+    const ObsType mode = ReadBand(epoch_.modes, Readable(i), i, t, ObsNone);
     return mode == gn::kObsUnset ? ObsNone : mode;
 }
 
 int RawObsBlock::LliRead(int i, ObsType t) {
-    return ReadBand(lli_, Readable(i), i, t, 255);
+    return ReadBand(epoch_.lli, Readable(i), i, t, 255);
 }
 
 float RawObsBlock::SNRRead(int i, ObsType t) {
-    return ReadBand(snr_, Readable(i), i, t, 0.0F);
+    return ReadBand(epoch_.snr, Readable(i), i, t, 0.0F);
 }
 
 double RawObsBlock::CodeRead(int i, ObsType t) const {
-    return ReadBand(code_, Readable(i), i, t, 0.0);
+    return ReadBand(epoch_.code, Readable(i), i, t, 0.0);
 }
 
 double RawObsBlock::PhaseRead(int i, ObsType t) const {
-    return ReadBand(phase_, Readable(i), i, t, 0.0);
+    return ReadBand(epoch_.phase, Readable(i), i, t, 0.0);
 }
 
 double RawObsBlock::DopplerRead(int i, ObsType t) {
-    return ReadBand(doppler_, Readable(i), i, t, 0.0);
+    return ReadBand(epoch_.doppler, Readable(i), i, t, 0.0);
 }
 
 double RawObsBlock::DopplerReadOfFreq1(int i) {
-    return Writable(i) ? doppler_[i][FreqC1] : 0.0;
+    return Writable(i) ? epoch_.doppler[i][FreqC1] : 0.0;
 }
 
 double RawObsBlock::DopplerReadOfFreq2(int i) {
-    return Writable(i) ? doppler_[i][SecondBand(i)] : 0.0;
+    return Writable(i) ? epoch_.doppler[i][SecondBand(i)] : 0.0;
 }
 
 bool RawObsBlock::ClockErrorGpsC1(double& value) const {
-    value = c1ClockError_;
-    return c1ClockErrorValid_;
+    value = epoch_.c1ClockError;
+    return epoch_.c1ClockErrorValid;
 }
 
 bool RawObsBlock::ClockErrorGpsP1(double& value) const {
-    value = p1ClockError_;
-    return p1ClockErrorValid_;
+    value = epoch_.p1ClockError;
+    return epoch_.p1ClockErrorValid;
 }
 
 bool RawObsBlock::ClockErrorGlnC1(double& value) const {
@@ -580,105 +502,105 @@ bool RawObsBlock::ClockErrorGlnP1(double& value) const {
 // --- Writing -----------------------------------------------------------------------------
 
 void RawObsBlock::SetL2CsWithLegacyFallback(bool use) {
-    useL2CWithLegacyFallback_ = use;
+    epoch_.useL2CWithLegacyFallback = use;
 }
 
 void RawObsBlock::SecWrite(double seconds) {
-    secondsOfWeek_ = seconds;
+    epoch_.secondsOfWeek = seconds;
 }
 
 void RawObsBlock::RSecWrite(double fullTime) {
     const double remainder = std::fmod(fullTime, Gps_Time::kSecondsPerWeek);
-    secondsOfWeek_ = std::floor(remainder * 100000.0 + 0.5) * 0.00001;
-    week_ = WeekOfFullTime(fullTime);
+    epoch_.secondsOfWeek = std::floor(remainder * 100000.0 + 0.5) * 0.00001;
+    epoch_.week = WeekOfFullTime(fullTime);
 }
 
 void RawObsBlock::ClockOffsetWrite(double offset) {
-    clockOffset_ = offset;
+    epoch_.clockOffset = offset;
 }
 
 void RawObsBlock::WeekWrite(int week) {
-    week_ = week;
+    epoch_.week = week;
 }
 
 void RawObsBlock::GpsToGloOffsetWrite(double offset) {
-    gpsToGloOffset_ = offset;
+    epoch_.gpsToGloOffset = offset;
 }
 
 void RawObsBlock::RaimInfoWrite(int info) {
-    raimInfo_ = info;
+    epoch_.raimInfo = info;
 }
 
 void RawObsBlock::EpoHeaderFlagsWrite(unsigned char flags) {
-    epoHeaderFlags_ = flags;
+    epoch_.epoHeaderFlags = flags;
 }
 
 void RawObsBlock::AvailFreqTypesWrite(int count, const ObsType* types) {
-    numFreq_ = std::clamp(count, 0, kMaxTypes);
-    std::copy(types, types + numFreq_, availFreqTypes_);
+    epoch_.numFreq = std::clamp(count, 0, kMaxTypes);
+    std::copy(types, types + epoch_.numFreq, epoch_.availFreqTypes);
 }
 
 void RawObsBlock::NumSatWrite(int count) {
-    numSat_ = count >= 0 && count <= kMaxSat ? count : 0;
+    epoch_.numSat = count >= 0 && count <= kMaxSat ? count : 0;
 }
 
 void RawObsBlock::IdWrite(int i, int id) {
     if (Writable(i)) {
-        ids_[i] = static_cast<unsigned char>(id & 0xFF);
+        epoch_.ids[i] = static_cast<unsigned char>(id & 0xFF);
     }
 }
 
 void RawObsBlock::EleWrite(int i, double elevation) {
     if (Writable(i)) {
-        elevations_[i] = elevation;
+        epoch_.elevations[i] = elevation;
     }
 }
 
 void RawObsBlock::AziWrite(int i, double azimuth) {
     if (Writable(i)) {
-        azimuths_[i] = azimuth;
+        epoch_.azimuths[i] = azimuth;
     }
 }
 
 void RawObsBlock::SvFlagsWrite(int i, unsigned char flags) {
     if (Writable(i)) {
-        svFlags_[i] = flags;
+        epoch_.svFlags[i] = flags;
     }
 }
 
 void RawObsBlock::LliWrite(int i, ObsType t, int value) {
-    if (WriteBand(lli_, i, t, value)) {
+    if (WriteBand(epoch_.lli, i, t, value)) {
         ModeWrite(i, GetFreqTypeFromObsType(t), t);
     }
 }
 
 void RawObsBlock::SNRWrite(int i, ObsType t, float value) {
-    if (WriteBand(snr_, i, t, value)) {
+    if (WriteBand(epoch_.snr, i, t, value)) {
         ModeWrite(i, GetFreqTypeFromObsType(t), t);
     }
 }
 
 void RawObsBlock::CodeWrite(int i, ObsType t, double value) {
-    if (WriteBand(code_, i, t, value)) {
+    if (WriteBand(epoch_.code, i, t, value)) {
         ModeWrite(i, GetFreqTypeFromObsType(t), t);
     }
 }
 
 void RawObsBlock::PhaseWrite(int i, ObsType t, double value) {
-    if (WriteBand(phase_, i, t, value)) {
+    if (WriteBand(epoch_.phase, i, t, value)) {
         ModeWrite(i, GetFreqTypeFromObsType(t), t);
     }
 }
 
 void RawObsBlock::DopplerWrite(int i, ObsType t, double value) {
-    if (WriteBand(doppler_, i, t, value)) {
+    if (WriteBand(epoch_.doppler, i, t, value)) {
         ModeWrite(i, GetFreqTypeFromObsType(t), t);
     }
 }
 
 void RawObsBlock::FreqIdWrite(int i, int freqId) {
     if (Writable(i)) {
-        freqIds_[i] = freqId;
+        epoch_.freqIds[i] = freqId;
     }
 }
 
@@ -687,266 +609,45 @@ bool RawObsBlock::CorrectedWrite(ObsType t) {
     if (!HasStorage(band)) {
         return false;
     }
-    corrected_[band] = true;
+    epoch_.corrected[band] = true;
     return true;
 }
 
 void RawObsBlock::ModeWrite(int i, FreqType f, ObsType t) {
-    if (Writable(i) && HasStorage(f) && modes_[i][f] == gn::kObsUnset) {
-        modes_[i][f] = t;
+    if (Writable(i) && HasStorage(f) && epoch_.modes[i][f] == gn::kObsUnset) {
+        epoch_.modes[i][f] = t;
     }
-}
-
-// --- Compact view ------------------------------------------------------------------------
-
-FreqType RawObsBlock::CompactBand(unsigned char i, int frequency) const {
-    switch (frequency) {
-        case 1:
-            return FreqC1;
-        case 2:
-            return SecondBand(i);
-        default:
-            return FreqL2;
-    }
-}
-
-unsigned short RawObsBlock::week() const {
-    return static_cast<unsigned short>(week_ & 0xFFFF);
-}
-
-void RawObsBlock::weekW(unsigned short week) {
-    week_ = week;
-}
-
-double RawObsBlock::recTime() const {
-    return secondsOfWeek_;
-}
-
-void RawObsBlock::recTimeW(double seconds) {
-    secondsOfWeek_ = seconds;
-}
-
-unsigned char RawObsBlock::numSat() const {
-    return static_cast<unsigned char>(numSat_ & 0xFF);
-}
-
-void RawObsBlock::numSatW(unsigned char count) {
-    numSat_ = count <= kMaxSat ? count : 0;
-}
-
-unsigned char RawObsBlock::satId(unsigned char i) const {
-    return i < kMaxSat ? ids_[i] : 0;
-}
-
-void RawObsBlock::satIdW(unsigned char i, unsigned char id) {
-    if (i < kMaxSat) {
-        ids_[i] = id;
-    }
-}
-
-double RawObsBlock::rawRange(unsigned char i) const {
-    return i < kMaxSat ? rawRanges_[i] : 0.0;
-}
-
-void RawObsBlock::rawRangeW(unsigned char i, double value) {
-    if (i < kMaxSat) {
-        rawRanges_[i] = value;
-    }
-}
-
-double RawObsBlock::code1(unsigned char i) const {
-    return CompactRead(code_, i, CompactBand(i, 1));
-}
-
-void RawObsBlock::code1W(unsigned char i, double value) {
-    CompactWrite(code_, i, CompactBand(i, 1), value);
-}
-
-double RawObsBlock::code2(unsigned char i) const {
-    return CompactRead(code_, i, CompactBand(i, 2));
-}
-
-void RawObsBlock::code2W(unsigned char i, double value) {
-    CompactWrite(code_, i, CompactBand(i, 2), value);
-}
-
-double RawObsBlock::code3(unsigned char i) const {
-    return CompactRead(code_, i, CompactBand(i, 3));
-}
-
-void RawObsBlock::code3W(unsigned char i, double value) {
-    CompactWrite(code_, i, CompactBand(i, 3), value);
-}
-
-double RawObsBlock::phase1(unsigned char i) const {
-    return CompactRead(phase_, i, CompactBand(i, 1));
-}
-
-void RawObsBlock::phase1W(unsigned char i, double value) {
-    CompactWrite(phase_, i, CompactBand(i, 1), value);
-}
-
-double RawObsBlock::phase2(unsigned char i) const {
-    return CompactRead(phase_, i, CompactBand(i, 2));
-}
-
-void RawObsBlock::phase2W(unsigned char i, double value) {
-    CompactWrite(phase_, i, CompactBand(i, 2), value);
-}
-
-double RawObsBlock::phase3(unsigned char i) const {
-    return CompactRead(phase_, i, CompactBand(i, 3));
-}
-
-void RawObsBlock::phase3W(unsigned char i, double value) {
-    CompactWrite(phase_, i, CompactBand(i, 3), value);
-}
-
-unsigned char RawObsBlock::lli1(unsigned char i) const {
-    return static_cast<unsigned char>(CompactRead(lli_, i, CompactBand(i, 1)) & 0xFF);
-}
-
-void RawObsBlock::lli1W(unsigned char i, unsigned char value) {
-    CompactWrite(lli_, i, CompactBand(i, 1), static_cast<int>(value));
-}
-
-unsigned char RawObsBlock::lli2(unsigned char i) const {
-    return static_cast<unsigned char>(CompactRead(lli_, i, CompactBand(i, 2)) & 0xFF);
-}
-
-void RawObsBlock::lli2W(unsigned char i, unsigned char value) {
-    CompactWrite(lli_, i, CompactBand(i, 2), static_cast<int>(value));
-}
-
-unsigned char RawObsBlock::lli3(unsigned char i) const {
-    return static_cast<unsigned char>(CompactRead(lli_, i, CompactBand(i, 3)) & 0xFF);
-}
-
-void RawObsBlock::lli3W(unsigned char i, unsigned char value) {
-    CompactWrite(lli_, i, CompactBand(i, 3), static_cast<int>(value));
-}
-
-float RawObsBlock::snr1(unsigned char i) const {
-    return CompactRead(snr_, i, CompactBand(i, 1));
-}
-
-void RawObsBlock::snr1W(unsigned char i, float value) {
-    CompactWrite(snr_, i, CompactBand(i, 1), value);
-}
-
-float RawObsBlock::snr2(unsigned char i) const {
-    return CompactRead(snr_, i, CompactBand(i, 2));
-}
-
-void RawObsBlock::snr2W(unsigned char i, float value) {
-    CompactWrite(snr_, i, CompactBand(i, 2), value);
-}
-
-float RawObsBlock::snr3(unsigned char i) const {
-    return CompactRead(snr_, i, CompactBand(i, 3));
-}
-
-void RawObsBlock::snr3W(unsigned char i, float value) {
-    CompactWrite(snr_, i, CompactBand(i, 3), value);
-}
-
-double RawObsBlock::xecf(unsigned char i, int k) const {
-    return i < kMaxSat && k >= 0 && k < 3 ? positions_[i][k] : 0.0;
-}
-
-const double* RawObsBlock::xecf(unsigned char i) const {
-    return i < kMaxSat ? positions_[i] : kNoPosition;
-}
-
-void RawObsBlock::xecfW(unsigned char i, int k, double value) {
-    if (i < kMaxSat && k >= 0 && k < 3) {
-        positions_[i][k] = value;
-    }
-}
-
-void RawObsBlock::xecfW(unsigned char i, const double* position) {
-    if (i < kMaxSat) {
-        std::copy(position, position + 3, positions_[i]);
-    }
-}
-
-float RawObsBlock::doppler(unsigned char /*i*/) const {
-    return 0.0F;
-}
-
-void RawObsBlock::dopplerW(unsigned char /*i*/, float /*value*/) {}
-
-const char* RawObsBlock::pointNo() const {
-    return kEmptyPointNo;
-}
-
-void RawObsBlock::pointNoW(const char* /*pointNo*/) {}
-
-unsigned short RawObsBlock::flags() const {
-    return static_cast<unsigned short>(flags_ & 0xFFFFu);
-}
-
-void RawObsBlock::flagsW(unsigned short flags) {
-    flags_ = flags;
-}
-
-unsigned char RawObsBlock::iode(unsigned char id) const {
-    return id < kIodes ? static_cast<unsigned char>(iode_[id] & 0xFF) : 0;
-}
-
-void RawObsBlock::iodeW(unsigned char id, unsigned char value) {
-    if (id < kIodes) {
-        iode_[id] = value;
-    }
-}
-
-float RawObsBlock::refDelay() const {
-    return refDelay_;
-}
-
-void RawObsBlock::refDelayW(float value) {
-    refDelay_ = value;
 }
 
 // --- Stored record -----------------------------------------------------------------------
 
 double& RawObsBlock::PositionElement(int element) {
     const int table = kMaxSat * 3;
-    return element < table ? positions_[element / 3][element % 3] : rawRanges_[element - table];
+    return element < table ? epoch_.positions[element / 3][element % 3]
+                           : epoch_.rawRanges[element - table];
 }
 
 namespace {
 
 // Payload layout: a 77-byte epoch part, 234 bytes per satellite, then a tail of 279 bytes in
 // version 2 (65 issue-of-data entries, both clock errors, the fallback flag) or 257 in
-// version 1 (64 entries and the flag). Version 0 holds the flag alone.
-constexpr std::size_t kEpochPartSize = 77;
-constexpr std::size_t kSatelliteRecordSize = 234;
-constexpr std::size_t kTailSize = 279;
-constexpr std::size_t kVersion1TailSize = 257;
-constexpr std::size_t kCountOffset = 8;  // of the number of satellites, in the payload
+// version 1 (64 entries and the flag). Version 0 holds the flag alone. The lengths are the
+// record rule's (RecordLayout.h).
+static_assert(gn::ObservationPayloadLength(2, 1) == 77 + 234 + 65 * 4 + 1 + 8 + 1 + 8 + 1);
+static_assert(gn::ObservationPayloadLength(1, 1) == 77 + 234 + 64 * 4 + 1);
 
-std::size_t PayloadSize(int satellites) {
-    return kEpochPartSize + kSatelliteRecordSize * static_cast<std::size_t>(satellites) + kTailSize;
+// The position-table elements stored after the band values of satellite index `i`: the table
+// seen as one sequence of 72 values followed by the raw ranges, from element 3 * i on (its own
+// X, Y, Z, then the next index's X and Y, or raw ranges 0 and 1 after the last index).
+using BandPositions = std::array<double*, kBands>;
+
+BandPositions PositionsAfterBands(gn::detail::RawObsEpoch& e, int i) {
+    double* next = i + 1 < kMaxSat ? e.positions[i + 1] : e.rawRanges;
+    return {&e.positions[i][0], &e.positions[i][1], &e.positions[i][2], &next[0], &next[1]};
 }
 
-// The payload length of a stored record, from the number of satellites it carries; nullopt
-// when that number cannot be read or does not fit the block.
-std::optional<std::size_t> StoredPayloadSize(unsigned short version,
-                                             std::span<const unsigned char> payload) {
-    if (version == 0) {
-        return 1;
-    }
-    if (payload.size() < kCountOffset + sizeof(std::int32_t)) {
-        return std::nullopt;
-    }
-    const auto satellites =
-        gn::detail::GetLittleEndian<std::int32_t>(payload.data() + kCountOffset);
-    if (satellites < 0 || satellites > kMaxSat) {
-        return std::nullopt;
-    }
-    const std::size_t records = kSatelliteRecordSize * static_cast<std::size_t>(satellites);
-    return kEpochPartSize + records + (version == 1 ? kVersion1TailSize : kTailSize);
+std::size_t PayloadSize(int satellites) {
+    return gn::ObservationPayloadLength(gn::kRawObsBlockRecord.currentVersion, satellites);
 }
 
 }  // namespace
@@ -954,51 +655,49 @@ std::optional<std::size_t> StoredPayloadSize(unsigned short version,
 int RawObsBlock::Serialize(SOArchive& archive) {
     auto payload = [this](auto&& field, unsigned short version) {
         if (version >= 1) {
-            field(status_);
-            field(stationId_);
-            field(numSat_);
-            field(numFreq_);
-            for (ObsType& type : availFreqTypes_) {
+            field(epoch_.status);
+            field(epoch_.stationId);
+            field(epoch_.numSat);
+            field(epoch_.numFreq);
+            for (ObsType& type : epoch_.availFreqTypes) {
                 field(type);
             }
-            field(secondsOfWeek_);
-            field(clockOffset_);
-            field(gpsToGloOffset_);
-            field(raimInfo_);
-            field(epoHeaderFlags_);
-            field(week_);
-            field(flags_);
-            field(refDelay_);
+            field(epoch_.secondsOfWeek);
+            field(epoch_.clockOffset);
+            field(epoch_.gpsToGloOffset);
+            field(epoch_.raimInfo);
+            field(epoch_.epoHeaderFlags);
+            field(epoch_.week);
+            field(epoch_.flags);
+            field(epoch_.refDelay);
             const int satellites = SatelliteCount();
             for (int i = 0; i < satellites; ++i) {
-                field(ids_[i]);
-                field(elevations_[i]);
-                field(azimuths_[i]);
-                field(svFlags_[i]);
-                field(freqIds_[i]);
-                field(reserved_[i]);
-                field(rawRanges_[i]);
+                const BandPositions positions = PositionsAfterBands(epoch_, i);
+                field(epoch_.ids[i]);
+                field(epoch_.elevations[i]);
+                field(epoch_.azimuths[i]);
+                field(epoch_.svFlags[i]);
+                field(epoch_.freqIds[i]);
+                field(epoch_.reserved[i]);
+                field(epoch_.rawRanges[i]);
                 for (int k = 0; k < kBands; ++k) {
-                    field(lli_[i][k]);
-                    field(snr_[i][k]);
-                    field(code_[i][k]);
-                    field(phase_[i][k]);
-                    field(doppler_[i][k]);
-                    field(PositionElement(3 * i + k));
+                    field(epoch_.lli[i][k]);
+                    field(epoch_.snr[i][k]);
+                    field(epoch_.code[i][k]);
+                    field(epoch_.phase[i][k]);
+                    field(epoch_.doppler[i][k]);
+                    field(*positions[k]);
                 }
             }
-            const int iodes = version == 1 ? kIodes - 1 : kIodes;
-            for (int id = 0; id < iodes; ++id) {
-                field(iode_[id]);
-            }
+            field.Table(epoch_.iode, static_cast<std::size_t>(version == 1 ? kIodes - 1 : kIodes));
             if (version >= 2) {
-                field(c1ClockErrorValid_);
-                field(c1ClockError_);
-                field(p1ClockErrorValid_);
-                field(p1ClockError_);
+                field(epoch_.c1ClockErrorValid);
+                field(epoch_.c1ClockError);
+                field(epoch_.p1ClockErrorValid);
+                field(epoch_.p1ClockError);
             }
         }
-        field(useL2CWithLegacyFallback_);
+        field(epoch_.useL2CWithLegacyFallback);
     };
     const gn::RecordFormat& format = gn::kRawObsBlockRecord;
     constexpr unsigned short kWritten = gn::kRawObsBlockRecord.currentVersion;
@@ -1007,10 +706,10 @@ int RawObsBlock::Serialize(SOArchive& archive) {
             archive, format, PayloadSize(SatelliteCount()),
             [&](auto& sink) { payload(gn::detail::StoreFields{sink}, kWritten); });
     }
-    return gn::detail::LoadRecord(archive, format, StoredPayloadSize,
-                                  [&](auto& source, unsigned short version) {
-                                      payload(gn::detail::LoadFields{source}, version);
-                                  });
+    return gn::detail::SerializeResult(gn::detail::LoadRecord(
+        archive, format, gn::detail::ObservationPayload, [&](auto& source, unsigned short version) {
+            payload(gn::detail::LoadFields{source}, version);
+        }));
 }
 
 int RawObsBlock::BinarySize() {

@@ -139,7 +139,7 @@ bool RecordFileReader::Fill() {
             if (errno == EINTR) {
                 continue;
             }
-            fault_ = RecordFileFault{offset_, Describe(name_, errno)};
+            fault_ = RecordFileFault{offset_, Describe(name_, errno), true};
             return false;
         }
         if (got == 0) {

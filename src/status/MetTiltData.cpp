@@ -1,10 +1,12 @@
 #include "GnDecoder/status/MetTiltData.h"
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/Gps_Time.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("MetTiltData");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("MetTiltData")>;
 }  // namespace
 
 AMetTiltData::AMetTiltData() : RefCount(kInfo.interfaceRegistryName) {}
@@ -20,55 +22,12 @@ MetTiltData::MetTiltData(double time, const CString& command, const CString& dat
       time_(time),
       status_(kInfo.typeCode) {}
 
-MetTiltData& MetTiltData::operator=(const MetTiltData& other) {
-    RefCount::operator=(other);
-    data_ = other.data_;
-    command_ = other.command_;
-    time_ = other.time_;
-    status_ = other.status_;
-    stationId_ = other.stationId_;
-    return *this;
-}
+MetTiltData& MetTiltData::operator=(const MetTiltData&) = default;
 
 MetTiltData::~MetTiltData() = default;
 
 NotifyData* MetTiltData::Clone() {
     return new MetTiltData(time_, command_, data_);
-}
-
-int MetTiltData::Delete() {
-    delete this;
-    return 1;
-}
-
-int MetTiltData::Serialize(SOArchive& /*archive*/) {
-    return 0;
-}
-
-int MetTiltData::BinarySize() {
-    return 0;
-}
-
-void MetTiltData::Release() {
-    delete this;
-}
-
-int MetTiltData::SetStatus(int status) {
-    status_ = status;
-    return 0;
-}
-
-int MetTiltData::GetStatus() {
-    return status_;
-}
-
-int MetTiltData::GetStationID() {
-    return stationId_;
-}
-
-int MetTiltData::SetStationID(int id) {
-    stationId_ = id;
-    return id;
 }
 
 double MetTiltData::Sec() {
@@ -85,4 +44,38 @@ CString MetTiltData::GetString() {
 
 CString MetTiltData::GetCmd() {
     return command_;
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
+int MetTiltData::Serialize(SOArchive& /*archive*/) {
+    return Operations::NoByteFormat();
+}
+
+int MetTiltData::BinarySize() {
+    return Operations::NoByteFormat();
+}
+
+int MetTiltData::Delete() {
+    return Operations::Delete(this);
+}
+
+void MetTiltData::Release() {
+    Operations::Release(this);
+}
+
+int MetTiltData::SetStatus(int status) {
+    return Operations::SetStatus(status_, status);
+}
+
+int MetTiltData::GetStatus() {
+    return status_;
+}
+
+int MetTiltData::GetStationID() {
+    return stationId_;
+}
+
+int MetTiltData::SetStationID(int id) {
+    return Operations::SetStationId(stationId_, id);
 }

@@ -1,7 +1,9 @@
 #include "GnDecoder/status/PositionBlock.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("PositionBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("PositionBlock")>;
 }  // namespace
 
 APositionBlock::APositionBlock() : RefCount(kInfo.interfaceRegistryName) {}
@@ -10,11 +12,7 @@ APositionBlock::~APositionBlock() = default;
 
 PositionBlock::PositionBlock() : RefCount(kInfo.registryName) {}
 
-PositionBlock& PositionBlock::operator=(const PositionBlock& other) {
-    RefCount::operator=(other);
-    PositionBlockBase::operator=(other);
-    return *this;
-}
+PositionBlock& PositionBlock::operator=(const PositionBlock&) = default;
 
 PositionBlock::~PositionBlock() = default;
 
@@ -22,41 +20,6 @@ NotifyData* PositionBlock::Clone() {
     auto* copy = new PositionBlock();
     *copy = *this;
     return copy;
-}
-
-int PositionBlock::Delete() {
-    delete this;
-    return 1;
-}
-
-int PositionBlock::Serialize(SOArchive& /*archive*/) {
-    return 0;
-}
-
-int PositionBlock::BinarySize() {
-    return 0;
-}
-
-void PositionBlock::Release() {
-    delete this;
-}
-
-int PositionBlock::SetStatus(int value) {
-    status = value;
-    return value;
-}
-
-int PositionBlock::GetStatus() {
-    return status;
-}
-
-int PositionBlock::GetStationID() {
-    return stationId;
-}
-
-int PositionBlock::SetStationID(int id) {
-    stationId = id;
-    return id;
 }
 
 double PositionBlock::Sec() {
@@ -87,4 +50,38 @@ APositionBlock::Creator PositionBlock::GetCreator() {
 }
 bool PositionBlock::ProcessingOK() {
     return PositionBlockBase::ProcessingOK();
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
+int PositionBlock::Serialize(SOArchive& /*archive*/) {
+    return Operations::NoByteFormat();
+}
+
+int PositionBlock::BinarySize() {
+    return Operations::NoByteFormat();
+}
+
+int PositionBlock::Delete() {
+    return Operations::Delete(this);
+}
+
+void PositionBlock::Release() {
+    Operations::Release(this);
+}
+
+int PositionBlock::SetStatus(int value) {
+    return Operations::SetStatus(status, value);
+}
+
+int PositionBlock::GetStatus() {
+    return status;
+}
+
+int PositionBlock::GetStationID() {
+    return stationId;
+}
+
+int PositionBlock::SetStationID(int id) {
+    return Operations::SetStationId(stationId, id);
 }

@@ -1,8 +1,10 @@
 #include "GnDecoder/status/PositionVelBlock.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("PositionVelBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("PositionVelBlock")>;
 
 // Writes the stored value whatever its flag says; 1 when the flag is set.
 int ClockValue(double stored, bool valid, double& out) {
@@ -18,22 +20,7 @@ APositionVelBlock::~APositionVelBlock() = default;
 
 PositionVelBlock::PositionVelBlock() : RefCount(kInfo.registryName) {}
 
-PositionVelBlock& PositionVelBlock::operator=(const PositionVelBlock& other) {
-    if (this == &other) {
-        return *this;
-    }
-    RefCount::operator=(other);
-    PositionBlockBase::operator=(other);
-    for (int i = 0; i < 3; ++i) {
-        velocity[i] = other.velocity[i];
-    }
-    velocityValid = other.velocityValid;
-    clockOffsetValid = other.clockOffsetValid;
-    clockDriftValid = other.clockDriftValid;
-    clockOffset = other.clockOffset;
-    clockDrift = other.clockDrift;
-    return *this;
-}
+PositionVelBlock& PositionVelBlock::operator=(const PositionVelBlock&) = default;
 
 PositionVelBlock::~PositionVelBlock() = default;
 
@@ -41,41 +28,6 @@ NotifyData* PositionVelBlock::Clone() {
     auto* copy = new PositionVelBlock();
     *copy = *this;
     return copy;
-}
-
-int PositionVelBlock::Delete() {
-    delete this;
-    return 1;
-}
-
-int PositionVelBlock::Serialize(SOArchive& /*archive*/) {
-    return 0;
-}
-
-int PositionVelBlock::BinarySize() {
-    return 0;
-}
-
-void PositionVelBlock::Release() {
-    delete this;
-}
-
-int PositionVelBlock::SetStatus(int value) {
-    status = value;
-    return value;
-}
-
-int PositionVelBlock::GetStatus() {
-    return status;
-}
-
-int PositionVelBlock::GetStationID() {
-    return stationId;
-}
-
-int PositionVelBlock::SetStationID(int id) {
-    stationId = id;
-    return id;
 }
 
 double PositionVelBlock::Sec() {
@@ -120,4 +72,38 @@ int PositionVelBlock::ClockOffset(double& offset) {
 
 int PositionVelBlock::ClockDrift(double& drift) {
     return ClockValue(clockDrift, clockDriftValid, drift);
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
+int PositionVelBlock::Serialize(SOArchive& /*archive*/) {
+    return Operations::NoByteFormat();
+}
+
+int PositionVelBlock::BinarySize() {
+    return Operations::NoByteFormat();
+}
+
+int PositionVelBlock::Delete() {
+    return Operations::Delete(this);
+}
+
+void PositionVelBlock::Release() {
+    Operations::Release(this);
+}
+
+int PositionVelBlock::SetStatus(int value) {
+    return Operations::SetStatus(status, value);
+}
+
+int PositionVelBlock::GetStatus() {
+    return status;
+}
+
+int PositionVelBlock::GetStationID() {
+    return stationId;
+}
+
+int PositionVelBlock::SetStationID(int id) {
+    return Operations::SetStationId(stationId, id);
 }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("SatAlmanacBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("SatAlmanacBlock")>;
 
 bool IsServed(int satellite) {
     return satellite >= 1 && satellite < ASatAlmanacBlock::kEntries;
@@ -20,17 +22,7 @@ ASatAlmanacBlock::~ASatAlmanacBlock() = default;
 
 SatAlmanacBlock::SatAlmanacBlock() : RefCount(kInfo.registryName), status_(kInfo.typeCode) {}
 
-SatAlmanacBlock& SatAlmanacBlock::operator=(const SatAlmanacBlock& other) {
-    if (this == &other) {
-        return *this;
-    }
-    RefCount::operator=(other);
-    status_ = other.status_;
-    stationId_ = other.stationId_;
-    std::copy_n(other.elevations, kEntries, elevations);
-    std::copy_n(other.azimuths, kEntries, azimuths);
-    return *this;
-}
+SatAlmanacBlock& SatAlmanacBlock::operator=(const SatAlmanacBlock&) = default;
 
 SatAlmanacBlock::~SatAlmanacBlock() = default;
 
@@ -41,41 +33,6 @@ NotifyData* SatAlmanacBlock::Clone() {
     std::copy_n(elevations, kEntries, copy->elevations);
     std::copy_n(azimuths, kEntries, copy->azimuths);
     return copy;
-}
-
-int SatAlmanacBlock::Delete() {
-    delete this;
-    return 1;
-}
-
-int SatAlmanacBlock::Serialize(SOArchive& /*archive*/) {
-    return 0;
-}
-
-int SatAlmanacBlock::BinarySize() {
-    return 0;
-}
-
-void SatAlmanacBlock::Release() {
-    delete this;
-}
-
-int SatAlmanacBlock::SetStatus(int status) {
-    status_ = status;
-    return 0;
-}
-
-int SatAlmanacBlock::GetStatus() {
-    return status_;
-}
-
-int SatAlmanacBlock::GetStationID() {
-    return stationId_;
-}
-
-int SatAlmanacBlock::SetStationID(int id) {
-    stationId_ = id;
-    return id;
 }
 
 double SatAlmanacBlock::Sec() {
@@ -92,4 +49,38 @@ double SatAlmanacBlock::Elevation(int satellite) {
 
 double SatAlmanacBlock::Azimuth(int satellite) {
     return IsServed(satellite) ? azimuths[satellite] : 0.0;
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
+int SatAlmanacBlock::Serialize(SOArchive& /*archive*/) {
+    return Operations::NoByteFormat();
+}
+
+int SatAlmanacBlock::BinarySize() {
+    return Operations::NoByteFormat();
+}
+
+int SatAlmanacBlock::Delete() {
+    return Operations::Delete(this);
+}
+
+void SatAlmanacBlock::Release() {
+    Operations::Release(this);
+}
+
+int SatAlmanacBlock::SetStatus(int status) {
+    return Operations::SetStatus(status_, status);
+}
+
+int SatAlmanacBlock::GetStatus() {
+    return status_;
+}
+
+int SatAlmanacBlock::GetStationID() {
+    return stationId_;
+}
+
+int SatAlmanacBlock::SetStationID(int id) {
+    return Operations::SetStationId(stationId_, id);
 }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("SatEpochBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("SatEpochBlock")>;
 
 bool IsSlot(int slot) {
     return slot >= 0 && slot < ASatEpochBlock::kSlots;
@@ -34,23 +36,7 @@ ASatEpochBlock::~ASatEpochBlock() = default;
 
 SatEpochBlock::SatEpochBlock() : RefCount(kInfo.registryName), status_(kInfo.typeCode) {}
 
-SatEpochBlock& SatEpochBlock::operator=(const SatEpochBlock& other) {
-    if (this == &other) {
-        return *this;
-    }
-    RefCount::operator=(other);
-    std::copy_n(other.ids, kSlots, ids);
-    std::copy_n(&other.lliCounts[0][0], kFrequencies * kSlots, &lliCounts[0][0]);
-    std::copy_n(other.elevations, kSlots, elevations);
-    std::copy_n(other.azimuths, kSlots, azimuths);
-    std::copy_n(&other.snrs[0][0], kFrequencies * kSlots, &snrs[0][0]);
-    numSat_ = other.numSat_;
-    status_ = other.status_;
-    refTime = other.refTime;
-    pdop = other.pdop;
-    stationId_ = other.stationId_;
-    return *this;
-}
+SatEpochBlock& SatEpochBlock::operator=(const SatEpochBlock&) = default;
 
 SatEpochBlock::~SatEpochBlock() = default;
 
@@ -72,41 +58,6 @@ NotifyData* SatEpochBlock::Clone() {
         copy->azimuths[slot] = azimuths[slot];
     }
     return copy;
-}
-
-int SatEpochBlock::Delete() {
-    delete this;
-    return 1;
-}
-
-int SatEpochBlock::Serialize(SOArchive& /*archive*/) {
-    return 0;
-}
-
-int SatEpochBlock::BinarySize() {
-    return 0;
-}
-
-void SatEpochBlock::Release() {
-    delete this;
-}
-
-int SatEpochBlock::SetStatus(int status) {
-    status_ = status;
-    return status;
-}
-
-int SatEpochBlock::GetStatus() {
-    return status_;
-}
-
-int SatEpochBlock::GetStationID() {
-    return stationId_;
-}
-
-int SatEpochBlock::SetStationID(int id) {
-    stationId_ = id;
-    return id;
 }
 
 double SatEpochBlock::Sec() {
@@ -151,4 +102,38 @@ double SatEpochBlock::RefTime() {
 
 double SatEpochBlock::PDOP() {
     return pdop;
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
+int SatEpochBlock::Serialize(SOArchive& /*archive*/) {
+    return Operations::NoByteFormat();
+}
+
+int SatEpochBlock::BinarySize() {
+    return Operations::NoByteFormat();
+}
+
+int SatEpochBlock::Delete() {
+    return Operations::Delete(this);
+}
+
+void SatEpochBlock::Release() {
+    Operations::Release(this);
+}
+
+int SatEpochBlock::SetStatus(int status) {
+    return Operations::SetStatus(status_, status);
+}
+
+int SatEpochBlock::GetStatus() {
+    return status_;
+}
+
+int SatEpochBlock::GetStationID() {
+    return stationId_;
+}
+
+int SatEpochBlock::SetStationID(int id) {
+    return Operations::SetStationId(stationId_, id);
 }

@@ -2,12 +2,14 @@
 
 #include <cstring>
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/Gps_Time.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("VoltageBlock");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("VoltageBlock")>;
 
 // The text of a fixed field: up to its NUL, or the whole field when it holds none.
 template <std::size_t N>
@@ -36,19 +38,7 @@ VoltageBlock::VoltageBlock(const Voltage_Data* reading)
     currentSource_ = FieldText(reading->currentSource);
 }
 
-VoltageBlock& VoltageBlock::operator=(const VoltageBlock& other) {
-    RefCount::operator=(other);
-    status_ = other.status_;
-    stationId_ = other.stationId_;
-    temperature_ = other.temperature_;
-    battery_ = other.battery_;
-    powerSupply_ = other.powerSupply_;
-    time = other.time;
-    externalPower_ = other.externalPower_;
-    internalPower_ = other.internalPower_;
-    currentSource_ = other.currentSource_;
-    return *this;
-}
+VoltageBlock& VoltageBlock::operator=(const VoltageBlock&) = default;
 
 VoltageBlock::~VoltageBlock() = default;
 
@@ -62,41 +52,6 @@ NotifyData* VoltageBlock::Clone() {
     copy->internalPower_ = internalPower_;
     copy->currentSource_ = currentSource_;
     return copy;
-}
-
-int VoltageBlock::Delete() {
-    delete this;
-    return 1;
-}
-
-int VoltageBlock::Serialize(SOArchive& /*archive*/) {
-    return 0;
-}
-
-int VoltageBlock::BinarySize() {
-    return 0;
-}
-
-void VoltageBlock::Release() {
-    delete this;
-}
-
-int VoltageBlock::SetStatus(int status) {
-    status_ = status;
-    return 0;
-}
-
-int VoltageBlock::GetStatus() {
-    return status_;
-}
-
-int VoltageBlock::GetStationID() {
-    return stationId_;
-}
-
-int VoltageBlock::SetStationID(int id) {
-    stationId_ = id;
-    return id;
 }
 
 double VoltageBlock::Sec() {
@@ -124,4 +79,38 @@ CString VoltageBlock::InternalPower() {
 }
 CString VoltageBlock::CurrentSource() {
     return currentSource_;
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
+int VoltageBlock::Serialize(SOArchive& /*archive*/) {
+    return Operations::NoByteFormat();
+}
+
+int VoltageBlock::BinarySize() {
+    return Operations::NoByteFormat();
+}
+
+int VoltageBlock::Delete() {
+    return Operations::Delete(this);
+}
+
+void VoltageBlock::Release() {
+    Operations::Release(this);
+}
+
+int VoltageBlock::SetStatus(int status) {
+    return Operations::SetStatus(status_, status);
+}
+
+int VoltageBlock::GetStatus() {
+    return status_;
+}
+
+int VoltageBlock::GetStationID() {
+    return stationId_;
+}
+
+int VoltageBlock::SetStationID(int id) {
+    return Operations::SetStationId(stationId_, id);
 }

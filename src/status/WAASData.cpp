@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("WAASData");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("WAASData")>;
 
 constexpr int kUnsetValue = -1;
 constexpr double kUnsetCorrection = -1.0;
@@ -40,25 +42,7 @@ WAASData::WAASData(double time, int satellite, const double* groupTimes)
     }
 }
 
-WAASData& WAASData::operator=(const WAASData& other) {
-    if (this == &other) {
-        return *this;
-    }
-    RefCount::operator=(other);
-    status_ = other.status_;
-    stationId_ = other.stationId_;
-    time_ = other.time_;
-    satellite_ = other.satellite_;
-    message_ = other.message_;
-    working_ = other.working_;
-    numEntries_ = other.numEntries_;
-    std::copy_n(other.corrections_, kCapacity, corrections_);
-    std::copy_n(other.ids_, kCapacity, ids_);
-    std::copy_n(other.udres_, kCapacity, udres_);
-    std::copy_n(other.degradations_, kCapacity, degradations_);
-    std::copy_n(other.groupTimes_, kGroups, groupTimes_);
-    return *this;
-}
+WAASData& WAASData::operator=(const WAASData&) = default;
 
 WAASData::~WAASData() = default;
 
@@ -90,41 +74,6 @@ NotifyData* WAASData::Clone() {
         copy->Add(ids_[entry], udres_[entry], corrections_[entry], degradations_[entry]);
     }
     return copy;
-}
-
-int WAASData::Delete() {
-    Release();
-    return 1;
-}
-
-int WAASData::Serialize(SOArchive& /*archive*/) {
-    return 0;
-}
-
-int WAASData::BinarySize() {
-    return 0;
-}
-
-void WAASData::Release() {
-    delete this;
-}
-
-int WAASData::SetStatus(int status) {
-    status_ = status;
-    return status;
-}
-
-int WAASData::GetStatus() {
-    return status_;
-}
-
-int WAASData::GetStationID() {
-    return stationId_;
-}
-
-int WAASData::SetStationID(int id) {
-    stationId_ = id;
-    return id;
 }
 
 double WAASData::Sec() {
@@ -166,4 +115,38 @@ int WAASData::DegF(int entry) {
 
 double WAASData::GetDelay(int entry) {
     return time_ - groupTimes_[GroupOf(entry)];
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
+int WAASData::Serialize(SOArchive& /*archive*/) {
+    return Operations::NoByteFormat();
+}
+
+int WAASData::BinarySize() {
+    return Operations::NoByteFormat();
+}
+
+int WAASData::Delete() {
+    return Operations::Delete(this);
+}
+
+void WAASData::Release() {
+    Operations::Release(this);
+}
+
+int WAASData::SetStatus(int status) {
+    return Operations::SetStatus(status_, status);
+}
+
+int WAASData::GetStatus() {
+    return status_;
+}
+
+int WAASData::GetStationID() {
+    return stationId_;
+}
+
+int WAASData::SetStationID(int id) {
+    return Operations::SetStationId(stationId_, id);
 }

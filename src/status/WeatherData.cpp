@@ -1,10 +1,12 @@
 #include "GnDecoder/status/WeatherData.h"
 
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/Gps_Time.h"
+#include "framework/BlockOperations.h"
 
 namespace {
 constexpr const gn::BlockClassInfo& kInfo = gn::BlockClass("WeatherData");
+using Operations = gn::detail::BlockOperations<gn::detail::RowIndex("WeatherData")>;
 }  // namespace
 
 AWeatherData::AWeatherData() : RefCount(kInfo.interfaceRegistryName) {}
@@ -21,16 +23,7 @@ WeatherData::WeatherData(double time, double temperature, double humidity, doubl
       pressure_(pressure),
       humidity_(humidity) {}
 
-WeatherData& WeatherData::operator=(const WeatherData& other) {
-    RefCount::operator=(other);
-    time_ = other.time_;
-    status_ = other.status_;
-    stationId_ = other.stationId_;
-    temperature_ = other.temperature_;
-    pressure_ = other.pressure_;
-    humidity_ = other.humidity_;
-    return *this;
-}
+WeatherData& WeatherData::operator=(const WeatherData&) = default;
 
 WeatherData::~WeatherData() = default;
 
@@ -38,41 +31,6 @@ NotifyData* WeatherData::Clone() {
     auto* copy = new WeatherData(time_, temperature_, humidity_, pressure_);
     copy->SetStationID(stationId_);
     return copy;
-}
-
-int WeatherData::Delete() {
-    delete this;
-    return 1;
-}
-
-int WeatherData::Serialize(SOArchive& /*archive*/) {
-    return 0;
-}
-
-int WeatherData::BinarySize() {
-    return 0;
-}
-
-void WeatherData::Release() {
-    delete this;
-}
-
-int WeatherData::SetStatus(int status) {
-    status_ = status;
-    return 0;
-}
-
-int WeatherData::GetStatus() {
-    return status_;
-}
-
-int WeatherData::GetStationID() {
-    return stationId_;
-}
-
-int WeatherData::SetStationID(int id) {
-    stationId_ = id;
-    return id;
 }
 
 double WeatherData::Sec() {
@@ -94,4 +52,38 @@ double WeatherData::Humidity() {
 }
 double WeatherData::Pressure() {
     return pressure_;
+}
+
+// The operations every block shares, from the class table (framework/BlockOperations.h).
+
+int WeatherData::Serialize(SOArchive& /*archive*/) {
+    return Operations::NoByteFormat();
+}
+
+int WeatherData::BinarySize() {
+    return Operations::NoByteFormat();
+}
+
+int WeatherData::Delete() {
+    return Operations::Delete(this);
+}
+
+void WeatherData::Release() {
+    Operations::Release(this);
+}
+
+int WeatherData::SetStatus(int status) {
+    return Operations::SetStatus(status_, status);
+}
+
+int WeatherData::GetStatus() {
+    return status_;
+}
+
+int WeatherData::GetStationID() {
+    return stationId_;
+}
+
+int WeatherData::SetStationID(int id) {
+    return Operations::SetStationId(stationId_, id);
 }

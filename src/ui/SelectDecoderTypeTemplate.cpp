@@ -1,7 +1,7 @@
 // The dialog template of the receiver type selection dialog, resource 12502. Positions and
 // sizes in dialog units.
 
-#include "GnDecoder/platform/CDialog.h"
+#include "GnDecoder/ui/CDialog.h"
 #include "GnDecoder/ui/SelectDecoderType.h"
 #include "ui/UiResources.h"
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "support/EnvelopeCases.h"
+
 namespace {
 
 // A record kind of the tests' own: version 0 carries a count, version 1 adds that many
@@ -28,17 +30,19 @@ struct Sample {
         });
     }
 
-    int Load(SOArchive& archive) {
+    // The load's result: kAccepted, or why the record was refused.
+    gn::RecordStatus Load(SOArchive& archive) {
         auto size = [](unsigned short version,
-                       std::span<const unsigned char> bytes) -> std::optional<std::size_t> {
+                       std::span<const unsigned char> bytes) -> gn::detail::PayloadLength {
             if (bytes.size() < 4) {
-                return std::nullopt;
+                return {gn::RecordStatus::kTruncated, 0};
             }
             const auto stored = gn::detail::GetLittleEndian<std::int32_t>(bytes.data());
             if (stored < 0 || stored > 4) {
-                return std::nullopt;
+                return {gn::RecordStatus::kTooManySatellites, 0};
             }
-            return version == 0 ? 4 : 4 + 8 * static_cast<std::size_t>(stored);
+            return {gn::RecordStatus::kAccepted,
+                    version == 0 ? 4 : 4 + 8 * static_cast<std::size_t>(stored)};
         };
         auto read = [&](gn::detail::UncheckedReader& source, unsigned short version) {
             source.Load(count);
@@ -96,14 +100,14 @@ TEST(RecordIo, RoundTripsEachVersion) {
     std::vector<unsigned char> bytes = Stored(kFilled);
     Sample loaded;
     SOArchive in(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kLoad);
-    EXPECT_EQ(loaded.Load(in), 1);
+    EXPECT_EQ(loaded.Load(in), gn::RecordStatus::kAccepted);
     EXPECT_EQ(loaded, kFilled);
     EXPECT_EQ(in.cursor - in.buffer, static_cast<long>(bytes.size()));
 
     bytes[8] = 0;  // the same bytes as a version-0 record: the count only
     Sample countOnly;
     SOArchive in0(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kLoad);
-    EXPECT_EQ(countOnly.Load(in0), 1);
+    EXPECT_EQ(countOnly.Load(in0), gn::RecordStatus::kAccepted);
     EXPECT_EQ(countOnly.count, 3);
     EXPECT_EQ(countOnly.values[0], 0.0);
     EXPECT_EQ(in0.cursor - in0.buffer, 14);
@@ -117,19 +121,15 @@ TEST(RecordIo, TruncatedOrRefusedLoadsChangeNothing) {
         std::size_t patchAt;
         unsigned char patch;
         long cursorAfter;
+        gn::RecordStatus reason;
     };
+    using enum gn::RecordStatus;
     const Case cases[] = {
-        {"empty", 0, 0, 0, 0},
-        {"inside the header", 7, 0, 0, 6},  // the version fits where the checksum did not
-        {"header without version", 8, 0, 0, 8},
-        {"header only", 10, 0, 0, 10},
-        {"inside the count", 12, 0, 0, 10},
-        {"inside the values", 30, 0, 0, 10},
-        {"one byte short", good.size() - 1, 0, 0, 10},
-        {"wrong type code", good.size(), 0, 0x78, 10},
-        {"wrong checksum", good.size(), 5, 0x00, 10},
-        {"newer version", good.size(), 8, 0x02, 10},
-        {"count out of range", good.size(), 10, 0x05, 10},
+        {"header only", 10, 0, 0, 10, kTruncated},
+        {"inside the count", 12, 0, 0, 10, kTruncated},
+        {"inside the values", 30, 0, 0, 10, kTruncated},
+        {"one byte short", good.size() - 1, 0, 0, 10, kTruncated},
+        {"count out of range", good.size(), 10, 0x05, 10, kTooManySatellites},
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> bytes(good.begin(), good.begin() + c.length);
@@ -139,9 +139,41 @@ TEST(RecordIo, TruncatedOrRefusedLoadsChangeNothing) {
         const Sample before{2, {7.0, 8.0, 9.0, 10.0}};
         Sample target = before;
         SOArchive in(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kLoad);
-        EXPECT_EQ(target.Load(in), 0) << c.what;
+        EXPECT_EQ(target.Load(in), c.reason) << c.what;
         EXPECT_EQ(target, before) << c.what;
         EXPECT_EQ(in.cursor - in.buffer, c.cursorAfter) << c.what;
+    }
+}
+
+// The reason a load gives for each envelope refusal.
+gn::RecordStatus ExpectedReason(gn::EnvelopeStatus status) {
+    switch (status) {
+        case gn::EnvelopeStatus::kTruncated:
+            return gn::RecordStatus::kTruncated;
+        case gn::EnvelopeStatus::kWrongTypeCode:
+            return gn::RecordStatus::kUnknownTypeCode;
+        case gn::EnvelopeStatus::kWrongChecksum:
+            return gn::RecordStatus::kWrongChecksum;
+        case gn::EnvelopeStatus::kVersionTooNew:
+            return gn::RecordStatus::kVersionTooNew;
+        case gn::EnvelopeStatus::kAccepted:
+            break;
+    }
+    return gn::RecordStatus::kAccepted;
+}
+
+// Every envelope refusal keeps the sample and gives the envelope's reason.
+TEST(RecordIo, EnvelopeRefusalsChangeNothingAndSayWhy) {
+    const std::vector<unsigned char> good = Stored(kFilled);
+    for (const gn::test::EnvelopeCase& c : gn::test::EnvelopeRefusals(kTestRecord)) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> bytes = gn::test::WithEnvelope(good, c);
+        const Sample before{2, {7.0, 8.0, 9.0, 10.0}};
+        Sample target = before;
+        SOArchive in(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kLoad);
+        EXPECT_EQ(target.Load(in), ExpectedReason(c.status));
+        EXPECT_EQ(target, before);
+        EXPECT_EQ(in.cursor - in.buffer, c.cursor);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "GnDecoder/framework/RecordFormat.h"
+#include "support/EnvelopeCases.h"
 
 namespace {
 
@@ -130,65 +131,28 @@ TEST(SOArchive, LoadHeaderReturnsOneEvenOnAnEmptyBuffer) {
     EXPECT_EQ(type, 9);
 }
 
-// Envelope checks, as every record loader makes them.
-struct EnvelopeCase {
-    const char* what;
-    std::vector<unsigned char> bytes;
-    gn::EnvelopeStatus status;
-    long cursorAfter;
-};
-
-class LoadEnvelopeTest : public testing::TestWithParam<EnvelopeCase> {};
+// Envelope checks, as every record loader makes them (the same cases each loader's tests walk).
+class LoadEnvelopeTest : public testing::TestWithParam<gn::test::EnvelopeCase> {};
 
 TEST_P(LoadEnvelopeTest, ChecksTypeCodeChecksumAndVersion) {
-    EnvelopeCase c = GetParam();
-    SOArchive archive(c.bytes.data(), static_cast<int>(c.bytes.size()), SOArchive::kLoad);
+    gn::test::Bytes bytes = GetParam().header;
+    SOArchive archive(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kLoad);
     const gn::EnvelopeCheck check = gn::LoadEnvelope(archive, gn::kRawEphBlockRecord);
-    EXPECT_EQ(check.status, c.status);
-    EXPECT_EQ(archive.cursor - archive.buffer, c.cursorAfter);
+    EXPECT_EQ(check.status, GetParam().status);
+    EXPECT_EQ(check.Accepted(), GetParam().status == gn::EnvelopeStatus::kAccepted);
+    EXPECT_EQ(archive.cursor - archive.buffer, GetParam().cursor);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Envelope, LoadEnvelopeTest,
-    testing::Values(EnvelopeCase{"current version",
-                                 {0x08, 0x11, 0, 0, 0x55, 0x77, 0x27, 0x09, 0x01, 0x00},
-                                 gn::EnvelopeStatus::kAccepted,
-                                 10},
-                    EnvelopeCase{"version 0",
-                                 {0x08, 0x11, 0, 0, 0x55, 0x77, 0x27, 0x09, 0x00, 0x00},
-                                 gn::EnvelopeStatus::kAccepted,
-                                 10},
-                    EnvelopeCase{"version 2",
-                                 {0x08, 0x11, 0, 0, 0x55, 0x77, 0x27, 0x09, 0x02, 0x00},
-                                 gn::EnvelopeStatus::kVersionTooNew,
-                                 10},
-                    EnvelopeCase{"version 0xFFFF is unsigned",
-                                 {0x08, 0x11, 0, 0, 0x55, 0x77, 0x27, 0x09, 0xFF, 0xFF},
-                                 gn::EnvelopeStatus::kVersionTooNew,
-                                 10},
-                    EnvelopeCase{"another class",
-                                 {0x09, 0x11, 0, 0, 0xE3, 0x52, 0x64, 0xF2, 0x01, 0x00},
-                                 gn::EnvelopeStatus::kWrongTypeCode,
-                                 10},
-                    EnvelopeCase{"checksum byte flipped",
-                                 {0x08, 0x11, 0, 0, 0x55, 0x77, 0x27, 0x08, 0x01, 0x00},
-                                 gn::EnvelopeStatus::kWrongChecksum,
-                                 10},
-                    EnvelopeCase{"eight bytes: version missing",
-                                 {0x08, 0x11, 0, 0, 0x55, 0x77, 0x27, 0x09},
-                                 gn::EnvelopeStatus::kTruncated,
-                                 8},
-                    EnvelopeCase{
-                        "five bytes", {0x08, 0x11, 0, 0, 0x55}, gn::EnvelopeStatus::kTruncated, 4},
-                    EnvelopeCase{"empty", {}, gn::EnvelopeStatus::kTruncated, 0}),
-    [](const testing::TestParamInfo<EnvelopeCase>& info) {
-        std::string name = info.param.what;
-        for (char& ch : name) {
-            if (!std::isalnum(static_cast<unsigned char>(ch))) {
-                ch = '_';
-            }
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Envelope, LoadEnvelopeTest,
+                         testing::ValuesIn(gn::test::EnvelopeCases(gn::kRawEphBlockRecord)),
+                         [](const testing::TestParamInfo<gn::test::EnvelopeCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) {
+                                     ch = '_';
+                                 }
+                             }
+                             return name;
+                         });
 
 }  // namespace

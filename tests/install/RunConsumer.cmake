@@ -34,3 +34,10 @@ if(PKG_CONFIG)
         message(FATAL_ERROR "pkg-config does not find gndecoder: ${flags}")
     endif()
 endif()
+
+# The installed programs run from bin/ and answer --help.
+if(WITH_PROGRAMS)
+    foreach(program gnrecord gndecoder-demo)
+        run("${prefix}/bin/${program}" --help)
+    endforeach()
+endif()

@@ -2,15 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <memory>
 
-#include "GnDecoder/framework/SOArchive.h"
-#include "support/TestHost.h"
-
 namespace {
-
-using gn::test::TestHost;
 
 IONOT Record(unsigned int receivedTime) {
     return IONOT{{1.1e-8, 2.2e-8, -3.3e-8, 4.4e-8}, {5.5e4, 6.6e4, -7.7e4, 8.8e4}, receivedTime};
@@ -54,56 +48,27 @@ TEST(IonoRawBlock, ReceivedTimeIsUnsignedAndSecIsSecondsOfWeek) {
     }
 }
 
-TEST(IonoRawBlock, CloneKeepsParametersAndStationButResetsStatus) {
-    TestHost host;
+// Status, station id and registration of copies and assignments: BlockOperationsTest.cpp.
+TEST(IonoRawBlock, CloneKeepsParameters) {
     const IONOT record = Record(77);
     auto* block = new IonoRawBlock(&record);
-    EXPECT_EQ(block->SetStatus(7), 0);
-    EXPECT_EQ(block->GetStatus(), 7);
-    EXPECT_EQ(block->SetStationID(-3), -3);
-
     auto* copy = dynamic_cast<IonoRawBlock*>(block->Clone());
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->GetStatus(), 0x1110);
-    EXPECT_EQ(copy->GetStationID(), -3);
     EXPECT_EQ(copy->b2(), -7.7e4);
     EXPECT_EQ(copy->Rtime(), 77.0);
-    EXPECT_EQ(host.Live("IonoBlock"), 2);
-
-    EXPECT_EQ(copy->Delete(), 1);
+    copy->Release();
     block->Release();
-    EXPECT_EQ(host.Live("IonoBlock"), 0);
 }
 
-TEST(IonoRawBlock, AssignmentCopiesEverythingWithoutAnnouncing) {
-    TestHost host;
+TEST(IonoRawBlock, AssignmentCopiesTheParameters) {
     const IONOT first = Record(1);
     IONOT second = Record(2);
     second.alpha[0] = 9.0;
     IonoRawBlock target(&first);
     IonoRawBlock source(&second);
-    source.SetStatus(11);
-    source.SetStationID(12);
-    host.Clear();
     target = source;
-    EXPECT_TRUE(host.Calls().empty());
     EXPECT_EQ(target.a0(), 9.0);
     EXPECT_EQ(target.Rtime(), 2.0);
-    EXPECT_EQ(target.GetStatus(), 11);
-    EXPECT_EQ(target.GetStationID(), 12);
-}
-
-TEST(IonoRawBlock, HasNoByteFormat) {
-    const IONOT record = Record(5);
-    IonoRawBlock block(&record);
-    std::array<unsigned char, 16> bytes{};
-    SOArchive archive(bytes.data(), 16, SOArchive::kStore);
-    EXPECT_EQ(block.Serialize(archive), 0);
-    EXPECT_EQ(archive.cursor, bytes.data());
-    EXPECT_EQ(block.BinarySize(), 0);
-    SOArchive loading(bytes.data(), 16, SOArchive::kLoad);
-    EXPECT_EQ(block.Serialize(loading), 0);
-    EXPECT_EQ(loading.cursor, bytes.data());
 }
 
 TEST(IonoRawBlock, NullRecordGivesZeros) {

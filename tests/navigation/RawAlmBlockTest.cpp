@@ -7,7 +7,6 @@
 #include <limits>
 #include <vector>
 
-#include "GnDecoder/framework/SOArchive.h"
 #include "support/TestHost.h"
 
 namespace {
@@ -192,57 +191,23 @@ TEST(RawAlmBlock, CopiesAnAlmanacUnchanged) {
     block->Release();
 }
 
-TEST(RawAlmBlock, SettersReturnTheValue) {
-    auto* block = new RawAlmBlock();
-    EXPECT_EQ(block->SetStatus(7), 7);
-    EXPECT_EQ(block->GetStatus(), 7);
-    EXPECT_EQ(block->SetStationID(-3), -3);
-    EXPECT_EQ(block->GetStationID(), -3);
-    block->Release();
-}
-
-TEST(RawAlmBlock, HasNoByteFormat) {
-    auto* block = new RawAlmBlock();
-    unsigned char bytes[16] = {};
-    for (int mode : {SOArchive::kStore, SOArchive::kLoad}) {
-        SOArchive archive(bytes, sizeof bytes, mode);
-        EXPECT_EQ(block->Serialize(archive), 0);
-        EXPECT_EQ(archive.cursor, bytes);
-    }
-    EXPECT_EQ(block->BinarySize(), 0);
-    block->Release();
-}
-
-TEST(RawAlmBlock, CloneCarriesStationIdButNotStatus) {
-    TestHost host;
+// Status, station id and registration of copies and assignments: BlockOperationsTest.cpp.
+TEST(RawAlmBlock, CloneCarriesTheAlmanac) {
     const Almanac source = DistinctAlmanac();
     auto* block = new RawAlmBlock(&source);
-    block->SetStatus(7);
-    block->SetStationID(3);
     auto* copy = dynamic_cast<RawAlmBlock*>(block->Clone());
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(host.Live("RawAlmBlock"), 2);
     ExpectSame(*copy, source);
-    EXPECT_EQ(copy->GetStatus(), kTypeCode);
-    EXPECT_EQ(copy->GetStationID(), 3);
     copy->Release();
     block->Release();
-    EXPECT_TRUE(host.AllReleased());
 }
 
-TEST(RawAlmBlock, AssignmentCopiesEverythingWithoutHostCalls) {
-    TestHost host;
+TEST(RawAlmBlock, AssignmentCopiesTheAlmanac) {
     const Almanac data = DistinctAlmanac();
     auto* source = new RawAlmBlock(&data);
-    source->SetStatus(7);
-    source->SetStationID(3);
     auto* target = new RawAlmBlock();
-    host.Clear();
     *target = *source;
-    EXPECT_TRUE(host.Calls().empty());
     ExpectSame(*target, data);
-    EXPECT_EQ(target->GetStatus(), 7);
-    EXPECT_EQ(target->GetStationID(), 3);
     source->Release();
     target->Release();
 }

@@ -2,14 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-
-#include "GnDecoder/framework/SOArchive.h"
-#include "support/TestHost.h"
-
 namespace {
-
-using gn::test::TestHost;
 
 UTCT Record() {
     UTCT record{};
@@ -94,47 +87,25 @@ TEST(UTCTimeBlock, SecKeepsTheSignOfTheReceivedTime) {
     }
 }
 
+// Status, station id and registration of the copy: BlockOperationsTest.cpp.
 TEST(UTCTimeBlock, CloneIsExactAndDoesNotWidenAgain) {
-    TestHost host;
     UTCT record = Record();
     record.referenceWeek = 500;
     auto* block = new UTCTimeBlock(&record);
-    EXPECT_EQ(block->SetStatus(7), 0);
-    block->SetStationID(44);
     auto* copy = dynamic_cast<UTCTimeBlock*>(block->Clone());
     ASSERT_NE(copy, nullptr);
     ExpectValues(*copy, record);
     EXPECT_EQ(copy->ReferenceWeek(), 1524);
-    EXPECT_EQ(copy->GetStatus(), 7);
-    EXPECT_EQ(copy->GetStationID(), 44);
-    EXPECT_EQ(host.Live("UTCTimeBlock"), 2);
     copy->Release();
-    EXPECT_EQ(block->Delete(), 1);
-    EXPECT_TRUE(host.AllReleased());
+    block->Release();
 }
 
-TEST(UTCTimeBlock, AssignmentCopiesEverythingWithoutAnnouncing) {
-    TestHost host;
+TEST(UTCTimeBlock, AssignmentCopiesEveryValue) {
     const UTCT record = Record();
     UTCTimeBlock source(&record);
-    source.SetStatus(3);
-    source.SetStationID(4);
     UTCTimeBlock target(0);
-    host.Clear();
     target = source;
-    EXPECT_TRUE(host.Calls().empty());
     ExpectValues(target, record);
-    EXPECT_EQ(target.GetStatus(), 3);
-    EXPECT_EQ(target.GetStationID(), 4);
-}
-
-TEST(UTCTimeBlock, HasNoByteFormat) {
-    UTCTimeBlock block(1);
-    std::array<unsigned char, 8> bytes{};
-    SOArchive archive(bytes.data(), 8, SOArchive::kStore);
-    EXPECT_EQ(block.Serialize(archive), 0);
-    EXPECT_EQ(archive.cursor, bytes.data());
-    EXPECT_EQ(block.BinarySize(), 0);
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "GnDecoder/framework/SOArchive.h"
 #include "observations/ObsTestSupport.h"
+#include "support/EnvelopeCases.h"
+#include "support/RecordBytes.h"
 #include "support/TestHost.h"
 
 namespace {
@@ -64,12 +67,7 @@ int Load(QualityProcObsBlock& block, std::vector<unsigned char> bytes) {
     return block.Serialize(archive);
 }
 
-template <typename T>
-void Append(std::vector<unsigned char>& bytes, T value) {
-    unsigned char raw[sizeof(T)];
-    std::memcpy(raw, &value, sizeof(T));
-    bytes.insert(bytes.end(), raw, raw + sizeof(T));
-}
+using gn::test::Append;
 
 TEST(QualityProcObsBlock, RegistersOnceUnderItsOwnName) {
     gn::test::TestHost host;
@@ -273,27 +271,29 @@ TEST(QualityProcObsBlock, LoadsEveryVersion) {
 
 TEST(QualityProcObsBlock, RefusedAndTruncatedQualityRecords) {
     struct Case {
-        const char* name;
+        std::string name;
         std::vector<unsigned char> bytes;
         bool observationLoaded;
     };
-    std::vector<unsigned char> version4 = QualityRecord(3, 2);
-    version4[366 + 2 * 234 + 8] = 4;
-    std::vector<unsigned char> wrongCode = QualityRecord(3, 2);
-    wrongCode[366 + 2 * 234] = 0x06;
     std::vector<unsigned char> truncated = QualityRecord(3, 2);
     truncated.pop_back();
     std::vector<unsigned char> badEpoch = QualityRecord(3, 2);
     badEpoch[8] = 3;  // epoch record refused: the quality record is not read
-    std::vector<unsigned char> headerOnly = QualityRecord(3, 2);
-    headerOnly.resize(366 + 2 * 234 + 5);
-    const Case cases[] = {
-        {"version 4", version4, true},
-        {"type code", wrongCode, true},
+    std::vector<Case> cases = {
         {"truncated slots", truncated, true},
-        {"truncated header", headerOnly, true},
         {"refused epoch record", badEpoch, false},
     };
+    // Every envelope refusal of the quality record after a good epoch record.
+    const std::vector<unsigned char> good = QualityRecord(3, 2);
+    const auto qualityAt = static_cast<long>(366 + 2 * 234);
+    const std::vector<unsigned char> quality(good.begin() + qualityAt, good.end());
+    for (const gn::test::EnvelopeCase& c :
+         gn::test::EnvelopeRefusals(gn::kQualityProcObsBlockRecord)) {
+        std::vector<unsigned char> bytes(good.begin(), good.begin() + qualityAt);
+        const std::vector<unsigned char> refused = gn::test::WithEnvelope(quality, c);
+        bytes.insert(bytes.end(), refused.begin(), refused.end());
+        cases.push_back({"quality record: " + c.name, bytes, true});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QualityProcObsBlock block;

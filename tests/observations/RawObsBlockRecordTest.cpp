@@ -7,40 +7,25 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "GnDecoder/framework/SOArchive.h"
 #include "GnDecoder/observations/RawObsBlock.h"
 #include "observations/ObsTestSupport.h"
+#include "support/EnvelopeCases.h"
+#include "support/RecordBytes.h"
 
 namespace {
 
 using gn::test::FillEpoch;
 using gn::test::ReadOut;
 
-static_assert(std::endian::native == std::endian::little, "the byte writer assumes it");
-
-// A little-endian byte writer and reader for building and inspecting records by hand.
-struct Bytes {
-    std::vector<unsigned char> data;
-
-    template <typename T>
-    Bytes& Put(T value) {
-        unsigned char raw[sizeof(T)];
-        std::memcpy(raw, &value, sizeof(T));
-        data.insert(data.end(), raw, raw + sizeof(T));
-        return *this;
-    }
-    Bytes& Header(int typeCode, unsigned int checksum, unsigned short version) {
-        return Put(typeCode).Put(checksum).Put(version);
-    }
-};
+using Bytes = gn::test::RecordBuilder;
 
 template <typename T>
 T At(const std::vector<unsigned char>& bytes, std::size_t offset) {
-    T value;
-    std::memcpy(&value, bytes.data() + offset, sizeof(T));
-    return value;
+    return gn::test::ReadAt<T>(bytes, offset);
 }
 
 constexpr unsigned int kObsChecksum = 0xC0AF1E13u;
@@ -245,10 +230,79 @@ TEST(RawObsBlock, LoadsVersion0) {
     FillEpoch(block, 3);
     block.SetL2CsWithLegacyFallback(false);
     std::vector<double> expected = ReadOut(block);
-    ASSERT_EQ(Load(block, b.data), 1);
+    std::ptrdiff_t consumed = 0;
+    ASSERT_EQ(Load(block, b.data, &consumed), 1);
+    EXPECT_EQ(consumed, 11);  // the header and the one flag byte
     EXPECT_TRUE(block.UseL2CWithLegacyFallback());
     block.SetL2CsWithLegacyFallback(false);
     EXPECT_EQ(ReadOut(block), expected);
+}
+
+// A version-0 record followed by a current one: the second loads from where the first ended.
+TEST(RawObsBlock, RecordAfterAVersion0RecordLoads) {
+    RawObsBlock second;
+    FillEpoch(second, 2);
+    const std::vector<unsigned char> secondBytes = Store(second);
+    Bytes b;
+    b.Header(0x1106, kObsChecksum, 0).Put(static_cast<std::uint8_t>(0));
+    b.data.insert(b.data.end(), secondBytes.begin(), secondBytes.end());
+
+    SOArchive archive(b.data.data(), static_cast<int>(b.data.size()), SOArchive::kLoad);
+    RawObsBlock first;
+    ASSERT_EQ(first.Serialize(archive), 1);
+    EXPECT_FALSE(first.UseL2CWithLegacyFallback());
+    RawObsBlock loaded;
+    ASSERT_EQ(loaded.Serialize(archive), 1);
+    EXPECT_EQ(Store(loaded), secondBytes);
+    EXPECT_EQ(archive.cursor, archive.buffer + archive.size);
+}
+
+// Every flag a record carries loads as true for any non-zero byte, and is stored again as 1.
+TEST(RawObsBlock, LoadedFlagsAreTrueForEveryNonZeroByte) {
+    RawObsBlock source;
+    FillEpoch(source, 3);
+    source.SetL2CsWithLegacyFallback(false);
+    const std::vector<unsigned char> good = Store(source);
+    const std::size_t tail = 10 + 77 + 234 * 3;
+    struct Flag {
+        const char* name;
+        std::size_t offset;
+        bool (*read)(RawObsBlock&);
+    };
+    const Flag flags[] = {
+        {"C1 clock error valid", tail + 260,
+         [](RawObsBlock& block) {
+             double value = 0.0;
+             return block.ClockErrorGpsC1(value);
+         }},
+        {"P1 clock error valid", tail + 269,
+         [](RawObsBlock& block) {
+             double value = 0.0;
+             return block.ClockErrorGpsP1(value);
+         }},
+        {"L2C fallback", tail + 278,
+         [](RawObsBlock& block) { return block.UseL2CWithLegacyFallback(); }},
+    };
+    for (const Flag& flag : flags) {
+        for (unsigned char byte : {0x01, 0x02, 0x80, 0xFF}) {
+            SCOPED_TRACE(std::string(flag.name) + ", byte " + std::to_string(byte));
+            std::vector<unsigned char> bytes = good;
+            ASSERT_EQ(bytes[flag.offset], 0);
+            bytes[flag.offset] = byte;
+            RawObsBlock loaded;
+            ASSERT_EQ(Load(loaded, bytes), 1);
+            EXPECT_TRUE(flag.read(loaded));
+            EXPECT_EQ(Store(loaded)[flag.offset], 1);
+        }
+    }
+    for (unsigned char byte : {0x02, 0x80}) {
+        SCOPED_TRACE("version 0, byte " + std::to_string(byte));
+        Bytes b;
+        b.Header(0x1106, kObsChecksum, 0).Put(byte);
+        RawObsBlock loaded;
+        ASSERT_EQ(Load(loaded, b.data), 1);
+        EXPECT_TRUE(loaded.UseL2CWithLegacyFallback());
+    }
 }
 
 TEST(RawObsBlock, RefusedRecordsChangeNothing) {
@@ -261,10 +315,6 @@ TEST(RawObsBlock, RefusedRecordsChangeNothing) {
         std::vector<unsigned char> patch;
     };
     const Case cases[] = {
-        {"type code of the quality record", 0, {0x16, 0x11, 0x00, 0x00}},
-        {"checksum", 4, {0x14, 0x1E, 0xAF, 0xC0}},
-        {"version 3", 8, {0x03, 0x00}},
-        {"version 0xFFFF", 8, {0xFF, 0xFF}},
         {"25 satellites", 18, {25, 0, 0, 0}},
         {"negative count", 18, {0xFF, 0xFF, 0xFF, 0xFF}},
         {"huge count", 18, {0xFF, 0xFF, 0xFF, 0x7F}},
@@ -284,6 +334,25 @@ TEST(RawObsBlock, RefusedRecordsChangeNothing) {
     }
 }
 
+// Every envelope refusal (another class's type code or checksum, a newer version, a header cut
+// short) changes nothing.
+TEST(RawObsBlock, EnvelopeRefusalsChangeNothing) {
+    RawObsBlock filled;
+    FillEpoch(filled, 3);
+    const std::vector<unsigned char> good = Store(filled);
+    for (const gn::test::EnvelopeCase& c : gn::test::EnvelopeRefusals(gn::kRawObsBlockRecord)) {
+        SCOPED_TRACE(c.name);
+        RawObsBlock block;
+        FillEpoch(block, 5);
+        block.SetL2CsWithLegacyFallback(false);
+        const std::vector<double> before = ReadOut(block);
+        std::ptrdiff_t consumed = -1;
+        EXPECT_EQ(Load(block, gn::test::WithEnvelope(good, c), &consumed), 0);
+        EXPECT_EQ(consumed, c.cursor);
+        EXPECT_EQ(ReadOut(block), before);
+    }
+}
+
 TEST(RawObsBlock, TruncatedRecordsChangeNothing) {
     RawObsBlock filled;
     FillEpoch(filled, 3);
@@ -294,10 +363,6 @@ TEST(RawObsBlock, TruncatedRecordsChangeNothing) {
         std::ptrdiff_t consumed;
     };
     const Case cases[] = {
-        {"empty", 0, 0},
-        {"inside the type code", 3, 2},  // the 16-bit version field still fits
-        {"inside the checksum", 6, 6},
-        {"inside the version", 9, 8},
         {"header only", 10, 10},
         {"before the count", 15, 10},
         {"inside the epoch part", 60, 10},

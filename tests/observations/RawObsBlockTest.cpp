@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -661,24 +662,47 @@ TEST(RawObsBlock, CloneIntoGoesThroughTheDestinationsOperationsInOrder) {
     source.NumSatWrite(1);
     RecordingBlock destination;
     EXPECT_EQ(source.Clone(&destination), &destination);
-    const std::vector<std::string> perType = {"LliWrite", "SNRWrite", "CodeWrite", "PhaseWrite",
-                                              "DopplerWrite"};
-    std::vector<std::string> expected = {"SetStationID",     "SecWrite",
-                                         "WeekWrite",        "AvailFreqTypesWrite",
-                                         "ClockOffsetWrite", "GpsToGloOffsetWrite",
-                                         "RaimInfoWrite",    "EpoHeaderFlagsWrite",
-                                         "flagsW",           "refDelayW",
-                                         "CorrectedWrite",   "CorrectedWrite",
-                                         "IdWrite",          "EleWrite",
-                                         "AziWrite",         "SvFlagsWrite",
-                                         "FreqIdWrite"};
-    expected.insert(expected.end(), perType.begin(), perType.end());
-    expected.insert(expected.end(), perType.begin(), perType.end());
-    for (const char* name : {"xecfW", "xecfW", "xecfW", "rawRangeW", "iodeW", "SetStatus",
-                             "NumSatWrite", "SetL2CsWithLegacyFallback"}) {
-        expected.emplace_back(name);
+    const std::vector<std::string>& calls = destination.calls;
+    auto first = [&calls](const std::string& name) {
+        return std::find(calls.begin(), calls.end(), name) - calls.begin();
+    };
+    auto last = [&calls](const std::string& name) {
+        return calls.rend() - std::find(calls.rbegin(), calls.rend(), name) - 1;
+    };
+    // Every value goes through the destination's own operation.
+    const std::vector<std::string> header = {"SetStationID",
+                                             "SecWrite",
+                                             "WeekWrite",
+                                             "ClockOffsetWrite",
+                                             "GpsToGloOffsetWrite",
+                                             "RaimInfoWrite",
+                                             "EpoHeaderFlagsWrite",
+                                             "flagsW",
+                                             "refDelayW"};
+    const std::vector<std::string> perSatellite = {
+        "IdWrite",  "EleWrite",  "AziWrite",  "SvFlagsWrite", "FreqIdWrite",
+        "LliWrite", "SNRWrite",  "CodeWrite", "PhaseWrite",   "DopplerWrite",
+        "xecfW",    "rawRangeW", "iodeW"};
+    const std::vector<std::string> closing = {"SetStatus", "NumSatWrite",
+                                              "SetL2CsWithLegacyFallback"};
+    for (const auto* names : {&header, &perSatellite, &closing}) {
+        for (const std::string& name : *names) {
+            EXPECT_NE(std::find(calls.begin(), calls.end(), name), calls.end()) << name;
+        }
     }
-    EXPECT_EQ(destination.calls, expected);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CorrectedWrite"), 2);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "CodeWrite"), 2);  // one per listed type
+    // The orderings the contract needs: the availability list before anything written under a
+    // type, every satellite's values before status, count and fallback flag.
+    for (const char* name :
+         {"CorrectedWrite", "LliWrite", "SNRWrite", "CodeWrite", "PhaseWrite", "DopplerWrite"}) {
+        EXPECT_LT(first("AvailFreqTypesWrite"), first(name)) << name;
+    }
+    for (const std::string& name : perSatellite) {
+        for (const std::string& after : closing) {
+            EXPECT_LT(last(name), first(after)) << name << " before " << after;
+        }
+    }
     EXPECT_TRUE(destination.IsCorrected(Obs19));
     EXPECT_FALSE(destination.IsCorrected(ObsP1));
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "GnDecoder/framework/ADataBlock.h"
+#include "GnDecoder/framework/RefCount.h"
+#include "GnDecoder/framework/SOArchive.h"
 #include "GnDecoder/framework/SemaphoreProvider.h"
 #include "GnDecoder/platform/CWinApp.h"
 #include "support/BlockKinds.h"
@@ -80,6 +82,27 @@ void CycleOnce(const gn::test::BlockKind& kind) {
     assigned->Release();
 }
 
+// Runs kBlockThreads threads that each cycle every kind kRounds times, all released by `start`.
+void RunBlockThreads(std::latch& start) {
+    std::vector<std::thread> blockThreads;
+    blockThreads.reserve(kBlockThreads);
+    for (int t = 0; t < kBlockThreads; ++t) {
+        blockThreads.emplace_back([t, &start] {
+            start.arrive_and_wait();
+            const auto& kinds = gn::test::kBlockKinds;
+            for (int round = 0; round < kRounds; ++round) {
+                for (std::size_t k = 0; k < kinds.size(); ++k) {
+                    // Threads start at different kinds, so that every kind meets every other.
+                    CycleOnce(kinds[(k + static_cast<std::size_t>(t)) % kinds.size()]);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : blockThreads) {
+        thread.join();
+    }
+}
+
 // Takes one semaphore again and again, checking that it admits one holder at a time.
 class SemaphoreWorker {
 public:
@@ -135,23 +158,7 @@ TEST(RefCount, ConcurrentLifecyclesOfEveryBlockKindStayPairedAndExclusive) {
             worker.Run(stop);
         });
     }
-    std::vector<std::thread> blockThreads;
-    blockThreads.reserve(kBlockThreads);
-    for (int t = 0; t < kBlockThreads; ++t) {
-        blockThreads.emplace_back([t, &start] {
-            start.arrive_and_wait();
-            const auto& kinds = gn::test::kBlockKinds;
-            for (int round = 0; round < kRounds; ++round) {
-                for (std::size_t k = 0; k < kinds.size(); ++k) {
-                    // Threads start at different kinds, so that every kind meets every other.
-                    CycleOnce(kinds[(k + static_cast<std::size_t>(t)) % kinds.size()]);
-                }
-            }
-        });
-    }
-    for (std::thread& thread : blockThreads) {
-        thread.join();
-    }
+    RunBlockThreads(start);
     stop.store(true);
     for (std::thread& thread : semaphoreThreads) {
         thread.join();
@@ -177,6 +184,131 @@ TEST(RefCount, ConcurrentLifecyclesOfEveryBlockKindStayPairedAndExclusive) {
     provider.GetSemaphore()->Unlock();
     EXPECT_TRUE(provider.GetChartSemaphore()->Lock(0)) << "the chart semaphore is free afterwards";
     provider.GetChartSemaphore()->Unlock();
+}
+
+// A host that declares a concurrent registry: counts per name in atomics, the names known in
+// advance, so that nothing but the library's own code could race.
+class ConcurrentHost : public CWinApp, public AConcurrentRefCountMan {
+public:
+    ConcurrentHost() {
+        for (std::size_t k = 0; k < gn::test::kBlockKinds.size(); ++k) {
+            names_[k] = gn::test::kBlockKinds[k].RegistryName();
+        }
+    }
+
+    void AddInstance(int kind, const char* name) override { Count(kind, name, true); }
+    void RemoveInstance(int kind, const char* name) override { Count(kind, name, false); }
+
+    int Added(std::size_t k) const { return added_[k].load(); }
+    int Removed(std::size_t k) const { return removed_[k].load(); }
+    int Unknown() const { return unknown_.load(); }
+
+private:
+    static constexpr std::size_t kKinds = gn::test::kBlockKinds.size();
+
+    void Count(int kind, const char* name, bool add) {
+        for (std::size_t k = 0; k < kKinds; ++k) {
+            if (kind == 0 && names_[k] == name) {
+                (add ? added_[k] : removed_[k]).fetch_add(1, std::memory_order_relaxed);
+                return;
+            }
+        }
+        unknown_.fetch_add(1);
+    }
+
+    std::string names_[kKinds];
+    std::atomic<int> added_[kKinds] = {};
+    std::atomic<int> removed_[kKinds] = {};
+    std::atomic<int> unknown_{0};
+};
+
+TEST(RefCount, ConcurrentHostHearsOfEveryLifecycleFromManyThreads) {
+    ConcurrentHost host;
+    std::latch start(kBlockThreads);
+    RunBlockThreads(start);
+    const int expected = kBlockThreads * kRounds * kBlocksPerRound;
+    for (std::size_t k = 0; k < gn::test::kBlockKinds.size(); ++k) {
+        EXPECT_EQ(host.Added(k), expected) << gn::test::kBlockKinds[k].className;
+        EXPECT_EQ(host.Removed(k), expected) << gn::test::kBlockKinds[k].className;
+    }
+    EXPECT_EQ(host.Unknown(), 0);
+}
+
+// More waiters than counts, with untimed and timed waits: never more holders than counts, and
+// every waiter gets through (a lost wake-up would leave one asleep for good).
+TEST(CSemaphore, ManyWaitersShareSeveralCounts) {
+    constexpr long kCounts = 3;
+    constexpr int kThreads = 12;
+    constexpr int kHolds = 2000;
+    CSemaphore semaphore(kCounts, kCounts);
+    std::atomic<int> holders{0};
+    std::atomic<int> tooMany{0};
+    std::atomic<int> timedOut{0};
+    std::vector<std::thread> threads;
+    threads.reserve(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kHolds; ++i) {
+                const bool timed = (t + i) % 3 == 0;
+                if (timed ? !semaphore.Lock(60000) : !semaphore.Lock()) {
+                    timedOut.fetch_add(1);
+                    continue;
+                }
+                if (holders.fetch_add(1) >= kCounts) {
+                    tooMany.fetch_add(1);
+                }
+                holders.fetch_sub(1);
+                semaphore.Unlock();
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(tooMany.load(), 0);
+    EXPECT_EQ(timedOut.load(), 0);
+    int free = 0;
+    while (semaphore.Lock(0)) {
+        ++free;
+    }
+    EXPECT_EQ(free, kCounts) << "every count came back";
+}
+
+// Storing only reads a block: many threads storing one block at once all write the bytes a
+// single store writes, and ThreadSanitizer sees no store writing to the block.
+TEST(Serialize, ConcurrentStoresOfOneBlockAgree) {
+    constexpr int kStoreThreads = 8;
+    constexpr int kStores = 50;
+    for (const gn::test::BlockKind& kind : gn::test::kBlockKinds) {
+        if (!kind.Row().HasByteFormat()) {
+            continue;
+        }
+        ADataBlock* block = kind.make();
+        const auto storeOnce = [block] {
+            std::vector<unsigned char> bytes(static_cast<std::size_t>(block->BinarySize()));
+            SOArchive archive(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kStore);
+            block->Serialize(archive);
+            return bytes;
+        };
+        const std::vector<unsigned char> expected = storeOnce();
+        std::atomic<int> differing{0};
+        std::vector<std::thread> threads;
+        threads.reserve(kStoreThreads);
+        for (int t = 0; t < kStoreThreads; ++t) {
+            threads.emplace_back([&] {
+                for (int i = 0; i < kStores; ++i) {
+                    if (storeOnce() != expected) {
+                        differing.fetch_add(1);
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(differing.load(), 0) << kind.className;
+        block->Release();
+    }
 }
 
 TEST(BlockKinds, CoverEveryConcreteBlockClass) {

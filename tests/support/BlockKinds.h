@@ -1,6 +1,7 @@
 // Every concrete block class as data: how to make one with some content and how to assign one
-// to another through the concrete class's operator=. The stress test and the benchmarks walk
-// this table, so a new block family is covered by adding one row.
+// to another through the concrete class's operator=, beside its row of the library's block
+// class table. The shared-operation tests, the stress test and the benchmarks walk this table;
+// it must hold one kind per row of gn::kBlockClasses (checked at compile time below).
 
 #ifndef GNDECODER_TESTS_SUPPORT_BLOCKKINDS_H_
 #define GNDECODER_TESTS_SUPPORT_BLOCKKINDS_H_
@@ -10,7 +11,7 @@
 #include <string_view>
 
 #include "GnDecoder/framework/ADataBlock.h"
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/navigation/IonoRawBlock.h"
 #include "GnDecoder/navigation/RawAlmBlock.h"
 #include "GnDecoder/navigation/RawEphBlock.h"
@@ -36,14 +37,9 @@ struct BlockKind {
     void (*assign)(ADataBlock& target, ADataBlock& source);
     std::size_t size;  // sizeof the concrete class
 
-    const char* RegistryName() const {
-        for (const BlockClassInfo& info : kBlockClasses) {
-            if (info.className == className) {
-                return info.registryName;
-            }
-        }
-        return nullptr;
-    }
+    // The class's row of the library's table.
+    const BlockClassInfo& Row() const { return *FindBlockClass(className); }
+    const char* RegistryName() const { return Row().registryName; }
 };
 
 template <typename Block>
@@ -165,6 +161,25 @@ inline constexpr std::array kBlockKinds{
     KindOf<VoltageBlock>("VoltageBlock", &MakeVoltageBlock),
     KindOf<WAASData>("WAASData", &MakeWAASData),
 };
+
+// Each row of the class table has exactly one kind, and each kind names a row.
+consteval bool KindsCoverTheClassTable() {
+    if (kBlockKinds.size() != kBlockClasses.size()) {
+        return false;
+    }
+    for (const BlockClassInfo& info : kBlockClasses) {
+        int kinds = 0;
+        for (const BlockKind& kind : kBlockKinds) {
+            kinds += kind.className == info.className ? 1 : 0;
+        }
+        if (kinds != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+static_assert(KindsCoverTheClassTable(), "every concrete block class needs one row here");
 
 }  // namespace gn::test
 

@@ -11,13 +11,15 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 #include <vector>
 
 #include "Commands.h"
-#include "RecordReader.h"
+#include "GnDecoder/GnDecoder.h"
 #include "SvgCheck.h"
+#include "ToolTestSupport.h"
 
 namespace gn::demo {
 namespace {
@@ -25,6 +27,28 @@ namespace {
 std::vector<unsigned char> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+// Runs a record-tool command with its output in a file, as the program does.
+template <typename Command>
+Result RunTool(Command command) {
+    const std::string target = gn::test::TempPath("demo_tool.out");
+    std::ostringstream err;
+    int code = -1;
+    {
+        gn::record::Output out(target);
+        code = command(out, err);
+        out.Commit();
+    }
+    Result result{code, gn::test::Slurp(target), err.str()};
+    std::remove(target.c_str());
+    return result;
 }
 
 class DemoRun : public ::testing::Test {
@@ -75,46 +99,50 @@ TEST_F(DemoRun, ConsumersSeeEveryBlock) {
 }
 
 TEST_F(DemoRun, RecordToolAcceptsTheFile) {
-    std::vector<unsigned char> bytes = ReadAll(options_.out);
-    EXPECT_EQ(bytes.size(), summary_->bytes);
-    std::ostringstream out;
-    std::ostringstream err;
-    EXPECT_EQ(gn::record::RunCheck(bytes, false, out, err), gn::record::kExitOk) << err.str();
-    EXPECT_EQ(out.str().rfind(std::to_string(summary_->records) + " records", 0), 0u) << out.str();
+    EXPECT_EQ(ReadAll(options_.out).size(), summary_->bytes);
+    const Result check = RunTool([](gn::record::Output& out, std::ostream& err) {
+        return gn::record::RunCheck({options_.out}, false, true, out, err);
+    });
+    EXPECT_EQ(check.code, gn::record::kExitOk) << check.err;
+    EXPECT_EQ(check.out.rfind(std::to_string(summary_->records) + " records", 0), 0u) << check.out;
+    EXPECT_EQ(check.err, "");
 }
 
 TEST_F(DemoRun, PlotOfTheFileShowsEverySatellite) {
-    std::vector<unsigned char> bytes = ReadAll(options_.out);
-    std::ostringstream svg;
-    std::ostringstream err;
-    EXPECT_EQ(gn::record::RunPlot(bytes, "demo", svg, err), gn::record::kExitOk) << err.str();
+    const Result plot = RunTool([](gn::record::Output& out, std::ostream& err) {
+        return gn::record::RunPlot(options_.out, "demo", out, err);
+    });
+    EXPECT_EQ(plot.code, gn::record::kExitOk) << plot.err;
+    EXPECT_EQ(plot.err, "");
+    const std::string& svg = plot.out;
     std::string problem;
-    EXPECT_TRUE(gn::test::WellFormedSvg(svg.str(), problem)) << problem;
+    EXPECT_TRUE(gn::test::WellFormedSvg(svg, problem)) << problem;
     std::size_t groups = 0;
-    for (std::size_t at = svg.str().find("<g id=\"G"); at != std::string::npos;
-         at = svg.str().find("<g id=\"", at + 1)) {
+    for (std::size_t at = svg.find("<g id=\"G"); at != std::string::npos;
+         at = svg.find("<g id=\"", at + 1)) {
         ++groups;
     }
     EXPECT_GE(groups, 18u);  // about ten GPS and eight GLONASS satellites, rising and setting
-    EXPECT_NE(svg.str().find("<g id=\"R"), std::string::npos);
+    EXPECT_NE(svg.find("<g id=\"R"), std::string::npos);
 }
 
 // Damaged copies of the demo's file: check reports the first bad record's offset and reason,
 // and counts every record before it.
 TEST_F(DemoRun, CheckReportsDamagedCopies) {
     std::vector<unsigned char> good = ReadAll(options_.out);
-    const gn::record::ScanResult scan = gn::record::Scan(good);
-    ASSERT_TRUE(scan.Clean());
-    std::size_t epoch = 0;  // the middle observation record
-    std::vector<std::size_t> epochs;
-    for (std::size_t i = 0; i < scan.records.size(); ++i) {
-        if (scan.records[i].kind == gn::record::RecordKind::kRawObs) {
-            epochs.push_back(i);
+    std::vector<std::uint64_t> offsets;  // of every record
+    std::vector<std::size_t> epochs;     // indexes of the observation records
+    gn::RecordFileReader reader(options_.out);
+    while (std::optional<gn::RecordFileRecord> record = reader.Next()) {
+        if (record->measure.recordClass == gn::RecordClass::kRawObs) {
+            epochs.push_back(offsets.size());
         }
+        offsets.push_back(record->offset);
     }
+    ASSERT_FALSE(reader.Fault().has_value());
     ASSERT_FALSE(epochs.empty());
-    epoch = epochs[epochs.size() / 2];
-    const std::size_t at = scan.records[epoch].offset;
+    const std::size_t epoch = epochs[epochs.size() / 2];  // the middle observation record
+    const std::size_t at = offsets[epoch];
     std::mt19937 random(11);
     struct Case {
         const char* name;
@@ -143,15 +171,17 @@ TEST_F(DemoRun, CheckReportsDamagedCopies) {
          "unknown type code"},
     };
     for (const Case& c : cases) {
-        std::vector<unsigned char> file = c.file;
-        std::ostringstream out;
-        std::ostringstream err;
-        EXPECT_EQ(gn::record::RunCheck(file, false, out, err), gn::record::kExitDamaged) << c.name;
+        const std::string path = gn::test::WriteBytes("demo_damaged.gnr", c.file);
+        const Result check = RunTool([&](gn::record::Output& out, std::ostream& err) {
+            return gn::record::RunCheck({path}, false, false, out, err);
+        });
+        EXPECT_EQ(check.code, gn::record::kExitDamaged) << c.name;
         const std::string expected =
-            "gnrecord: bad record at offset " + std::to_string(at) + ": " + c.reason;
-        EXPECT_EQ(err.str().rfind(expected, 0), 0u) << c.name << ": " << err.str();
-        EXPECT_EQ(out.str().rfind(std::to_string(epoch) + " valid records", 0), 0u)
-            << c.name << ": " << out.str();
+            "gnrecord: " + path + ": bad record at offset " + std::to_string(at) + ": " + c.reason;
+        EXPECT_EQ(check.err.rfind(expected, 0), 0u) << c.name << ": " << check.err;
+        EXPECT_EQ(check.out.rfind(std::to_string(epoch) + " valid records", 0), 0u)
+            << c.name << ": " << check.out;
+        std::remove(path.c_str());
     }
 }
 
@@ -173,11 +203,11 @@ TEST(RunDemo, EveryReceiverProfile) {
         const DemoSummary summary = RunDemo(options, progress);
         EXPECT_TRUE(summary.Succeeded()) << c.receiver << ": " << summary.verification.firstProblem;
         EXPECT_EQ(summary.blocksPerKind.count("RawEphGloBlock") == 1, c.glonass) << c.receiver;
-        std::vector<unsigned char> bytes = ReadAll(options.out);
-        std::ostringstream out;
-        std::ostringstream err;
-        ASSERT_EQ(gn::record::RunDump(bytes, true, out, err), gn::record::kExitOk);
-        const std::string dump = out.str();
+        const Result result = RunTool([&](gn::record::Output& out, std::ostream& err) {
+            return gn::record::RunDump({options.out}, gn::record::DumpFormat::kJson, out, err);
+        });
+        ASSERT_EQ(result.code, gn::record::kExitOk);
+        const std::string& dump = result.out;
         const std::size_t types = dump.find("\"availableTypes\"");
         ASSERT_NE(types, std::string::npos);
         const std::size_t end = dump.find(']', types);
@@ -198,6 +228,31 @@ TEST(RunDemo, ShowsProgressWhenAsked) {
     EXPECT_NE(progress.str().find("decoded 2 of 20 epochs (10%)\n"), std::string::npos);
     EXPECT_NE(progress.str().find("decoded 20 of 20 epochs (100%)\n"), std::string::npos);
     std::remove(options.out.c_str());
+}
+
+// The concurrent host and the serialised one count the same blocks for the same run.
+TEST(RunDemo, BothRegistriesCountTheSameBlocks) {
+    std::map<std::string, InstanceCount> counts[2];
+    for (const bool serial : {false, true}) {
+        DemoOptions options;
+        options.durationSeconds = 20;
+        options.serialRegistry = serial;
+        options.out = ::testing::TempDir() + "demo_registry_" + std::to_string(getpid()) + ".gnr";
+        std::ostringstream progress;
+        const DemoSummary summary = RunDemo(options, progress);
+        EXPECT_TRUE(summary.Succeeded()) << "serial " << serial;
+        counts[serial ? 1 : 0] = summary.instances;
+        std::remove(options.out.c_str());
+    }
+    ASSERT_FALSE(counts[0].empty());
+    ASSERT_EQ(counts[0].size(), counts[1].size());
+    for (const auto& [name, count] : counts[0]) {
+        const InstanceCount& serial = counts[1].at(name);
+        EXPECT_EQ(count.created, serial.created) << name;
+        EXPECT_EQ(count.live, 0) << name;
+        EXPECT_EQ(serial.live, 0) << name;
+        EXPECT_GE(count.peak, 1) << name;
+    }
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-// The SVG picture: a well-formed document with one group per satellite.
+// The SVG picture: a well-formed document with one group and one legend entry per satellite,
+// a time axis with ticks for any length, a note when there is nothing to draw, and the epochs
+// of a long file thinned in fixed memory.
 
 #include "SkyPlot.h"
 
@@ -6,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -43,7 +46,7 @@ TEST(SkyPlot, WritesWellFormedSvg) {
         {"an hour, thinned", Pass(3600), 2},
     };
     for (const Case& c : cases) {
-        const std::string svg = SkyPlotSvg(c.epochs, "demo <run> & \"test\"");
+        const std::string svg = SkyPlotSvg(c.epochs, "demo <run> & \"test\"").svg;
         std::string problem;
         EXPECT_TRUE(gn::test::WellFormedSvg(svg, problem)) << c.name << ": " << problem;
         EXPECT_EQ(svg.rfind("<?xml", 0), 0u) << c.name;
@@ -54,7 +57,7 @@ TEST(SkyPlot, WritesWellFormedSvg) {
 }
 
 TEST(SkyPlot, NamesGpsAndGlonassSatellites) {
-    const std::string svg = SkyPlotSvg(Pass(10), "t");
+    const std::string svg = SkyPlotSvg(Pass(10), "t").svg;
     EXPECT_NE(svg.find("<g id=\"G05\">"), std::string::npos);
     EXPECT_NE(svg.find("<g id=\"R08\">"), std::string::npos);
     // Each satellite: a sky track and a signal-to-noise line.
@@ -67,8 +70,89 @@ TEST(SkyPlot, BreaksTracksAtGaps) {
     for (EpochSample& epoch : epochs) {
         epoch.satellites.resize(1);
     }
-    const std::string svg = SkyPlotSvg(epochs, "t");
+    const std::string svg = SkyPlotSvg(epochs, "t").svg;
     EXPECT_EQ(Count(svg, "<polyline"), 4u);  // two segments, each drawn twice
+}
+
+// The labels of the time axis: the text of every label under the chart.
+std::vector<std::string> AxisLabels(const std::string& svg) {
+    std::vector<std::string> labels;
+    const std::string marker = "y=\"546.0\" font-size=\"11\" text-anchor=\"middle\">";
+    for (std::size_t at = svg.find(marker); at != std::string::npos;
+         at = svg.find(marker, at + 1)) {
+        const std::size_t begin = at + marker.size();
+        labels.push_back(svg.substr(begin, svg.find('<', begin) - begin));
+    }
+    return labels;
+}
+
+TEST(SkyPlot, TimeAxisHasTicksForAnyLength) {
+    struct Case {
+        int epochs;
+        const char* unit;
+        const char* secondLabel;
+    };
+    const Case cases[] = {
+        {30, "seconds since first epoch", "5"},
+        {3600, "minutes since first epoch", "10"},
+        {86400, "hours since first epoch", "5"},
+    };
+    for (const Case& c : cases) {
+        EpochThinner thinner;
+        for (const EpochSample& epoch : Pass(c.epochs)) {
+            thinner.Add(epoch);
+        }
+        const std::string svg = SkyPlotSvg(thinner.Epochs(), "t").svg;
+        EXPECT_NE(svg.find(c.unit), std::string::npos) << c.epochs;
+        const std::vector<std::string> labels = AxisLabels(svg);
+        EXPECT_GE(labels.size(), 4u) << c.epochs;
+        EXPECT_LE(labels.size(), 11u) << c.epochs;
+        ASSERT_GE(labels.size(), 2u) << c.epochs;
+        EXPECT_EQ(labels[0], "0") << c.epochs;
+        EXPECT_EQ(labels[1], c.secondLabel) << c.epochs;
+    }
+}
+
+TEST(SkyPlot, EmptyFileSaysSo) {
+    const std::string svg = SkyPlotSvg({}, "t").svg;
+    EXPECT_NE(svg.find("no epochs in this file"), std::string::npos);
+}
+
+TEST(SkyPlot, OneLegendEntryAndLabelPerSatellite) {
+    const std::string svg = SkyPlotSvg(Pass(10), "t").svg;
+    // In each group a sky label and a chart label; then one legend entry.
+    EXPECT_EQ(Count(svg, ">G05</text>"), 3u);
+    EXPECT_EQ(Count(svg, ">R08</text>"), 3u);
+    EXPECT_EQ(Count(svg, "<rect x="), 1u + 2u);  // the chart's frame and two swatches
+}
+
+TEST(SkyPlot, ImpossibleValuesAreLeftOut) {
+    std::vector<EpochSample> epochs = Pass(10);
+    epochs[3].satellites[0].elevation = -3983.0;
+    epochs[4].satellites[1].azimuth = std::nan("");
+    epochs[5].satellites[1].snr = std::nan("");
+    const SkyPlot plot = SkyPlotSvg(epochs, "t");
+    EXPECT_EQ(plot.skipped, 3u);
+    EXPECT_EQ(plot.svg.find("nan"), std::string::npos);
+}
+
+// A long stream keeps a bounded, evenly spaced selection.
+TEST(EpochThinner, KeepsFixedMemoryEvenlySpaced) {
+    EpochThinner thinner;
+    for (int i = 0; i < 200000; ++i) {
+        thinner.Add(EpochSample{2400, 1000.0 + i, {}});
+    }
+    thinner.Add(EpochSample{2400, std::nan(""), {}});
+    const std::vector<EpochSample>& kept = thinner.Epochs();
+    EXPECT_LE(kept.size(), 720u);
+    EXPECT_GE(kept.size(), 360u);
+    EXPECT_EQ(thinner.Seen(), 200001u);
+    EXPECT_EQ(thinner.Skipped(), 1u);
+    ASSERT_GE(kept.size(), 3u);
+    const double step = kept[1].seconds - kept[0].seconds;
+    for (std::size_t i = 1; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i].seconds - kept[i - 1].seconds, step) << i;
+    }
 }
 
 }  // namespace

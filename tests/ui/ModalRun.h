@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "GnDecoder/platform/CDialog.h"
+#include "GnDecoder/ui/CDialog.h"
 
 class QListWidget;
 class QPushButton;

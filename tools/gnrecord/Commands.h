@@ -1,8 +1,11 @@
-// The commands of gnrecord over a record file already read into memory.
+// The record-file commands of gnrecord: dump, check, stats and plot.
 //
-// Each command writes its report to `out` and problems to `err`, and returns the program's
-// exit code. A damaged file never stops a command early: everything before the first bad
-// record is reported, then the bad record's offset and reason.
+// Every command streams its inputs through the library's record-file reader with fixed memory,
+// whatever the file's size; "-" is standard input. Each writes its report to `out` (every write
+// checked: a failure throws OutputError) and problems to `err`, and returns the exit code. A
+// damaged file never stops a command early: everything before the first bad record is
+// reported, then the bad record's offset and reason; with several inputs every one is read and
+// the exit code is the worst of them.
 //
 // Thread-safety: each call works on its own data.
 
@@ -10,29 +13,37 @@
 #define GNDECODER_TOOLS_GNRECORD_COMMANDS_H_
 
 #include <ostream>
-#include <span>
 #include <string>
+#include <vector>
+
+#include "CommandTable.h"
+#include "Output.h"
 
 namespace gn::record {
 
-// Exit codes of gnrecord.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitDamaged = 1;  // the file holds a record that cannot be read
-inline constexpr int kExitUsage = 2;    // a wrong command line
-inline constexpr int kExitIo = 3;       // the file cannot be read or the output not written
+enum class DumpFormat {
+    kText,
+    kJson,       // one JSON document, streamed
+    kJsonLines,  // one JSON object per record per line, then one with the fault if any
+};
 
-// Every record with its offset, class, version and fields; one JSON document with `json`.
-int RunDump(std::span<unsigned char> bytes, bool json, std::ostream& out, std::ostream& err);
+// Every record with its offset, class, version and fields.
+int RunDump(const std::vector<std::string>& inputs, DumpFormat format, Output& out,
+            std::ostream& err);
 
-// Validates every record; on a bad one, its offset and reason.
-int RunCheck(std::span<unsigned char> bytes, bool json, std::ostream& out, std::ostream& err);
+// Validates every record; on a bad one, its offset and reason. Implausible values are warned
+// of on `err`; with `strict` the first one is a fault.
+int RunCheck(const std::vector<std::string>& inputs, bool json, bool strict, Output& out,
+             std::ostream& err);
 
 // Counts per class and version, bytes, and the time span of the epochs.
-int RunStats(std::span<unsigned char> bytes, bool json, std::ostream& out, std::ostream& err);
+int RunStats(const std::vector<std::string>& inputs, bool json, Output& out, std::ostream& err);
 
-// Writes the SVG sky plot and signal-to-noise chart of the stored epochs to `svg`.
-int RunPlot(std::span<unsigned char> bytes, const std::string& title, std::ostream& svg,
-            std::ostream& err);
+// The SVG sky plot and signal-to-noise chart of the stored epochs.
+int RunPlot(const std::string& input, const std::string& title, Output& svg, std::ostream& err);
+
+// Adds dump, check, stats and plot to the table.
+void RegisterRecordCommands(CommandTable& table);
 
 }  // namespace gn::record
 

@@ -7,26 +7,20 @@
 #include "GnDecoder/navigation/RawEphGloBlock.h"
 #include "GnDecoder/observations/QualityProcObsBlock.h"
 #include "GnDecoder/observations/RawObsBlock.h"
+#include "Numbers.h"
 
 namespace gn::record {
 namespace {
 
-// What the tool knows of each record class: how to make an empty block of it, and how to read
-// its fields and its epoch back.
+// How the tool reads the fields and the epoch of each record class back from its block.
 struct KindCodec {
-    RecordKind kind;
-    NotifyData* (*make)();
+    RecordClass kind;
     nlohmann::ordered_json (*fields)(NotifyData& block);
     std::optional<EpochSample> (*epoch)(NotifyData& block);
 };
 
 std::optional<EpochSample> NoEpoch(NotifyData& /*block*/) {
     return std::nullopt;
-}
-
-template <typename Block>
-NotifyData* Make() {
-    return new Block();
 }
 
 // The record types are packed, so their values are read by value here, never bound to a
@@ -60,10 +54,11 @@ nlohmann::ordered_json GlonassFields(NotifyData& block) {
     const GlonassEph& g = *eph.GetEph();
     const double position[3] = {g.position[0], g.position[1], g.position[2]};
     const double velocity[3] = {g.velocity[0], g.velocity[1], g.velocity[2]};
-    const float acceleration[3] = {g.acceleration[0], g.acceleration[1], g.acceleration[2]};
+    const double acceleration[3] = {FloatValue(g.acceleration[0]), FloatValue(g.acceleration[1]),
+                                    FloatValue(g.acceleration[2])};
     const double real1 = g.real1;
-    const float float1 = g.float1;
-    const float float2 = g.float2;
+    const double float1 = FloatValue(g.float1);
+    const double float2 = FloatValue(g.float2);
     const double real2 = g.real2;
     const double real3 = g.real3;
     return {{"position", position},
@@ -125,7 +120,7 @@ nlohmann::ordered_json SatelliteFields(ARawObsBlock& epoch, int i,
     for (ObsType type : types) {
         bands.push_back({{"type", ObsTypeName(type)},
                          {"lli", epoch.LliRead(i, type)},
-                         {"snr", epoch.SNRRead(i, type)},
+                         {"snr", FloatValue(epoch.SNRRead(i, type))},
                          {"code", epoch.CodeRead(i, type)},
                          {"phase", epoch.PhaseRead(i, type)},
                          {"doppler", epoch.DopplerRead(i, type)}});
@@ -169,7 +164,7 @@ nlohmann::ordered_json ObservationFields(NotifyData& block) {
             {"raimInfo", epoch.RaimInfo()},
             {"epochHeaderFlags", epoch.EpoHeaderFlags()},
             {"flags", epoch.flags()},
-            {"refDelay", epoch.refDelay()},
+            {"refDelay", FloatValue(epoch.refDelay())},
             {"availableTypes", std::move(typeNames)},
             {"l2cWithLegacyFallback", epoch.UseL2CWithLegacyFallback()},
             {"clockErrorC1", ClockError(c1Valid, c1)},
@@ -182,7 +177,7 @@ std::optional<EpochSample> ObservationEpoch(NotifyData& block) {
     EpochSample sample{epoch.Week(), epoch.Sec(), {}};
     for (int i = 0; i < epoch.NumSat(); ++i) {
         sample.satellites.push_back({epoch.IdRead(i), epoch.FreqIdRead(i), epoch.EleRead(i),
-                                     epoch.AziRead(i), epoch.SNRRead(i, ObsC1)});
+                                     epoch.AziRead(i), FloatValue(epoch.SNRRead(i, ObsC1))});
     }
     return sample;
 }
@@ -210,13 +205,13 @@ nlohmann::ordered_json QualityFields(NotifyData& block) {
 }
 
 constexpr KindCodec kCodecs[] = {
-    {RecordKind::kRawObs, Make<RawObsBlock>, ObservationFields, ObservationEpoch},
-    {RecordKind::kQualityProcObs, Make<QualityProcObsBlock>, QualityFields, ObservationEpoch},
-    {RecordKind::kRawEph, Make<RawEphBlock>, KeplerFields, NoEpoch},
-    {RecordKind::kRawEphGlo, Make<RawEphGloBlock>, GlonassFields, NoEpoch},
+    {RecordClass::kRawObs, ObservationFields, ObservationEpoch},
+    {RecordClass::kQualityProcObs, QualityFields, ObservationEpoch},
+    {RecordClass::kRawEph, KeplerFields, NoEpoch},
+    {RecordClass::kRawEphGlo, GlonassFields, NoEpoch},
 };
 
-const KindCodec& Codec(RecordKind kind) {
+const KindCodec& Codec(RecordClass kind) {
     for (const KindCodec& codec : kCodecs) {
         if (codec.kind == kind) {
             return codec;
@@ -227,41 +222,11 @@ const KindCodec& Codec(RecordKind kind) {
 
 }  // namespace
 
-Loaded LoadBlock(std::span<unsigned char> bytes, const Record& record) {
-    BlockPtr block(Codec(record.kind).make());
-    SOArchive archive(bytes.data() + record.offset, static_cast<int>(record.length),
-                      SOArchive::kLoad);
-    if (block->Serialize(archive) != 1) {
-        return {nullptr, "the library refuses the " + KindAndVersion(record) + " record"};
-    }
-    const auto consumed = static_cast<std::size_t>(archive.cursor - archive.buffer);
-    if (consumed != record.length) {
-        return {nullptr, "the library reads " + std::to_string(consumed) + " bytes of the " +
-                             std::to_string(record.length) + "-byte " + KindAndVersion(record) +
-                             " record"};
-    }
-    return {std::move(block), {}};
-}
-
-ScanResult CheckedScan(std::span<unsigned char> bytes) {
-    ScanResult scan = Scan(bytes);
-    for (std::size_t i = 0; i < scan.records.size(); ++i) {
-        const Record& record = scan.records[i];
-        Loaded loaded = LoadBlock(bytes, record);
-        if (!loaded.block) {
-            scan.fault = Fault{record.offset, loaded.problem};
-            scan.records.resize(i);
-            break;
-        }
-    }
-    return scan;
-}
-
-nlohmann::ordered_json Fields(NotifyData& block, RecordKind kind) {
+nlohmann::ordered_json Fields(NotifyData& block, RecordClass kind) {
     return Codec(kind).fields(block);
 }
 
-std::optional<EpochSample> EpochOf(NotifyData& block, RecordKind kind) {
+std::optional<EpochSample> EpochOf(NotifyData& block, RecordClass kind) {
     return Codec(kind).epoch(block);
 }
 

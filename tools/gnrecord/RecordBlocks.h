@@ -1,8 +1,5 @@
-// The records of a file as the library reads them: each one loaded into a fresh block of its
-// class with Serialize, its fields read back through the block's interface.
-//
-// A record that the walk accepted is loaded once more by the library itself; a refusal, or a
-// load that consumes other than the record's bytes, is a fault of that record.
+// The records of a file as the library loaded them: their fields and epochs read back through
+// the block's interface.
 //
 // Thread-safety: blocks are created and released on the calling thread.
 
@@ -17,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/framework/ADataBlock.h"
-#include "RecordReader.h"
 
 namespace gn::record {
 
@@ -31,20 +28,8 @@ struct BlockDeleter {
 };
 using BlockPtr = std::unique_ptr<NotifyData, BlockDeleter>;
 
-struct Loaded {
-    BlockPtr block;       // null when the record could not be loaded
-    std::string problem;  // why, when block is null
-};
-
-// Loads `record` (found by Scan in `bytes`) into a new block of its class.
-Loaded LoadBlock(std::span<unsigned char> bytes, const Record& record);
-
-// Scan, then every record loaded by the library; the first record the library refuses becomes
-// the fault and the walk ends there.
-ScanResult CheckedScan(std::span<unsigned char> bytes);
-
 // Every field the record carries, as the block reads it back.
-nlohmann::ordered_json Fields(NotifyData& block, RecordKind kind);
+nlohmann::ordered_json Fields(NotifyData& block, RecordClass kind);
 
 struct SatelliteSample {
     int id = 0;
@@ -63,7 +48,7 @@ struct EpochSample {
 };
 
 // The epoch an observation record holds; nothing for other records.
-std::optional<EpochSample> EpochOf(NotifyData& block, RecordKind kind);
+std::optional<EpochSample> EpochOf(NotifyData& block, RecordClass kind);
 
 }  // namespace gn::record
 

@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <map>
 
+#include "Numbers.h"
+#include "Plausibility.h"
+
 namespace gn::record {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kWidth = 1120;
-constexpr int kHeight = 580;
+constexpr int kHeight = 640;
 
 // The sky plot: centre and radius of the horizon circle.
 constexpr double kSkyX = 290.0;
@@ -159,6 +162,26 @@ std::string Line(double x1, double y1, double x2, double y2, const char* colour 
            "\" y2=\"" + Number(y2) + "\" stroke=\"" + colour + "\" stroke-width=\"1\"/>\n";
 }
 
+// Text with a white outline, readable over lines.
+std::string HaloText(double x, double y, const std::string& text, const char* anchor, int size) {
+    return "<text x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" font-size=\"" +
+           std::to_string(size) + "\" text-anchor=\"" + anchor +
+           "\" stroke=\"white\" stroke-width=\"3\" paint-order=\"stroke\">" + Escaped(text) +
+           "</text>\n";
+}
+
+// Elevation labels sit on the south-west spoke, just inside their ring.
+struct RingLabel {
+    double x;
+    double y;
+};
+
+RingLabel RingLabelAt(int elevation) {
+    const double r = kSkyRadius * (90.0 - elevation) / 90.0 - 10.0;
+    const double a = 225.0 * kPi / 180.0;
+    return {kSkyX + r * std::sin(a), kSkyY - r * std::cos(a) + 4.0};
+}
+
 std::string SkyGrid() {
     std::string out;
     for (int elevation = 0; elevation < 90; elevation += 30) {
@@ -166,8 +189,8 @@ std::string SkyGrid() {
         out += "<circle cx=\"" + Number(kSkyX) + "\" cy=\"" + Number(kSkyY) + "\" r=\"" +
                Number(r) + "\" fill=\"" + (elevation == 0 ? "#f7f7f7" : "none") +
                "\" stroke=\"#bbbbbb\" stroke-width=\"1\"/>\n";
-        out +=
-            Text(kSkyX + 3.0, kSkyY - r + 14.0, std::to_string(elevation) + "\u00b0", "start", 11);
+        const RingLabel label = RingLabelAt(elevation);
+        out += HaloText(label.x, label.y, std::to_string(elevation) + "\u00b0", "middle", 10);
     }
     for (int azimuth = 0; azimuth < 360; azimuth += 30) {
         const double a = azimuth * kPi / 180.0;
@@ -183,6 +206,33 @@ std::string SkyGrid() {
     return out;
 }
 
+// A time axis with four to ten ticks at round values: seconds for short files, minutes, then
+// hours.
+struct TimeAxis {
+    double unit;  // seconds per unit
+    const char* name;
+    double step;  // in units
+};
+
+TimeAxis AxisFor(double span) {
+    TimeAxis axis{1.0, "seconds", 1.0};
+    if (span > 3.0 * 3600.0) {
+        axis = {3600.0, "hours", 1.0};
+    } else if (span > 180.0) {
+        axis = {60.0, "minutes", 1.0};
+    }
+    const double units = span / axis.unit;
+    const double steps[] = {1.0, 2.0, 5.0};
+    for (double power = 1.0;; power *= 10.0) {
+        for (double step : steps) {
+            if (units / (step * power) <= 10.0) {
+                axis.step = step * power;
+                return axis;
+            }
+        }
+    }
+}
+
 std::string ChartGrid(const ChartScale& scale) {
     std::string out = "<rect x=\"" + Number(kChartLeft) + "\" y=\"" + Number(kChartTop) +
                       "\" width=\"" + Number(kChartRight - kChartLeft) + "\" height=\"" +
@@ -195,37 +245,78 @@ std::string ChartGrid(const ChartScale& scale) {
         out += Line(kChartLeft, y, kChartRight, y);
         out += Text(kChartLeft - 6.0, y + 4.0, Short(snr), "end", 11);
     }
-    const double minutes = scale.span / 60.0;
-    const double step = minutes > 120.0 ? 60.0 : minutes > 30.0 ? 10.0 : minutes > 6.0 ? 2.0 : 0.5;
-    const int ticks = static_cast<int>(std::floor(minutes / step + 1e-9));
+    const TimeAxis axis = AxisFor(scale.span);
+    const int ticks = static_cast<int>(std::floor(scale.span / axis.unit / axis.step + 1e-9));
     for (int tick = 0; tick <= ticks; ++tick) {
-        const double m = step * tick;
-        const double x = scale.X({m * 60.0, 0.0, 0.0, 0.0});
+        const double value = axis.step * tick;
+        const double x = scale.X({value * axis.unit, 0.0, 0.0, 0.0});
         out += Line(x, kChartTop, x, kChartBottom);
-        out += Text(x, kChartBottom + 16.0, Short(m), "middle", 11);
+        out += Text(x, kChartBottom + 16.0, Short(value), "middle", 11);
     }
-    out += Text((kChartLeft + kChartRight) / 2.0, kChartBottom + 36.0, "minutes since first epoch");
+    out += Text((kChartLeft + kChartRight) / 2.0, kChartBottom + 36.0,
+                std::string(axis.name) + " since first epoch");
     out += Text((kChartLeft + kChartRight) / 2.0, kChartTop - 12.0,
                 "signal-to-noise, first frequency (dB-Hz)");
     return out;
 }
 
-std::string Legend() {
+// One entry per satellite, in rows under the pictures.
+std::string Legend(const std::vector<int>& ids) {
     std::string out;
-    out += "<rect x=\"40\" y=\"548\" width=\"14\" height=\"6\" fill=\"" + Colour(5) + "\"/>\n";
-    out += Text(60.0, 555.0, "GPS", "start", 12);
-    out += "<rect x=\"110\" y=\"548\" width=\"14\" height=\"6\" fill=\"" + Colour(kLastGpsId + 5) +
-           "\"/>\n";
-    out += Text(130.0, 555.0, "GLONASS", "start", 12);
+    constexpr double kLeft = 40.0;
+    constexpr double kTop = 585.0;
+    constexpr double kEntryWidth = 52.0;
+    constexpr int kPerRow = 20;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const double x = kLeft + kEntryWidth * static_cast<double>(i % kPerRow);
+        const std::size_t row = i / kPerRow;
+        const double y = kTop + 20.0 * static_cast<double>(row);
+        out += "<rect x=\"" + Number(x) + "\" y=\"" + Number(y - 7.0) +
+               "\" width=\"14\" height=\"6\" fill=\"" + Colour(ids[i]) + "\"/>\n";
+        out += Text(x + 18.0, y, Label(ids[i]), "start", 11);
+    }
     return out;
+}
+
+// A track's label at its last point, or at its first when the last is near a ring label.
+Point LabelPoint(const std::vector<Point>& points) {
+    for (int elevation = 0; elevation < 90; elevation += 30) {
+        const RingLabel label = RingLabelAt(elevation);
+        if (std::hypot(SkyX(points.back()) - label.x, SkyY(points.back()) - 6.0 - label.y) < 24.0) {
+            return points.front();
+        }
+    }
+    return points.back();
 }
 
 }  // namespace
 
-std::string SkyPlotSvg(const std::vector<EpochSample>& epochs, std::string_view title) {
+void EpochThinner::Add(EpochSample epoch) {
+    ++seen_;
+    if (!PlausibleTime(epoch.week, epoch.seconds)) {
+        ++skipped_;
+        return;
+    }
+    if (plausible_++ % stride_ != 0) {
+        return;
+    }
+    kept_.push_back(std::move(epoch));
+    if (kept_.size() >= 2 * kMaxPointsPerTrack) {
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < kept_.size(); i += 2) {
+            kept_[out++] = std::move(kept_[i]);
+        }
+        kept_.resize(out);
+        stride_ *= 2;
+    }
+}
+
+SkyPlot SkyPlotSvg(const std::vector<EpochSample>& epochs, std::string_view title) {
+    SkyPlot plot;
     const std::size_t stride = std::max<std::size_t>(1, epochs.size() / kMaxPointsPerTrack);
     const double start = epochs.empty() ? 0.0 : epochs.front().FullSeconds();
     std::map<int, std::vector<Point>> tracks;
+    std::map<int, std::vector<Point>> snrs;
     double snrLow = 30.0;
     double snrHigh = 50.0;
     double last = 0.0;
@@ -233,8 +324,19 @@ std::string SkyPlotSvg(const std::vector<EpochSample>& epochs, std::string_view 
         const double seconds = epochs[i].FullSeconds() - start;
         last = std::max(last, seconds);
         for (const SatelliteSample& s : epochs[i].satellites) {
-            tracks[s.id].push_back({seconds, s.elevation, s.azimuth, s.snr});
-            if (s.snr > 0.0) {
+            const Point point{seconds, s.elevation, s.azimuth, s.snr};
+            const bool direction = PlausibleDirection(s.elevation, s.azimuth);
+            const bool snr = PlausibleValue(s.snr) && s.snr >= 0.0 && s.snr < 1000.0;
+            if (!direction || !snr) {
+                ++plot.skipped;
+            }
+            if (direction) {
+                tracks[s.id].push_back(point);
+            }
+            if (snr) {
+                snrs[s.id].push_back(point);
+            }
+            if (snr && s.snr > 0.0) {
                 snrLow = std::min(snrLow, std::floor(s.snr / 10.0) * 10.0);
                 snrHigh = std::max(snrHigh, std::ceil(s.snr / 10.0) * 10.0);
             }
@@ -246,7 +348,8 @@ std::string SkyPlotSvg(const std::vector<EpochSample>& epochs, std::string_view 
     }
     const ChartScale scale{last > 0.0 ? last : 1.0, snrLow, snrHigh};
 
-    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    std::string& svg = plot.svg;
+    svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(kWidth) +
            "\" height=\"" + std::to_string(kHeight) + "\" viewBox=\"0 0 " + std::to_string(kWidth) +
            " " + std::to_string(kHeight) + "\" font-family=\"sans-serif\">\n";
@@ -254,21 +357,46 @@ std::string SkyPlotSvg(const std::vector<EpochSample>& epochs, std::string_view 
     svg += Text(kWidth / 2.0, 28.0, std::string(title), "middle", 17);
     svg += SkyGrid();
     svg += ChartGrid(scale);
+    std::vector<int> ids;
+    ids.reserve(snrs.size() + tracks.size());
+    for (const auto& [id, points] : snrs) {
+        ids.push_back(id);
+    }
     for (const auto& [id, points] : tracks) {
+        if (!snrs.contains(id)) {
+            ids.push_back(id);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    for (int id : ids) {
         const std::string colour = Colour(id);
         svg += "<g id=\"" + Label(id) + "\">\n";
-        for (const std::vector<Point>& segment : Segments(points, maxGap)) {
+        const std::vector<Point>& track = tracks[id];
+        for (const std::vector<Point>& segment : Segments(track, maxGap)) {
             svg += Polyline(segment, colour, SkyX, SkyY, 2.0);
+        }
+        const std::vector<Point>& snr = snrs[id];
+        for (const std::vector<Point>& segment : Segments(snr, maxGap)) {
             svg += Polyline(
                 segment, colour, [&](const Point& p) { return scale.X(p); },
                 [&](const Point& p) { return scale.Y(p); }, 1.2);
         }
-        svg += Text(SkyX(points.back()), SkyY(points.back()) - 6.0, Label(id), "middle", 11);
+        if (!track.empty()) {
+            const Point at = LabelPoint(track);
+            svg += HaloText(SkyX(at), SkyY(at) - 6.0, Label(id), "middle", 11);
+        }
+        if (!snr.empty()) {
+            svg += HaloText(scale.X(snr.back()) + 3.0, scale.Y(snr.back()) + 3.0, Label(id),
+                            "start", 9);
+        }
         svg += "</g>\n";
     }
-    svg += Legend();
+    if (epochs.empty()) {
+        svg += Text(kWidth / 2.0, kSkyY, "no epochs in this file", "middle", 20);
+    }
+    svg += Legend(ids);
     svg += "</svg>\n";
-    return svg;
+    return plot;
 }
 
 }  // namespace gn::record

@@ -48,7 +48,8 @@ public:
 
     // Destroys this block.
     virtual void Release() = 0;
-    // Stores the status. Returns 0 or the value, as each block says.
+    // Stores the status. Returns 0 or the value, as the class's row of the block class table
+    // (BlockClasses.h) says.
     virtual int SetStatus(int status) = 0;
     // The block's type code from construction on, unless set otherwise.
     virtual int GetStatus() = 0;

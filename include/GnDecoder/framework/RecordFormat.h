@@ -1,8 +1,9 @@
 // The envelope of a stored record: which class wrote it, and checking it when loading.
 //
-// The four classes with a byte format each have one RecordFormat: their type code, the name fed
-// to the checksum and the version they write. LoadEnvelope reads and checks a header the way
-// every Serialize does, and tells why a record is refused; tools use it to validate files.
+// The four classes with a byte format each have one RecordFormat in their row of the block
+// class table (BlockClasses.h): their type code, the name fed to the checksum and the version
+// they write. LoadEnvelope reads and checks a header the way every Serialize does, and tells why
+// a record is refused; tools use it to validate files.
 
 #ifndef GNDECODER_FRAMEWORK_RECORDFORMAT_H_
 #define GNDECODER_FRAMEWORK_RECORDFORMAT_H_
@@ -10,32 +11,22 @@
 #include <cstddef>
 #include <string_view>
 
+#include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/SOArchive.h"
 
 namespace gn {
 
 inline constexpr int kEnvelopeHeaderSize = 10;
 
-struct RecordFormat {
-    constexpr RecordFormat(int typeCode, std::string_view checksumName,
-                           unsigned short currentVersion)
-        : typeCode(typeCode),
-          checksumName(checksumName),
-          currentVersion(currentVersion),
-          checksum(ClassNameCrc(checksumName)) {}
-
-    constexpr unsigned int Checksum() const { return checksum; }
-
-    int typeCode;
-    std::string_view checksumName;  // the class name; may differ from the registry name
-    unsigned short currentVersion;  // written; loading accepts 0 to this
-    unsigned int checksum;          // of checksumName, computed once at compile time
-};
-
-inline constexpr RecordFormat kRawObsBlockRecord{0x1106, "RawObsBlock", 2};
-inline constexpr RecordFormat kQualityProcObsBlockRecord{0x1116, "QualityProcObsBlock", 3};
-inline constexpr RecordFormat kRawEphBlockRecord{0x1108, "RawEphBlock", 1};
-inline constexpr RecordFormat kRawEphGloBlockRecord{0x1109, "RawEphGloBlock", 1};
+// The formats of the four classes with a byte format, from the block class table.
+inline constexpr const RecordFormat& kRawObsBlockRecord =
+    RecordClassRow(RecordClass::kRawObs).record->format;
+inline constexpr const RecordFormat& kQualityProcObsBlockRecord =
+    RecordClassRow(RecordClass::kQualityProcObs).record->format;
+inline constexpr const RecordFormat& kRawEphBlockRecord =
+    RecordClassRow(RecordClass::kRawEph).record->format;
+inline constexpr const RecordFormat& kRawEphGloBlockRecord =
+    RecordClassRow(RecordClass::kRawEphGlo).record->format;
 
 static_assert(kRawObsBlockRecord.Checksum() == 0xC0AF1E13u);
 static_assert(kQualityProcObsBlockRecord.Checksum() == 0xC960939Au);

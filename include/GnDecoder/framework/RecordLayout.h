@@ -27,9 +27,8 @@
 
 namespace gn {
 
-// The classes with a byte format. A quality-processed epoch is an observation record
-// followed by a quality record.
-enum class RecordClass { kRawObs, kQualityProcObs, kRawEph, kRawEphGlo };
+// RecordClass, the classes with a byte format, is declared with the class table
+// (BlockClasses.h).
 
 // "RawObsBlock", "QualityProcObsBlock", "RawEphBlock" or "RawEphGloBlock".
 GNDECODER_EXPORT std::string_view RecordClassName(RecordClass recordClass);

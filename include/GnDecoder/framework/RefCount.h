@@ -1,14 +1,17 @@
 // The root of every block: the registry name and the announcements to the host's registry.
 //
 // Each RefCount tells the host's ARefCountMan once that an object of its name exists (at
-// construction) and once that it has gone (at destruction). The host is looked up anew for
-// every announcement: the current application object of the module state, cross-cast to
-// ARefCountMan. Without a host, or with one that does not implement the interface, nothing is
+// construction) and once that it has gone (at destruction). The host is the current
+// application object of the module state, cross-cast to ARefCountMan with a run-time check;
+// the result is kept for as long as the current application object and its dynamic type stay
+// the same, so the cast runs once per application object and type rather than per
+// announcement. Without a host, or with one that does not implement the interface, nothing is
 // announced. The library counts nothing itself.
 //
-// Thread-safety: any thread may construct and destroy blocks; one process-wide semaphore lets
-// one announcement at a time reach the host. The host must not create or destroy blocks inside
-// AddInstance or RemoveInstance (the semaphore is not re-entrant).
+// Thread-safety: any thread may construct and destroy blocks. For an ARefCountMan host one
+// process-wide lock lets one announcement at a time reach the host; a host that implements
+// AConcurrentRefCountMan instead is entered by several threads at once. The host must not
+// create or destroy blocks inside AddInstance or RemoveInstance (the lock is not re-entrant).
 
 #ifndef GNDECODER_FRAMEWORK_REFCOUNT_H_
 #define GNDECODER_FRAMEWORK_REFCOUNT_H_
@@ -28,6 +31,17 @@ public:
 
 protected:
     ~ARefCountMan() = default;
+};
+
+// A host registry that may be entered by several threads at once. A host that implements this
+// interface (in place of ARefCountMan, which it extends) declares that its AddInstance and
+// RemoveInstance are safe to call concurrently; the library then announces to it without its
+// process-wide lock. Whether a host is concurrent is a property of its class:
+//
+//   class HostApp : public CWinApp, public AConcurrentRefCountMan { ... };
+class GNDECODER_EXPORT AConcurrentRefCountMan : public ARefCountMan {
+protected:
+    ~AConcurrentRefCountMan() = default;
 };
 
 class GNDECODER_EXPORT RefCount {

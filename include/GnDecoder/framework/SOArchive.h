@@ -29,104 +29,11 @@
 #ifndef GNDECODER_FRAMEWORK_SOARCHIVE_H_
 #define GNDECODER_FRAMEWORK_SOARCHIVE_H_
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <string_view>
 
-#include "GnDecoder/Export.h"
-
-namespace gn {
-
-namespace detail {
-
-inline constexpr std::uint32_t kChecksumGenerator = 0x0104C981u;
-
-// Entry i of the checksum table: the 8 bits of i shifted, most significant first, into a
-// register that starts at 0.
-constexpr std::uint32_t ChecksumTableEntry(std::uint32_t index) {
-    std::uint32_t reg = index << 24;
-    for (int bit = 0; bit < 8; ++bit) {
-        reg = (reg & 0x80000000u) != 0 ? (reg << 1) ^ kChecksumGenerator : reg << 1;
-    }
-    return reg;
-}
-
-struct ChecksumTable {
-    std::uint32_t entries[256];
-};
-
-constexpr ChecksumTable MakeChecksumTable() {
-    ChecksumTable table{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        table.entries[i] = ChecksumTableEntry(i);
-    }
-    return table;
-}
-
-// Built at compile time: no first-use race.
-inline constexpr ChecksumTable kChecksumTable = MakeChecksumTable();
-
-}  // namespace detail
-
-// The class-name checksum: a 32-bit CRC, most significant bit first, generator 0x0104C981,
-// register preset to 0xFFFFFFFF, no reflection and no final inversion.
-constexpr std::uint32_t ClassNameCrc(std::string_view name) {
-    std::uint32_t reg = 0xFFFFFFFFu;
-    for (char c : name) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        reg = (reg << 8) ^ detail::kChecksumTable.entries[(byte ^ (reg >> 24)) & 0xFFu];
-    }
-    return reg;
-}
-
-static_assert(detail::kChecksumTable.entries[1] == 0x0104C981u);
-static_assert(detail::kChecksumTable.entries[2] == 0x02099302u);
-static_assert(detail::kChecksumTable.entries[128] == 0x8264C080u);
-static_assert(detail::kChecksumTable.entries[255] == 0xFCBB387Fu);
-
-namespace detail {
-
-template <typename T>
-inline T ByteSwapped(T value) {
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    for (std::size_t i = 0; i < sizeof(T) / 2; ++i) {
-        const unsigned char b = bytes[i];
-        bytes[i] = bytes[sizeof(T) - 1 - i];
-        bytes[sizeof(T) - 1 - i] = b;
-    }
-    std::memcpy(&value, bytes, sizeof(T));
-    return value;
-}
-
-// Copies a value into 'out' as little-endian bytes.
-template <typename T>
-inline void PutLittleEndian(unsigned char* out, T value) {
-    if constexpr (std::endian::native == std::endian::big) {
-        value = ByteSwapped(value);
-    }
-    std::memcpy(out, &value, sizeof(T));
-}
-
-// Reads a value from little-endian bytes.
-template <typename T>
-inline T GetLittleEndian(const unsigned char* in) {
-    T value;
-    std::memcpy(&value, in, sizeof(T));
-    if constexpr (std::endian::native == std::endian::big) {
-        value = ByteSwapped(value);
-    }
-    return value;
-}
-
-}  // namespace detail
-}  // namespace gn
-
-// The checksum of `length` bytes at `name` (a class name without its terminating zero).
-// "abc" gives 0xD111C409; an empty name gives 0xFFFFFFFF.
-GNDECODER_EXPORT unsigned int ClassNameChecksum(const char* name, int length);
+#include "GnDecoder/framework/ByteOrder.h"
+#include "GnDecoder/framework/ClassNameChecksum.h"
 
 class SOArchive {
 public:

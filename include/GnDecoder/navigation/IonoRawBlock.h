@@ -55,12 +55,10 @@ public:
     // A new block from the same parameters and station id, with the status back at 0x1110.
     NotifyData* Clone() override;
     int Delete() override;
-    // No byte format: returns 0 and touches neither archive nor block.
     int Serialize(SOArchive& archive) override;
     int BinarySize() override;
 
     void Release() override;
-    // Returns 0.
     int SetStatus(int status) override;
     int GetStatus() override;
     int GetStationID() override;

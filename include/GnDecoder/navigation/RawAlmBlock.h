@@ -103,12 +103,10 @@ public:
     // A new block with the same almanac and station id; its status is back at 0x110A.
     NotifyData* Clone() override;
     int Delete() override;
-    // No byte format: returns 0 and touches neither archive nor block.
     int Serialize(SOArchive& archive) override;
     int BinarySize() override;
 
     void Release() override;
-    // Returns the value stored.
     int SetStatus(int status) override;
     int GetStatus() override;
     int GetStationID() override;

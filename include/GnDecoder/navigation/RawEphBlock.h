@@ -104,7 +104,6 @@ public:
     int BinarySize() override;
 
     void Release() override;
-    // Returns the value stored.
     int SetStatus(int status) override;
     int GetStatus() override;
     int GetStationID() override;

@@ -35,6 +35,54 @@
 #include "GnDecoder/observations/ObsData.h"
 #include "GnDecoder/observations/ObsTypes.h"
 
+namespace gn::detail {
+
+inline constexpr int kEpochSatellites = 24;
+inline constexpr int kEpochObsTypes = 5;
+inline constexpr int kEpochIodeEntries = 65;
+
+// The whole state of an observation epoch, in the order in which RawObsBlock has always laid
+// it out: one object, so that reset, copy and removal of a satellite each treat every field.
+// Plain data without padding rules of its own; RawObsBlock's layout is asserted beside it.
+struct RawObsEpoch {
+    bool c1ClockErrorValid;
+    double c1ClockError;
+    bool p1ClockErrorValid;
+    double p1ClockError;
+    int status;
+    int stationId;
+    int numSat;
+    int numFreq;
+    ObsType availFreqTypes[kEpochObsTypes];
+    double secondsOfWeek;
+    double clockOffset;
+    double gpsToGloOffset;
+    int raimInfo;
+    unsigned char epoHeaderFlags;
+    int week;
+    unsigned int flags;
+    float refDelay;
+    unsigned char ids[kEpochSatellites];
+    int lli[kEpochSatellites][gn::kBandCount];
+    double elevations[kEpochSatellites];
+    double azimuths[kEpochSatellites];
+    unsigned char svFlags[kEpochSatellites];
+    float snr[kEpochSatellites][gn::kBandCount];
+    int freqIds[kEpochSatellites];
+    double code[kEpochSatellites][gn::kBandCount];
+    double phase[kEpochSatellites][gn::kBandCount];
+    double doppler[kEpochSatellites][gn::kBandCount];
+    int reserved[kEpochSatellites];
+    double positions[kEpochSatellites][3];
+    double rawRanges[kEpochSatellites];
+    int iode[kEpochIodeEntries];
+    ObsType modes[kEpochSatellites][gn::kBandCount];
+    bool corrected[gn::kBandCount];
+    bool useL2CWithLegacyFallback;
+};
+
+}  // namespace gn::detail
+
 // The read interface of an observation epoch. `i` is a satellite index, in range for a read
 // when 0 <= i < NumSat(); `t` is usable when it is 0 to 19 and has a storage band.
 class GNDECODER_EXPORT ARawObsBlock : public virtual ADataBlock, public virtual ObsData {
@@ -98,9 +146,9 @@ public:
 
 class GNDECODER_EXPORT RawObsBlock : public ARawObsBlock {
 public:
-    static constexpr int kMaxSatellites = 24;
-    static constexpr int kMaxObsTypes = 5;
-    static constexpr int kIodeEntries = 65;  // indexed by satellite identifier 0 to 64
+    static constexpr int kMaxSatellites = gn::detail::kEpochSatellites;
+    static constexpr int kMaxObsTypes = gn::detail::kEpochObsTypes;
+    static constexpr int kIodeEntries = gn::detail::kEpochIodeEntries;  // by identifier 0 to 64
 
     // An empty epoch: every field at its reset value, status 0x1106.
     RawObsBlock();
@@ -300,40 +348,7 @@ private:
     double& PositionElement(int element);
     void CopySatelliteInto(RawObsBlock* destination, int i, int types);
 
-    bool c1ClockErrorValid_;
-    double c1ClockError_;
-    bool p1ClockErrorValid_;
-    double p1ClockError_;
-    int status_;
-    int stationId_;
-    int numSat_;
-    int numFreq_;
-    ObsType availFreqTypes_[kMaxObsTypes];
-    double secondsOfWeek_;
-    double clockOffset_;
-    double gpsToGloOffset_;
-    int raimInfo_;
-    unsigned char epoHeaderFlags_;
-    int week_;
-    unsigned int flags_;
-    float refDelay_;
-    unsigned char ids_[kMaxSatellites];
-    int lli_[kMaxSatellites][gn::kBandCount];
-    double elevations_[kMaxSatellites];
-    double azimuths_[kMaxSatellites];
-    unsigned char svFlags_[kMaxSatellites];
-    float snr_[kMaxSatellites][gn::kBandCount];
-    int freqIds_[kMaxSatellites];
-    double code_[kMaxSatellites][gn::kBandCount];
-    double phase_[kMaxSatellites][gn::kBandCount];
-    double doppler_[kMaxSatellites][gn::kBandCount];
-    int reserved_[kMaxSatellites];
-    double positions_[kMaxSatellites][3];
-    double rawRanges_[kMaxSatellites];
-    int iode_[kIodeEntries];
-    ObsType modes_[kMaxSatellites][gn::kBandCount];
-    bool corrected_[gn::kBandCount];
-    bool useL2CWithLegacyFallback_;
+    gn::detail::RawObsEpoch epoch_;
 };
 
 #endif  // GNDECODER_OBSERVATIONS_RAWOBSBLOCK_H_

@@ -1,6 +1,9 @@
 // A counting semaphore shared by the threads of one process.
 //
-// Waiters sleep on a condition variable; nobody spins. The semaphore is not re-entrant: a
+// A free count is taken and given back with one atomic operation. A waiter first tries for a
+// bounded time (a few microseconds, and only while at most one other thread does the same on
+// this semaphore), so that a contended hand-over need not cost a system call, and then sleeps
+// on a condition variable; nobody spins without bound. The semaphore is not re-entrant: a
 // thread that holds the only count and waits again waits for itself.
 //
 // Thread-safety: every operation may be called from any thread at any time.

@@ -1,8 +1,8 @@
 // The host application's base class and the process-wide module state.
 //
 // A host derives its application class from CWinApp (and, to hear of live blocks, from
-// ARefCountMan) and creates one object of it. The module state is shared by the host and every
-// module of the process; it names the current application object.
+// ARefCountMan or AConcurrentRefCountMan) and creates one object of it. The module state is
+// shared by the host and every module of the process; it names the current application object.
 //
 // Thread-safety: create and destroy the application object before and after the threads that
 // create blocks; the current-application pointer is read without a lock.

@@ -41,7 +41,8 @@ struct RecordFileRecord {
 
 struct RecordFileFault {
     std::uint64_t offset = 0;  // where the record that cannot be read starts
-    std::string reason;
+    std::string reason;        // "NAME: reason" for a read error
+    bool readError = false;    // the file could not be read, rather than a record be framed
 };
 
 class GNDECODER_EXPORT RecordFileReader {

@@ -17,7 +17,7 @@
 
 #include "GnDecoder/Export.h"
 #include "GnDecoder/framework/ADataBlock.h"
-#include "GnDecoder/framework/BlockTypes.h"
+#include "GnDecoder/framework/BlockClasses.h"
 #include "GnDecoder/framework/Gps_Time.h"
 
 // Its destructor is protected (consumers release position blocks, never delete them through
@@ -114,12 +114,10 @@ public:
     // An exact copy, status and station id included.
     NotifyData* Clone() override;
     int Delete() override;
-    // No byte format: returns 0 and touches neither archive nor block.
     int Serialize(SOArchive& archive) override;
     int BinarySize() override;
 
     void Release() override;
-    // Returns the value.
     int SetStatus(int value) override;
     int GetStatus() override;
     int GetStationID() override;

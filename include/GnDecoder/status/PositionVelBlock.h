@@ -39,12 +39,10 @@ public:
     // An exact copy, status and station id included.
     NotifyData* Clone() override;
     int Delete() override;
-    // No byte format: returns 0 and touches neither archive nor block.
     int Serialize(SOArchive& archive) override;
     int BinarySize() override;
 
     void Release() override;
-    // Returns the value.
     int SetStatus(int value) override;
     int GetStatus() override;
     int GetStationID() override;

@@ -52,12 +52,10 @@ public:
     // satellites, and the slots below that number (at most 24); later slots are left at 0.
     NotifyData* Clone() override;
     int Delete() override;
-    // No byte format: returns 0 and touches neither archive nor block.
     int Serialize(SOArchive& archive) override;
     int BinarySize() override;
 
     void Release() override;
-    // Returns the value.
     int SetStatus(int status) override;
     int GetStatus() override;
     int GetStationID() override;

@@ -63,12 +63,10 @@ public:
     NotifyData* Clone() override;
     // Releases the block; returns 1.
     int Delete() override;
-    // No byte format: returns 0 and touches neither archive nor block.
     int Serialize(SOArchive& archive) override;
     int BinarySize() override;
 
     void Release() override;
-    // Returns the value.
     int SetStatus(int status) override;
     int GetStatus() override;
     int GetStationID() override;

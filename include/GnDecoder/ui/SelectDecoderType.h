@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "GnDecoder/Export.h"
-#include "GnDecoder/platform/CDialog.h"
 #include "GnDecoder/platform/CString.h"
+#include "GnDecoder/ui/CDialog.h"
 
 class GNDECODER_EXPORT CSelectDecoderType : public CDialog {
 public:

@@ -1,10 +1,11 @@
-#include "platform/dialog/DialogWidget.h"
+#include "ui/dialog/DialogWidget.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QShowEvent>
 
-#include "GnDecoder/platform/CDialog.h"
+#include "GnDecoder/ui/CDialog.h"
+#include "ui/dialog/FrameHints.h"
 
 namespace gn::detail {
 
@@ -48,6 +49,7 @@ void DialogWidget::closeEvent(QCloseEvent* event) {
 
 void DialogWidget::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    ApplyFrameHints(*this, frameStyle_);
     if (foreground_) {
         raise();
         activateWindow();

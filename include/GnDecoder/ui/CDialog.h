@@ -1,4 +1,4 @@
-// The dialog layer of the platform stand-in: windows, modal dialogs built from a dialog template,
+// The dialog layer of the dialog library: windows, modal dialogs built from a dialog template,
 // window messages and dialog data exchange, drawn by Qt 6 Widgets.
 //
 // A module describes a dialog as a DialogTemplate (positions and sizes in dialog units, style
@@ -25,8 +25,8 @@
 // Thread-safety: the toolkit's rule holds; use windows only on the thread that runs the
 // application object (QApplication), and only while it exists.
 
-#ifndef GNDECODER_PLATFORM_CDIALOG_H_
-#define GNDECODER_PLATFORM_CDIALOG_H_
+#ifndef GNDECODER_UI_CDIALOG_H_
+#define GNDECODER_UI_CDIALOG_H_
 
 #include <cstdint>
 #include <memory>
@@ -223,4 +223,4 @@ private:
     int result_ = -1;
 };
 
-#endif  // GNDECODER_PLATFORM_CDIALOG_H_
+#endif  // GNDECODER_UI_CDIALOG_H_

@@ -1,14 +1,14 @@
 // Turns a dialog template into toolkit widgets: the dialog window with its frame, caption,
 // font and position, and one control window per template item.
 
-#ifndef GNDECODER_PLATFORM_DIALOG_RENDER_H_
-#define GNDECODER_PLATFORM_DIALOG_RENDER_H_
+#ifndef GNDECODER_SRC_UI_DIALOG_RENDER_H_
+#define GNDECODER_SRC_UI_DIALOG_RENDER_H_
 
 #include <memory>
 #include <vector>
 
-#include "GnDecoder/platform/CDialog.h"
-#include "platform/dialog/DialogWidget.h"
+#include "GnDecoder/ui/CDialog.h"
+#include "ui/dialog/DialogWidget.h"
 
 namespace gn::detail {
 
@@ -28,4 +28,4 @@ RenderedDialog RenderDialog(const DialogTemplate& dialogTemplate, CWnd& dialog, 
 
 }  // namespace gn::detail
 
-#endif  // GNDECODER_PLATFORM_DIALOG_RENDER_H_
+#endif  // GNDECODER_SRC_UI_DIALOG_RENDER_H_

@@ -1,4 +1,4 @@
-#include "GnDecoder/platform/CDialog.h"
+#include "GnDecoder/ui/CDialog.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,4 +1,6 @@
-#include "GnDecoder/framework/SOArchive.h"
+#include "GnDecoder/framework/ClassNameChecksum.h"
+
+#include <cstddef>
 
 unsigned int ClassNameChecksum(const char* name, int length) {
     if (name == nullptr || length <= 0) {

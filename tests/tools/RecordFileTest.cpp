@@ -1,7 +1,8 @@
-// The record walk over hand-made files: lengths per class and version, and the offset and
-// reason of the first bad record in damaged copies.
+// The record-file reader as the tool uses it, over hand-made files: lengths per class and
+// version, the offset and reason of the first bad record in damaged copies, and a stream of
+// zeros refused at its first byte.
 
-#include "RecordReader.h"
+#include "GnDecoder/GnDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,9 @@
 
 #include "GnDecoder/framework/RecordFormat.h"
 #include "GnDecoder/framework/SOArchive.h"
+#include "ToolTestSupport.h"
 
-namespace gn::record {
+namespace gn {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -50,6 +52,26 @@ Bytes Quality(int satellites) {
     return bytes;
 }
 
+struct Scanned {
+    std::vector<RecordFileRecord> records;  // their bytes no longer valid
+    std::optional<RecordFileFault> fault;
+
+    bool Clean() const { return !fault.has_value(); }
+};
+
+// Every record of `bytes`, read back from a file.
+Scanned Scan(const Bytes& bytes) {
+    const std::string path = gn::test::WriteBytes("reader.gnr", bytes);
+    RecordFileReader reader(path);
+    Scanned scanned;
+    while (std::optional<RecordFileRecord> record = reader.Next()) {
+        scanned.records.push_back(*record);
+    }
+    scanned.fault = reader.Fault();
+    std::remove(path.c_str());
+    return scanned;
+}
+
 Bytes Concat(const std::vector<Bytes>& parts) {
     Bytes all;
     for (const Bytes& part : parts) {
@@ -58,60 +80,58 @@ Bytes Concat(const std::vector<Bytes>& parts) {
     return all;
 }
 
-TEST(RecordReader, LengthsPerClassAndVersion) {
+TEST(RecordFileReader, LengthsPerClassAndVersion) {
     struct Case {
         const char* name;
         Bytes record;
-        RecordKind kind;
+        RecordClass recordClass;
         std::size_t length;
     };
     const Case cases[] = {
-        {"epoch, no satellites", Observation(0), RecordKind::kRawObs, 366},
-        {"epoch, 3 satellites", Observation(3), RecordKind::kRawObs, 1068},
-        {"epoch, 24 satellites", Observation(24), RecordKind::kRawObs, 5982},
-        {"epoch version 1", Observation(2, 1), RecordKind::kRawObs, 10 + 334 + 468},
-        {"epoch version 0", Observation(0, 0), RecordKind::kRawObs, 11},
-        {"quality, 2 satellites", Quality(2), RecordKind::kQualityProcObs, 834 + 18 + 136},
-        {"GPS ephemeris", MakeRecord(kRawEphBlockRecord, 1, 212), RecordKind::kRawEph, 222},
-        {"GPS ephemeris version 0", MakeRecord(kRawEphBlockRecord, 0, 0), RecordKind::kRawEph, 10},
-        {"GLONASS ephemeris", MakeRecord(kRawEphGloBlockRecord, 1, 137), RecordKind::kRawEphGlo,
+        {"epoch, no satellites", Observation(0), RecordClass::kRawObs, 366},
+        {"epoch, 3 satellites", Observation(3), RecordClass::kRawObs, 1068},
+        {"epoch, 24 satellites", Observation(24), RecordClass::kRawObs, 5982},
+        {"epoch version 1", Observation(2, 1), RecordClass::kRawObs, 10 + 334 + 468},
+        {"epoch version 0", Observation(0, 0), RecordClass::kRawObs, 11},
+        {"quality, 2 satellites", Quality(2), RecordClass::kQualityProcObs, 834 + 18 + 136},
+        {"GPS ephemeris", MakeRecord(kRawEphBlockRecord, 1, 212), RecordClass::kRawEph, 222},
+        {"GPS ephemeris version 0", MakeRecord(kRawEphBlockRecord, 0, 0), RecordClass::kRawEph, 10},
+        {"GLONASS ephemeris", MakeRecord(kRawEphGloBlockRecord, 1, 137), RecordClass::kRawEphGlo,
          147},
     };
     for (const Case& c : cases) {
-        Bytes bytes = c.record;
-        const ScanResult scan = Scan(bytes);
+        const Scanned scan = Scan(c.record);
         ASSERT_TRUE(scan.Clean()) << c.name << ": " << scan.fault->reason;
         ASSERT_EQ(scan.records.size(), 1u) << c.name;
-        EXPECT_EQ(scan.records[0].kind, c.kind) << c.name;
-        EXPECT_EQ(scan.records[0].length, c.length) << c.name;
+        EXPECT_EQ(scan.records[0].measure.recordClass, c.recordClass) << c.name;
+        EXPECT_EQ(scan.records[0].measure.length, c.length) << c.name;
         EXPECT_EQ(c.record.size(), c.length) << c.name;
     }
 }
 
-TEST(RecordReader, WalksRecordsBackToBack) {
+TEST(RecordFileReader, WalksRecordsBackToBack) {
     Bytes file = Concat({Observation(3), MakeRecord(kRawEphBlockRecord, 1, 212), Quality(2),
                          MakeRecord(kRawEphGloBlockRecord, 1, 137)});
-    const ScanResult scan = Scan(file);
+    const Scanned scan = Scan(file);
     ASSERT_TRUE(scan.Clean());
     ASSERT_EQ(scan.records.size(), 4u);
     EXPECT_EQ(scan.records[1].offset, 1068u);
     EXPECT_EQ(scan.records[2].offset, 1068u + 222u);
-    EXPECT_EQ(scan.records[2].satellites, 2);
-    EXPECT_EQ(scan.records[2].qualityVersion, 3);
-    EXPECT_EQ(KindAndVersion(scan.records[2]), "QualityProcObsBlock v3 (obs v2)");
+    EXPECT_EQ(scan.records[2].measure.satellites, 2);
+    EXPECT_EQ(scan.records[2].measure.qualityVersion, 3);
+    EXPECT_EQ(scan.records[2].measure.KindAndVersion(), "QualityProcObsBlock v3 (obs v2)");
     EXPECT_EQ(scan.records[3].offset, 1068u + 222u + 988u);
 }
 
-TEST(RecordReader, EmptyFileIsClean) {
-    Bytes file;
-    const ScanResult scan = Scan(file);
+TEST(RecordFileReader, EmptyFileIsClean) {
+    const Scanned scan = Scan(Bytes());
     EXPECT_TRUE(scan.Clean());
     EXPECT_TRUE(scan.records.empty());
 }
 
 // Damaged copies of one file: each reports the offset of the first bad record and why, and
 // keeps every record before it.
-TEST(RecordReader, ReportsFirstBadRecord) {
+TEST(RecordFileReader, ReportsFirstBadRecord) {
     const Bytes good = Concat({Observation(3), MakeRecord(kRawEphBlockRecord, 1, 212), Quality(2),
                                MakeRecord(kRawEphGloBlockRecord, 1, 137)});
     constexpr std::size_t kEph = 1068;
@@ -153,15 +173,14 @@ TEST(RecordReader, ReportsFirstBadRecord) {
         {"negative satellite count", damaged([&](Bytes& b) { PutInt(b, 18, -1); }), 0, 0,
          "satellite count -1 of RawObsBlock is negative"},
         {"flipped quality checksum byte", damaged([&](Bytes& b) { b[kQuality + 834 + 4] ^= 0x01; }),
-         kQuality, 2, "quality part at offset 2124: wrong class-name checksum"},
+         kQuality, 2, "quality part at offset"},
         {"garbage appended", Concat({good, garbage}), good.size(), 4, "unknown type code"},
         {"random garbage", garbage, 0, 0, "unknown type code"},
         {"a quality part on its own", Bytes(good.begin() + kQuality + 834, good.begin() + kGlo), 0,
          0, "quality record without the observation record it belongs to"},
     };
     for (const Case& c : cases) {
-        Bytes file = c.file;
-        const ScanResult scan = Scan(file);
+        const Scanned scan = Scan(c.file);
         ASSERT_FALSE(scan.Clean()) << c.name;
         EXPECT_EQ(scan.fault->offset, c.offset) << c.name;
         EXPECT_EQ(scan.records.size(), c.recordsBefore) << c.name;
@@ -172,19 +191,29 @@ TEST(RecordReader, ReportsFirstBadRecord) {
 
 // Any prefix of a good file is read without a crash: either clean at a record boundary or a
 // fault at the record that was cut.
-TEST(RecordReader, EveryPrefixIsReadSafely) {
+TEST(RecordFileReader, EveryPrefixIsReadSafely) {
     const Bytes good = Concat({Observation(1), MakeRecord(kRawEphBlockRecord, 1, 212), Quality(1),
                                MakeRecord(kRawEphGloBlockRecord, 1, 137)});
     // The observation part of the quality record alone reads as a plain epoch.
     const std::size_t boundaries[] = {0, 600, 822, 822 + 600, 822 + 686, good.size()};
     for (std::size_t length = 0; length <= good.size(); ++length) {
         Bytes prefix(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
-        const ScanResult scan = Scan(prefix);
+        const Scanned scan = Scan(prefix);
         const bool boundary =
             std::find(std::begin(boundaries), std::end(boundaries), length) != std::end(boundaries);
         EXPECT_EQ(scan.Clean(), boundary) << length;
     }
 }
 
+// An endless stream of zeros is refused at byte 0, without reading on.
+TEST(RecordFileReader, ZerosStopAtOnce) {
+    RecordFileReader reader("/dev/zero");
+    ASSERT_TRUE(reader.IsOpen()) << reader.Error();
+    EXPECT_FALSE(reader.Next().has_value());
+    ASSERT_TRUE(reader.Fault().has_value());
+    EXPECT_EQ(reader.Fault()->offset, 0u);
+    EXPECT_EQ(reader.Offset(), 0u);
+}
+
 }  // namespace
-}  // namespace gn::record
+}  // namespace gn

@@ -2,10 +2,10 @@
 // reports to its dialog as the platform's controls do: WM_COMMAND with its id and a
 // notification code.
 
-#ifndef GNDECODER_PLATFORM_DIALOG_CONTROLS_H_
-#define GNDECODER_PLATFORM_DIALOG_CONTROLS_H_
+#ifndef GNDECODER_SRC_UI_DIALOG_CONTROLS_H_
+#define GNDECODER_SRC_UI_DIALOG_CONTROLS_H_
 
-#include "GnDecoder/platform/CDialog.h"
+#include "GnDecoder/ui/CDialog.h"
 
 class QListWidget;
 class QPushButton;
@@ -44,4 +44,4 @@ private:
 
 }  // namespace gn::detail
 
-#endif  // GNDECODER_PLATFORM_DIALOG_CONTROLS_H_
+#endif  // GNDECODER_SRC_UI_DIALOG_CONTROLS_H_

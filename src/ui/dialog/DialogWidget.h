@@ -1,8 +1,8 @@
 // The toolkit window of a modal dialog: a QDialog whose keys and close requests become the
 // dialog's commands, so that the dialog class alone decides whether it ends.
 
-#ifndef GNDECODER_PLATFORM_DIALOG_DIALOGWIDGET_H_
-#define GNDECODER_PLATFORM_DIALOG_DIALOGWIDGET_H_
+#ifndef GNDECODER_SRC_UI_DIALOG_DIALOGWIDGET_H_
+#define GNDECODER_SRC_UI_DIALOG_DIALOGWIDGET_H_
 
 #include <QDialog>
 
@@ -14,6 +14,9 @@ class DialogWidget : public QDialog {
 public:
     // `owner` receives the commands; `foreground` raises and activates the window when shown.
     DialogWidget(CWnd& owner, bool foreground, QWidget* parent);
+
+    // The template's style word, for the frame hints given to the window manager on show.
+    void SetFrameStyle(unsigned int style) { frameStyle_ = style; }
 
     // Ends the modal loop with `result`: the one way the window closes.
     void End(int result);
@@ -33,8 +36,9 @@ private:
     CWnd& owner_;
     bool foreground_;
     bool ending_ = false;
+    unsigned int frameStyle_ = 0;
 };
 
 }  // namespace gn::detail
 
-#endif  // GNDECODER_PLATFORM_DIALOG_DIALOGWIDGET_H_
+#endif  // GNDECODER_SRC_UI_DIALOG_DIALOGWIDGET_H_

@@ -1,10 +1,10 @@
-#include "GnDecoder/platform/CDialog.h"
+#include "GnDecoder/ui/CDialog.h"
 
 #include <QApplication>
 
 #include "GnDecoder/platform/ExtensionModule.h"
-#include "platform/dialog/Controls.h"
-#include "platform/dialog/Render.h"
+#include "ui/dialog/Controls.h"
+#include "ui/dialog/Render.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Helpers for tests of stored records: building expected bytes value by value, little-endian,
 // and reading values back from given offsets.
 
-#ifndef GNDECODER_TESTS_NAVIGATION_RECORDBYTES_H_
-#define GNDECODER_TESTS_NAVIGATION_RECORDBYTES_H_
+#ifndef GNDECODER_TESTS_SUPPORT_RECORDBYTES_H_
+#define GNDECODER_TESTS_SUPPORT_RECORDBYTES_H_
 
 #include <bit>
 #include <cstddef>
@@ -29,6 +29,22 @@ void Append(Bytes& bytes, T value) {
     std::memcpy(raw, &value, sizeof(T));
     bytes.insert(bytes.end(), raw, raw + sizeof(T));
 }
+
+// A record built by hand, value by value:
+//   RecordBuilder b;
+//   b.Header(0x1106, checksum, 0).Put(static_cast<std::uint8_t>(1));
+struct RecordBuilder {
+    Bytes data;
+
+    template <typename T>
+    RecordBuilder& Put(T value) {
+        Append(data, value);
+        return *this;
+    }
+    RecordBuilder& Header(int typeCode, unsigned int checksum, unsigned short version) {
+        return Put(typeCode).Put(checksum).Put(version);
+    }
+};
 
 // The value of type T stored little-endian at `offset`.
 template <typename T>
@@ -66,4 +82,4 @@ void ExpectLoad(Block& block, Bytes& bytes, int length, int result, std::ptrdiff
 
 }  // namespace gn::test
 
-#endif  // GNDECODER_TESTS_NAVIGATION_RECORDBYTES_H_
+#endif  // GNDECODER_TESTS_SUPPORT_RECORDBYTES_H_

@@ -1,4 +1,4 @@
-#include "platform/dialog/Render.h"
+#include "ui/dialog/Render.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -7,7 +7,8 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "platform/dialog/Controls.h"
+#include "ui/dialog/Controls.h"
+#include "ui/dialog/FrameHints.h"
 
 namespace gn::detail {
 
@@ -103,6 +104,7 @@ RenderedDialog RenderDialog(const DialogTemplate& dialogTemplate, CWnd& dialog, 
         std::make_unique<DialogWidget>(dialog, Has(style, WindowStyle::kForeground), parent);
     DialogWidget& window = *rendered.widget;
     window.setWindowFlags(FrameFlags(style));
+    window.SetFrameStyle(style);
     window.setWindowModality(Qt::ApplicationModal);
     window.setFont(DialogFont(dialogTemplate));
     window.setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
@@ -135,6 +137,8 @@ RenderedDialog RenderDialog(const DialogTemplate& dialogTemplate, CWnd& dialog, 
     if (Has(style, WindowStyle::kCentre)) {
         Centre(window, parent);
     }
+    // The window manager reads the frame hints when the window is mapped: give them now.
+    ApplyFrameHints(window, style);
     return rendered;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/dialog/Controls.h"
+#include "ui/dialog/Controls.h"
 
 #include <QListWidget>
 #include <QPushButton>

@@ -1,4 +1,5 @@
-// Start-up and shut-down of the module, and its process-wide semaphores.
+// The module's process-wide semaphores (the registry's own, the shared one and the chart one)
+// and its start-up and shut-down.
 //
 // The three semaphores are static objects of this file, constructed before the module entry
 // object below and destroyed after it, so the module is linked into the host application only
@@ -8,7 +9,7 @@
 #include "GnDecoder/framework/SemaphoreProvider.h"
 
 #include "GnDecoder/platform/ExtensionModule.h"
-#include "framework/ModuleState.h"
+#include "framework/RegistrySemaphore.h"
 
 namespace {
 

@@ -1,0 +1,146 @@
+// The demo program as a user runs it: an output it cannot write is reported with its reason
+// before anything is simulated, a failed run leaves an earlier file as it was, and a run
+// stopped by SIGTERM keeps its records under a name that says so.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "ToolTestSupport.h"
+
+namespace {
+
+using gn::test::Outcome;
+using gn::test::RunShell;
+using gn::test::Slurp;
+using gn::test::TempPath;
+
+const std::string kDemo = GNDECODER_DEMO_PROGRAM;
+const std::string kTool = GNRECORD_PROGRAM;
+
+TEST(DemoProgram, CommandLine) {
+    struct Case {
+        std::string arguments;
+        int code;
+        std::string inOut;
+        std::string inErr;
+    };
+    const Case cases[] = {
+        {"--version", 0, "gndecoder-demo 1.", ""},
+        {"--help", 0, "143 (SIGTERM)", ""},
+        {"--duration 10 --out /nonexistent/folder/demo.gnr", 1, "",
+         "cannot write /nonexistent/folder/demo.gnr: No such file or directory"},
+        {"--duration 10 --out " + ::testing::TempDir(), 1, "", "Is a directory"},
+        {"--receiver 9", 2, "", "no receiver 9"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = RunShell(kDemo + " " + c.arguments);
+        EXPECT_EQ(outcome.code, c.code) << c.arguments << "\n" << outcome.err;
+        EXPECT_NE(outcome.out.find(c.inOut), std::string::npos) << c.arguments << outcome.out;
+        EXPECT_NE(outcome.err.find(c.inErr), std::string::npos) << c.arguments << outcome.err;
+        EXPECT_EQ(outcome.out.find("epochs,"), std::string::npos) << c.arguments;
+    }
+}
+
+#ifdef GNDECODER_DEMO_WITH_DIALOG
+TEST(DemoProgram, DialogWithoutADisplayIsAClearError) {
+    const Outcome outcome = RunShell("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                     kDemo + " --choose-receiver");
+    EXPECT_EQ(outcome.code, 2);
+    EXPECT_NE(outcome.err.find("--choose-receiver needs a display"), std::string::npos)
+        << outcome.err;
+}
+#endif
+
+// A file-size limit (its signal ignored) makes a write fail part way: the run stops, says
+// why, and the earlier file is as it was.
+TEST(DemoProgram, FailedRunKeepsTheEarlierFile) {
+    const std::string out = TempPath("demo_earlier.gnr");
+    std::ofstream(out) << "an earlier run";
+    const Outcome outcome =
+        RunShell("trap '' XFSZ; ulimit -f 64; " + kDemo + " --duration 1h --out " + out);
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_NE(outcome.err.find("cannot write " + out + ": File too large"), std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.out.find("is left as it was"), std::string::npos) << outcome.out;
+    EXPECT_EQ(Slurp(out), "an earlier run");
+    std::remove(out.c_str());
+}
+
+// Starts the demo with its standard error on a pipe; the pid, or -1.
+pid_t StartDemo(const std::string& out, const std::string& summary, int& errorPipe) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, summary.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    std::string program = kDemo;
+    std::string duration = "--duration=2d";
+    std::string target = "--out=" + out;
+    char* argv[] = {program.data(), duration.data(), target.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    errorPipe = pipeEnds[0];
+    return pid;
+}
+
+// Reads the pipe until `text` has come or the pipe ends; what was read.
+std::string ReadUntil(int fd, const std::string& text) {
+    std::string seen;
+    char buffer[256];
+    while (seen.find(text) == std::string::npos) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        seen.append(buffer, static_cast<std::size_t>(got));
+    }
+    return seen;
+}
+
+TEST(DemoProgram, StoppedRunIsRecognisable) {
+    const std::string out = TempPath("demo_stopped.gnr");
+    const std::string summary = TempPath("demo_stopped.txt");
+    std::ofstream(out) << "an earlier run";
+    int errorPipe = -1;
+    const pid_t pid = StartDemo(out, summary, errorPipe);
+    ASSERT_GT(pid, 0);
+    const std::string progress = ReadUntil(errorPipe, "decoded");
+    ASSERT_NE(progress.find("decoded"), std::string::npos) << progress;
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ReadUntil(errorPipe, "\x01");  // to the end
+    ::close(errorPipe);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    const std::string text = Slurp(summary);
+    EXPECT_NE(text.find("stopped by SIGTERM after"), std::string::npos) << text;
+    EXPECT_NE(text.find("kept in " + out + ".partial"), std::string::npos) << text;
+    EXPECT_EQ(Slurp(out), "an earlier run");
+    // What was kept is whole records only.
+    const Outcome check = RunShell(kTool + " check " + out + ".partial");
+    EXPECT_EQ(check.code, 0) << check.err;
+    EXPECT_NE(check.out.find("all valid"), std::string::npos) << check.out;
+    std::remove(out.c_str());
+    std::remove((out + ".partial").c_str());
+    std::remove(summary.c_str());
+}
+
+}  // namespace
