@@ -10,7 +10,7 @@ Read a record file as blocks, or as pandas tables built in C++::
 
 A file that holds a record that cannot be read gives everything before it, then raises
 RecordError (a ValueError) with the record's byte offset and the reason; a file that cannot be
-opened raises OSError with its path.
+opened or read raises OSError with its path.
 """
 
 import os

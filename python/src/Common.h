@@ -33,6 +33,10 @@ void DefineRecordError(py::module_& module);
 [[noreturn]] void ThrowRecordError(const std::string& path, std::uint64_t offset,
                                    const std::string& reason);
 
+// Raises what `fault` of `path` means: OSError when the file could not be read, else
+// RecordError.
+[[noreturn]] void ThrowFault(const std::string& path, const RecordFileFault& fault);
+
 // Raises the OSError that errno describes, with the path.
 [[noreturn]] void ThrowOsError(const std::string& path);
 

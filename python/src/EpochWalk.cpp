@@ -257,7 +257,7 @@ void WalkEpochs(const std::string& path, const GatherRows& gather) {
         fault = walk.Run();
     }
     if (fault) {
-        ThrowRecordError(path, fault->offset, fault->reason);
+        ThrowFault(path, *fault);
     }
 }
 

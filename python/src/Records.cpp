@@ -26,7 +26,7 @@ public:
         if (!record) {
             finished_ = true;
             if (const auto& fault = file_.Reader().Fault()) {
-                ThrowRecordError(file_.Path(), fault->offset, fault->reason);
+                ThrowFault(file_.Path(), *fault);
             }
             throw py::stop_iteration();
         }
@@ -98,6 +98,14 @@ void ThrowRecordError(const std::string& path, std::uint64_t offset, const std::
     error.attr("reason") = reason;
     PyErr_SetObject(recordErrorType, error.ptr());
     throw py::error_already_set();
+}
+
+void ThrowFault(const std::string& path, const RecordFileFault& fault) {
+    if (fault.readError) {
+        PyErr_SetString(PyExc_OSError, fault.reason.c_str());
+        throw py::error_already_set();
+    }
+    ThrowRecordError(path, fault.offset, fault.reason);
 }
 
 void ThrowOsError(const std::string& path) {

@@ -1,5 +1,5 @@
 """Damaged files give every record before the first bad one, then RecordError with its offset;
-files that cannot be opened raise OSError with the path."""
+files that cannot be opened or read raise OSError with the path."""
 
 import errno
 import struct
@@ -95,6 +95,16 @@ def test_a_folder_raises_oserror_with_the_path(tmp_path):
     with pytest.raises(IsADirectoryError) as raised:
         gndecoder.records(tmp_path)
     assert raised.value.filename == str(tmp_path)
+
+
+@pytest.mark.parametrize("function", [lambda path: list(gndecoder.records(path)),
+                                      gndecoder.observations, gndecoder.positions])
+def test_a_file_that_cannot_be_read_raises_oserror_with_the_path(function):
+    # Opens, but reading its first bytes fails (no memory is mapped at address 0).
+    path = "/proc/self/mem"
+    with pytest.raises(OSError) as raised:
+        function(path)
+    assert path in str(raised.value)
 
 
 def test_copying_a_damaged_file_writes_nothing(demo_file, dumped_records, tmp_path):
