@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -13,16 +12,14 @@
 namespace gn::python {
 namespace {
 
-constexpr std::size_t kBatchEpochs = 32;  // epochs handed on together
-constexpr std::size_t kInFlight = 8;      // batches loaded but not yet kept
+constexpr std::size_t kBatchEpochs = 256;  // epochs whose rows are written together
+constexpr std::size_t kInFlight = 4;       // batches gathered but not yet written
 constexpr int kWorkers = 2;
 
-using Blocks = std::vector<BlockHolder<NotifyData>>;
-
-struct Batch {
-    std::size_t sequence = 0;
-    Blocks blocks;  // observation epochs only
+// A batch's rows with their place in the columns.
+struct Placement {
     std::unique_ptr<GatheredRows> rows;
+    std::size_t first = 0;
 };
 
 struct EpochKey {
@@ -59,12 +56,11 @@ private:
     std::vector<unsigned char> bytes_;
 };
 
-// The threads of one walk and what passes between them, under one lock.
+// One walk: the calling thread reads, loads and gathers, worker threads write the rows.
 class Walk {
 public:
-    Walk(RecordFileReader& reader, const GatherRows& gather) : gather_(gather) {
+    explicit Walk(RowTable& table) : table_(table) {
         try {
-            loader_ = std::thread([this, &reader] { Guarded([&] { Load(reader); }); });
             for (int w = 0; w < kWorkers; ++w) {
                 workers_.emplace_back([this] { Guarded([&] { Work(); }); });
             }
@@ -75,66 +71,14 @@ public:
     }
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
-    // Blocks still held are released with the members, after the threads have ended.
     ~Walk() { Stop(); }
 
-    // Keeps the rows of every batch in file order; then rethrows what a thread threw, or
-    // returns the loader's fault.
-    std::optional<RecordFileFault> Run() {
-        for (std::size_t next = 0;; ++next) {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] {
-                return error_ || done_.contains(next) || (loaded_ && next == batches_);
-            });
-            if (error_) {
-                std::rethrow_exception(error_);
-            }
-            if (!done_.contains(next)) {
-                return fault_;
-            }
-            Batch batch = std::move(done_.at(next));
-            done_.erase(next);
-            lock.unlock();
-            batch.rows->Keep();
-            lock.lock();
-            spent_.push_back(std::move(batch.blocks));
-            --inFlight_;
-            changed_.notify_all();
-        }
-    }
-
-private:
-    // Stops every thread that runs, however the walk ended.
-    void Stop() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        if (loader_.joinable()) {
-            loader_.join();
-        }
-        for (std::thread& worker : workers_) {
-            worker.join();
-        }
-    }
-
-    template <typename Body>
-    void Guarded(Body body) {
-        try {
-            body();
-        } catch (...) {
-            std::lock_guard lock(mutex_);
-            if (!error_) {
-                error_ = std::current_exception();
-            }
-        }
-        changed_.notify_all();
-    }
-
-    // Reads and loads the records; hands on the epochs in batches.
-    void Load(RecordFileReader& reader) {
-        Blocks epochs;
+    // Reads and loads the records and gathers the rows of their epochs in batches, each
+    // released as soon as it is gathered; returns the first fault once every row before it
+    // is written, and rethrows what a worker threw.
+    std::optional<RecordFileFault> Run(RecordFileReader& reader) {
+        std::unique_ptr<GatheredRows> rows = Rows();
+        std::size_t epochs = 0;
         LastPlainEpoch plain;
         std::optional<EpochKey> last;
         std::optional<RecordFileFault> fault;
@@ -163,98 +107,127 @@ private:
             } else {
                 plain.Forget();
             }
-            epochs.push_back(std::move(block));
-            if (epochs.size() == kBatchEpochs && !Hand(std::exchange(epochs, {}))) {
-                return;
+            rows->Add(*epoch);
+            if (++epochs == kBatchEpochs) {
+                Hand(std::exchange(rows, Rows()));
+                epochs = 0;
             }
         }
         if (!fault && reader.Fault()) {
             fault = reader.Fault();
         }
-        if (!epochs.empty() && !Hand(std::move(epochs))) {
-            return;
+        Hand(std::move(rows));
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return error_ || inFlight_ == 0; });
+        if (error_) {
+            std::rethrow_exception(error_);
         }
-        std::deque<Blocks> spent;
+        return fault;
+    }
+
+private:
+    // Stops every worker, however the walk ended.
+    void Stop() {
         {
             std::lock_guard lock(mutex_);
-            fault_ = fault;
-            loaded_ = true;
-            spent = std::exchange(spent_, {});
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& worker : workers_) {
+            worker.join();
+        }
+    }
+
+    template <typename Body>
+    void Guarded(Body body) {
+        try {
+            body();
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            if (!error_) {
+                error_ = std::current_exception();
+            }
         }
         changed_.notify_all();
     }
 
-    // Queues a batch once fewer than kInFlight are out, releasing the spent ones meanwhile.
-    // False when the walk is stopping.
-    bool Hand(Blocks epochs) {
-        std::deque<Blocks> spent;
+    // An empty batch of rows: one a worker has written, or a new one.
+    std::unique_ptr<GatheredRows> Rows() {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopping_ || error_ || inFlight_ < kInFlight; });
-        if (stopping_ || error_) {
-            return false;
+        if (written_.empty()) {
+            lock.unlock();
+            return table_.NewRows();
         }
-        waiting_.push_back(Batch{batches_++, std::move(epochs), nullptr});
+        std::unique_ptr<GatheredRows> rows = std::move(written_.back());
+        written_.pop_back();
+        return rows;
+    }
+
+    // Gives `batch` the rows after those handed before, once fewer than kInFlight batches are
+    // out, and queues it for writing.
+    void Hand(std::unique_ptr<GatheredRows> batch) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return error_ || inFlight_ < kInFlight; });
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+        const std::size_t first = rows_;
+        rows_ += batch->Rows();
+        if (!table_.Fits(rows_)) {
+            // The columns may move: no worker writes into them meanwhile.
+            changed_.wait(lock, [&] { return error_ || placing_ == 0; });
+        }
+        table_.Resize(rows_);
+        placements_.push_back(Placement{std::move(batch), first});
         ++inFlight_;
-        spent = std::exchange(spent_, {});
         lock.unlock();
         changed_.notify_all();
-        return true;  // `spent` is released here, on the loading thread, without the lock
     }
 
-    // Gathers the rows of waiting batches until there are no more.
+    // Writes queued batches until the walk stops.
     void Work() {
+        std::unique_lock lock(mutex_);
         for (;;) {
-            Batch batch;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock,
-                              [&] { return stopping_ || error_ || loaded_ || !waiting_.empty(); });
-                if (waiting_.empty() || stopping_ || error_) {
-                    return;
-                }
-                batch = std::move(waiting_.front());
-                waiting_.pop_front();
+            changed_.wait(lock, [&] { return stopping_ || error_ || !placements_.empty(); });
+            if (stopping_ || error_) {
+                return;
             }
-            std::vector<RawObsBlock*> epochs;
-            epochs.reserve(batch.blocks.size());
-            for (BlockHolder<NotifyData>& block : batch.blocks) {
-                epochs.push_back(dynamic_cast<RawObsBlock*>(block.get()));
-            }
-            batch.rows = gather_(epochs);
-            {
-                std::lock_guard lock(mutex_);
-                const std::size_t sequence = batch.sequence;
-                done_.emplace(sequence, std::move(batch));
-            }
+            Placement placement = std::move(placements_.front());
+            placements_.pop_front();
+            ++placing_;
+            lock.unlock();
+            placement.rows->Place(placement.first);
+            placement.rows->Clear();
+            lock.lock();
+            written_.push_back(std::move(placement.rows));
+            --placing_;
+            --inFlight_;
             changed_.notify_all();
         }
     }
 
-    const GatherRows& gather_;
+    RowTable& table_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Batch> waiting_;          // loaded, not yet gathered
-    std::map<std::size_t, Batch> done_;  // gathered, not yet kept
-    std::deque<Blocks> spent_;           // kept, to be released by the loader
-    std::size_t batches_ = 0;            // handed on so far
-    std::size_t inFlight_ = 0;           // handed on, not yet kept
-    bool loaded_ = false;                // the loader has handed on everything
+    std::deque<Placement> placements_;                    // handed on, not yet being written
+    std::vector<std::unique_ptr<GatheredRows>> written_;  // emptied, to be filled again
+    std::size_t rows_ = 0;                                // handed on so far
+    std::size_t inFlight_ = 0;                            // batches handed on, not yet written
+    std::size_t placing_ = 0;                             // batches being written now
     bool stopping_ = false;
-    std::optional<RecordFileFault> fault_;  // of the loader, once loaded_
     std::exception_ptr error_;
-    std::thread loader_;
     std::vector<std::thread> workers_;
 };
 
 }  // namespace
 
-void WalkEpochs(const std::string& path, const GatherRows& gather) {
+void WalkEpochs(const std::string& path, RowTable& table) {
     OpenRecordFile file(path);
     std::optional<RecordFileFault> fault;
     {
         py::gil_scoped_release unlocked;
-        Walk walk(file.Reader(), gather);
-        fault = walk.Run();
+        Walk walk(table);
+        fault = walk.Run(file.Reader());
     }
     if (fault) {
         ThrowFault(path, *fault);

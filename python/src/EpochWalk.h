@@ -1,33 +1,45 @@
 // Every observation epoch of a record file, for the tables.
 //
-// One thread reads the records and loads them into blocks (the library's reader and
-// LoadRecordBlock), worker threads turn batches of epochs into rows, and the calling thread
-// keeps the rows in file order. Every block is created and released on the loading thread.
+// The calling thread reads the records, loads them into blocks (the library's reader and
+// LoadRecordBlock) and gathers the rows of each epoch at once; worker threads write batches of
+// rows into the columns at the place the calling thread gave each batch, in file order.
 
 #ifndef GNDECODER_PYTHON_EPOCHWALK_H_
 #define GNDECODER_PYTHON_EPOCHWALK_H_
 
-#include <functional>
+#include <cstddef>
 #include <memory>
-#include <span>
 #include <string>
 
 #include "Common.h"
 
 namespace gn::python {
 
-// The rows a table gathered from one batch of epochs.
+// The rows a table gathered from a batch of epochs.
 class GatheredRows {
 public:
     virtual ~GatheredRows() = default;
-    // Adds the rows to the table; called on the calling thread, batch after batch in file order.
-    virtual void Keep() = 0;
+    // Adds the rows of `epoch`, the next one in file order.
+    virtual void Add(RawObsBlock& epoch) = 0;
+    virtual std::size_t Rows() const = 0;
+    // Writes the rows into the table's columns from row `first` on, on a worker thread while
+    // other workers write other batches' rows elsewhere in the same columns.
+    virtual void Place(std::size_t first) = 0;
+    // Forgets the rows; the batch can gather again.
+    virtual void Clear() = 0;
 };
 
-// Gathers the rows of `epochs` (in file order) on a worker thread. It must not touch Python
-// objects or anything that Keep changes.
-using GatherRows =
-    std::function<std::unique_ptr<GatheredRows>(std::span<RawObsBlock* const> epochs)>;
+// A table the walk fills.
+class RowTable {
+public:
+    virtual ~RowTable() = default;
+    virtual std::unique_ptr<GatheredRows> NewRows() = 0;
+    // Whether the columns take `rows` rows where they are.
+    virtual bool Fits(std::size_t rows) const = 0;
+    // Makes the columns `rows` rows long, moving them only when they do not fit; the walk
+    // calls it with no rows being written whenever they do not fit.
+    virtual void Resize(std::size_t rows) = 0;
+};
 
 // Walks every observation epoch of the file once, in file order. An epoch stored twice in a
 // row, plain and then with quality results, is seen once: a quality-processed record whose
@@ -35,7 +47,7 @@ using GatherRows =
 // loaded epoch with the time and station of the one before is passed over. Runs without the
 // interpreter lock; raises OSError for a file that cannot be opened and, after every row
 // before it was kept, RecordError for the first record that cannot be read.
-void WalkEpochs(const std::string& path, const GatherRows& gather);
+void WalkEpochs(const std::string& path, RowTable& table);
 
 }  // namespace gn::python
 

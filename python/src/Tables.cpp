@@ -1,10 +1,10 @@
 // observations() and positions(): every epoch of a record file as columns, built here into
 // numpy arrays without a Python object per row.
 //
-// Worker threads gather the rows of batches of epochs (EpochWalk.h); the calling thread, with
-// the interpreter lock released, appends them to columns that each grow in a memory mapping
-// of their own and become numpy arrays as they are, without a copy, so that the peak stays
-// near the size of the finished columns.
+// The calling thread gathers the rows of every epoch as it is loaded, and worker threads write
+// batches of them into the columns at the place each batch is given (EpochWalk.h). Each column
+// grows in a memory mapping of its own and becomes a numpy array as it is, without a copy, so that
+// the peak stays near the size of the finished columns.
 
 #include <sys/mman.h>
 
@@ -74,24 +74,30 @@ private:
     std::size_t bytes_ = 0;
 };
 
-// One column of a table, handed to numpy as it is when complete.
+// One column of a table, handed to numpy as it is when complete. Several threads may write
+// different rows at once; Resize moves the values when they do not fit, so nothing may write
+// meanwhile.
 template <typename T>
 class Column {
 public:
-    void Push(T value) {
-        if (size_ == capacity_) {
-            Grow(size_ + 1);
+    bool Fits(std::size_t rows) const { return rows <= capacity_; }
+
+    // `rows` rows long; the values there stay, new rows are set by Place or Fill.
+    void Resize(std::size_t rows) {
+        if (!Fits(rows)) {
+            Grow(rows);
         }
-        Values()[size_++] = value;
+        size_ = rows;
     }
 
-    // Appends `values` (the rows of one epoch, say) in one copy.
-    void Append(std::span<const T> values) {
-        if (size_ + values.size() > capacity_) {
-            Grow(size_ + values.size());
-        }
-        std::copy(values.begin(), values.end(), Values() + size_);
-        size_ += values.size();
+    // Writes `values` from row `first` on.
+    void Place(std::size_t first, std::span<const T> values) {
+        std::copy(values.begin(), values.end(), Values() + first);
+    }
+
+    // Writes `value` into `count` rows from row `first` on.
+    void Fill(std::size_t first, std::size_t count, T value) {
+        std::fill_n(Values() + first, count, value);
     }
 
     std::size_t Size() const { return size_; }
@@ -173,6 +179,18 @@ struct EpochColumns {
     Column<double> tow;
     Column<std::uint8_t> id;
     Column<std::int8_t> system;
+
+    bool Fits(std::size_t rows) const {
+        return time.Fits(rows) && week.Fits(rows) && tow.Fits(rows) && id.Fits(rows) &&
+               system.Fits(rows);
+    }
+    void Resize(std::size_t rows) {
+        time.Resize(rows);
+        week.Resize(rows);
+        tow.Resize(rows);
+        id.Resize(rows);
+        system.Resize(rows);
+    }
 };
 
 std::vector<std::string> SystemNames() {
@@ -265,15 +283,13 @@ struct EpochSpan {
     std::size_t rows;
 };
 
-// Adds the epochs' time, week and tow to every row of theirs.
-void KeepTimes(const std::vector<EpochSpan>& epochs, EpochColumns& columns) {
+// Writes the epochs' time, week and tow into every row of theirs, from row `first` on.
+void PlaceTimes(const std::vector<EpochSpan>& epochs, EpochColumns& columns, std::size_t first) {
     for (const EpochSpan& epoch : epochs) {
-        const std::int64_t time = TimeNs(epoch.week, epoch.seconds);
-        for (std::size_t row = 0; row < epoch.rows; ++row) {
-            columns.time.Push(time);
-            columns.week.Push(epoch.week);
-            columns.tow.Push(epoch.seconds);
-        }
+        columns.time.Fill(first, epoch.rows, TimeNs(epoch.week, epoch.seconds));
+        columns.week.Fill(first, epoch.rows, epoch.week);
+        columns.tow.Fill(first, epoch.rows, epoch.seconds);
+        first += epoch.rows;
     }
 }
 
@@ -285,32 +301,28 @@ struct ObservationColumns {
     Column<double> doppler;
     Column<float> snr;
     Column<std::int32_t> lli;
+
+    bool Fits(std::size_t rows) const {
+        return epoch.Fits(rows) && signal.Fits(rows) && code.Fits(rows) && phase.Fits(rows) &&
+               doppler.Fits(rows) && snr.Fits(rows) && lli.Fits(rows);
+    }
+    void Resize(std::size_t rows) {
+        epoch.Resize(rows);
+        signal.Resize(rows);
+        code.Resize(rows);
+        phase.Resize(rows);
+        doppler.Resize(rows);
+        snr.Resize(rows);
+        lli.Resize(rows);
+    }
 };
 
 // The observation rows of a batch of epochs.
 class ObservationRows : public GatheredRows {
 public:
-    ObservationRows(std::span<RawObsBlock* const> epochs, ObservationColumns& columns)
-        : columns_(columns) {
-        for (RawObsBlock* epoch : epochs) {
-            Gather(*epoch);
-        }
-    }
+    explicit ObservationRows(ObservationColumns& columns) : columns_(columns) {}
 
-    void Keep() override {
-        KeepTimes(epochs_, columns_.epoch);
-        columns_.epoch.id.Append(id_);
-        columns_.epoch.system.Append(system_);
-        columns_.signal.Append(signal_);
-        columns_.code.Append(code_);
-        columns_.phase.Append(phase_);
-        columns_.doppler.Append(doppler_);
-        columns_.snr.Append(snr_);
-        columns_.lli.Append(lli_);
-    }
-
-private:
-    void Gather(RawObsBlock& epoch) {
+    void Add(RawObsBlock& epoch) override {
         const std::vector<ObsType> types = StoredTypes(epoch);
         const int satellites = std::clamp(epoch.NumSat(), 0, RawObsBlock::kMaxSatellites);
         const std::size_t before = id_.size();
@@ -339,6 +351,33 @@ private:
         epochs_.push_back({epoch.Week(), epoch.Sec(), id_.size() - before});
     }
 
+    std::size_t Rows() const override { return id_.size(); }
+
+    void Place(std::size_t first) override {
+        PlaceTimes(epochs_, columns_.epoch, first);
+        columns_.epoch.id.Place(first, id_);
+        columns_.epoch.system.Place(first, system_);
+        columns_.signal.Place(first, signal_);
+        columns_.code.Place(first, code_);
+        columns_.phase.Place(first, phase_);
+        columns_.doppler.Place(first, doppler_);
+        columns_.snr.Place(first, snr_);
+        columns_.lli.Place(first, lli_);
+    }
+
+    void Clear() override {
+        epochs_.clear();
+        id_.clear();
+        system_.clear();
+        signal_.clear();
+        code_.clear();
+        phase_.clear();
+        doppler_.clear();
+        snr_.clear();
+        lli_.clear();
+    }
+
+private:
     ObservationColumns& columns_;
     std::vector<EpochSpan> epochs_;
     std::vector<std::uint8_t> id_;
@@ -351,11 +390,21 @@ private:
     std::vector<std::int32_t> lli_;
 };
 
-py::dict Observations(const std::string& path) {
+class ObservationTable : public RowTable {
+public:
+    std::unique_ptr<GatheredRows> NewRows() override {
+        return std::make_unique<ObservationRows>(columns);
+    }
+    bool Fits(std::size_t rows) const override { return columns.Fits(rows); }
+    void Resize(std::size_t rows) override { columns.Resize(rows); }
+
     ObservationColumns columns;
-    WalkEpochs(path, [&](std::span<RawObsBlock* const> epochs) {
-        return std::make_unique<ObservationRows>(epochs, columns);
-    });
+};
+
+py::dict Observations(const std::string& path) {
+    ObservationTable table;
+    WalkEpochs(path, table);
+    ObservationColumns& columns = table.columns;
     py::dict out;
     FinishEpochColumns(columns.epoch, out);
     FinishSignals(columns.signal, out);
@@ -374,33 +423,30 @@ struct PositionColumns {
     Column<double> azimuth;
     std::array<Column<double>, 3> position;
     Column<double> rawRange;
+
+    bool Fits(std::size_t rows) const {
+        return epoch.Fits(rows) && frequencyId.Fits(rows) && elevation.Fits(rows) &&
+               azimuth.Fits(rows) && position[0].Fits(rows) && position[1].Fits(rows) &&
+               position[2].Fits(rows) && rawRange.Fits(rows);
+    }
+    void Resize(std::size_t rows) {
+        epoch.Resize(rows);
+        frequencyId.Resize(rows);
+        elevation.Resize(rows);
+        azimuth.Resize(rows);
+        for (Column<double>& axis : position) {
+            axis.Resize(rows);
+        }
+        rawRange.Resize(rows);
+    }
 };
 
 // The satellite rows of a batch of epochs.
 class PositionRows : public GatheredRows {
 public:
-    PositionRows(std::span<RawObsBlock* const> epochs, PositionColumns& columns)
-        : columns_(columns) {
-        for (RawObsBlock* epoch : epochs) {
-            Gather(*epoch);
-        }
-    }
+    explicit PositionRows(PositionColumns& columns) : columns_(columns) {}
 
-    void Keep() override {
-        KeepTimes(epochs_, columns_.epoch);
-        columns_.epoch.id.Append(id_);
-        columns_.epoch.system.Append(system_);
-        columns_.frequencyId.Append(frequencyId_);
-        columns_.elevation.Append(elevation_);
-        columns_.azimuth.Append(azimuth_);
-        for (int k = 0; k < 3; ++k) {
-            columns_.position[k].Append(position_[k]);
-        }
-        columns_.rawRange.Append(rawRange_);
-    }
-
-private:
-    void Gather(RawObsBlock& epoch) {
+    void Add(RawObsBlock& epoch) override {
         const int satellites = std::clamp(epoch.NumSat(), 0, RawObsBlock::kMaxSatellites);
         for (int i = 0; i < satellites; ++i) {
             const auto index = static_cast<unsigned char>(i);
@@ -418,6 +464,35 @@ private:
         epochs_.push_back({epoch.Week(), epoch.Sec(), static_cast<std::size_t>(satellites)});
     }
 
+    std::size_t Rows() const override { return id_.size(); }
+
+    void Place(std::size_t first) override {
+        PlaceTimes(epochs_, columns_.epoch, first);
+        columns_.epoch.id.Place(first, id_);
+        columns_.epoch.system.Place(first, system_);
+        columns_.frequencyId.Place(first, frequencyId_);
+        columns_.elevation.Place(first, elevation_);
+        columns_.azimuth.Place(first, azimuth_);
+        for (int k = 0; k < 3; ++k) {
+            columns_.position[k].Place(first, position_[k]);
+        }
+        columns_.rawRange.Place(first, rawRange_);
+    }
+
+    void Clear() override {
+        epochs_.clear();
+        id_.clear();
+        system_.clear();
+        frequencyId_.clear();
+        elevation_.clear();
+        azimuth_.clear();
+        for (std::vector<double>& axis : position_) {
+            axis.clear();
+        }
+        rawRange_.clear();
+    }
+
+private:
     PositionColumns& columns_;
     std::vector<EpochSpan> epochs_;
     std::vector<std::uint8_t> id_;
@@ -429,11 +504,21 @@ private:
     std::vector<double> rawRange_;
 };
 
-py::dict Positions(const std::string& path) {
+class PositionTable : public RowTable {
+public:
+    std::unique_ptr<GatheredRows> NewRows() override {
+        return std::make_unique<PositionRows>(columns);
+    }
+    bool Fits(std::size_t rows) const override { return columns.Fits(rows); }
+    void Resize(std::size_t rows) override { columns.Resize(rows); }
+
     PositionColumns columns;
-    WalkEpochs(path, [&](std::span<RawObsBlock* const> epochs) {
-        return std::make_unique<PositionRows>(epochs, columns);
-    });
+};
+
+py::dict Positions(const std::string& path) {
+    PositionTable table;
+    WalkEpochs(path, table);
+    PositionColumns& columns = table.columns;
     py::dict out;
     FinishEpochColumns(columns.epoch, out);
     out["frequency_id"] = columns.frequencyId.Finish();
