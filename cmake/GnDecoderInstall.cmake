@@ -7,6 +7,9 @@ set(gndecoder_installed_targets GnPlatform GnDecoder)
 if(TARGET GnDecoderUi)
     list(APPEND gndecoder_installed_targets GnDecoderUi)
 endif()
+if(TARGET GnDecoderRinex)
+    list(APPEND gndecoder_installed_targets GnDecoderRinex)
+endif()
 
 install(TARGETS ${gndecoder_installed_targets}
     EXPORT GnDecoderTargets
@@ -44,3 +47,11 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder.pc.in
     ${PROJECT_BINARY_DIR}/gndecoder.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/gndecoder.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# gndecoder-rinex.pc: the RINEX component.
+if(TARGET GnDecoderRinex)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder-rinex.pc.in
+        ${PROJECT_BINARY_DIR}/gndecoder-rinex.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/gndecoder-rinex.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()

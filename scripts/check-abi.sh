@@ -25,6 +25,7 @@ libdir=$(find "$prefix" -name 'libGnDecoder.so' -printf '%h\n' | head -n 1)
 headers="$prefix/include/GnDecoder"
 libraries=(libGnPlatform libGnDecoder)
 [ -e "$libdir/libGnDecoderUi.so" ] && libraries+=(libGnDecoderUi)
+[ -e "$libdir/libGnDecoderRinex.so" ] && libraries+=(libGnDecoderRinex)
 
 # Only what the public headers declare counts; paths of this machine are left out.
 abidw_options=(--headers-dir "$headers" --drop-private-types --no-corpus-path --no-comp-dir-path

@@ -6,7 +6,8 @@
 #   --proof also installs what the format check, the fuzzers, the interface baseline and the
 #   benchmark comparison need (clang with its sanitizer runtimes, clang-format,
 #   abigail-tools, Protocol Buffers, Boost.Serialization, rtklib and dpkg-dev for the real-data
-#   proofs, and an X server for the dialog's frame test); .ci/run uses it.
+#   proofs, GNU time for the RINEX benchmark, and an X server for the dialog's frame test);
+#   .ci/run uses it.
 set -euo pipefail
 
 packages=(
@@ -21,7 +22,7 @@ if [ "${1:-}" = "--proof" ]; then
         clang libclang-rt-14-dev llvm clang-format
         abigail-tools
         libprotobuf-dev protobuf-compiler libboost-serialization-dev python3
-        rtklib dpkg-dev
+        rtklib dpkg-dev time
         xvfb
     )
 fi

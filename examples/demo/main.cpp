@@ -14,6 +14,7 @@
 #include <CLI/CLI.hpp>
 
 #include "Demo.h"
+#include "RinexFiles.h"
 
 #ifdef GNDECODER_DEMO_WITH_DIALOG
 #include <QApplication>
@@ -127,6 +128,9 @@ int Main(int argc, char** argv) {
     app.add_option("-o,--out", options.out, "the record file to write")->capture_default_str();
     app.add_option("--seed", options.seed, "seed of the simulated noise")->capture_default_str();
     app.add_option("--receiver", options.receiver, ReceiverList())->capture_default_str();
+    std::string rinexFolder;
+    app.add_option("--rinex", rinexFolder,
+                   "also write the run as hourly RINEX observation and navigation files there");
     app.add_flag("--progress", options.progress,
                  "show progress (always on for runs longer than an hour)");
     app.add_flag("--serial-registry", options.serialRegistry,
@@ -176,6 +180,10 @@ int Main(int argc, char** argv) {
     gn::demo::PrintSummary(summary, options.out, std::cout);
     if (summary.stoppedBy != 0) {
         return StoppedExitCode(summary.stoppedBy);
+    }
+    if (summary.Succeeded() && !rinexFolder.empty() &&
+        !gn::demo::WriteRinexFiles(options.out, rinexFolder, std::cout, std::cerr)) {
+        return kExitFailed;
     }
     return summary.Succeeded() ? 0 : kExitFailed;
 }

@@ -5,7 +5,11 @@
 
 #include "GnDecoder/GnDecoder.h"
 
+#include "GnDecoder/rinex/Conversion.h"
 #include "GnDecoder/rinex/EphemerisFields.h"
+#include "GnDecoder/rinex/NavigationFile.h"
+#include "GnDecoder/rinex/ObservationFile.h"
+#include "GnDecoder/rinex/RinexError.h"
 #include "GnDecoder/rinex/SatelliteId.h"
 #include "GnDecoder/rinex/SignalTable.h"
 

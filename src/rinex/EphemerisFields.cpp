@@ -149,7 +149,7 @@ GlonassEphemerisFields FromGlonassEph(const GlonassEph& g) {
     f.gammaN = g.float2;
     f.slot = g.int1;
     f.health = g.byte1;
-    f.channel = g.byte2;
+    f.channel = g.byte2;  // NOLINT(bugprone-signed-char-misuse): the channel is signed
     f.age = g.byte3;
     f.p1 = g.byte4;
     f.modification = g.byte5;

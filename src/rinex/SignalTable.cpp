@@ -5,7 +5,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "GnDecoder/observations/RawObsBlock.h"
+#include "GnDecoder/GnDecoder.h"
 
 namespace gn::rinex {
 namespace {

@@ -15,6 +15,9 @@ set(components "")
 if(WITH_UI)
     set(components "-DCONSUMER_WITH_UI=ON")
 endif()
+if(WITH_RINEX)
+    list(APPEND components "-DCONSUMER_WITH_RINEX=ON")
+endif()
 run(${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK_DIR}/build" -G Ninja
     "-DCMAKE_PREFIX_PATH=${prefix}"
     "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
@@ -32,6 +35,15 @@ if(PKG_CONFIG)
         RESULT_VARIABLE result OUTPUT_VARIABLE flags)
     if(NOT result EQUAL 0 OR NOT flags MATCHES "-lGnDecoder")
         message(FATAL_ERROR "pkg-config does not find gndecoder: ${flags}")
+    endif()
+endif()
+
+# pkg-config sees the RINEX component.
+if(PKG_CONFIG AND WITH_RINEX)
+    execute_process(COMMAND ${PKG_CONFIG} --libs --cflags gndecoder-rinex
+        RESULT_VARIABLE result OUTPUT_VARIABLE flags)
+    if(NOT result EQUAL 0 OR NOT flags MATCHES "-lGnDecoderRinex")
+        message(FATAL_ERROR "pkg-config does not find gndecoder-rinex: ${flags}")
     endif()
 endif()
 

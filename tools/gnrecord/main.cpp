@@ -12,6 +12,7 @@
 #include "CommandTable.h"
 #include "Commands.h"
 #include "Output.h"
+#include "RinexCommands.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ using gn::record::kExitUsage;
 // Every command file's registration, one line each.
 constexpr gn::record::Registration kRegistrations[] = {
     gn::record::RegisterRecordCommands,
+    gn::record::RegisterRinexCommands,
 };
 
 // A closed standard input or output becomes /dev/null opened the wrong way round, so that a

@@ -45,9 +45,7 @@
 #define GNDECODER_RINEX_EPHEMERISFIELDS_H_
 
 #include "GnDecoder/Export.h"
-#include "GnDecoder/framework/Gps_Time.h"
-#include "GnDecoder/navigation/RawEphBlock.h"
-#include "GnDecoder/navigation/RawEphGloBlock.h"
+#include "GnDecoder/GnDecoder.h"
 
 namespace gn::rinex {
 

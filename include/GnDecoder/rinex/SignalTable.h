@@ -66,7 +66,7 @@
 #include <vector>
 
 #include "GnDecoder/Export.h"
-#include "GnDecoder/observations/ObsTypes.h"
+#include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/rinex/SatelliteId.h"
 
 namespace gn::rinex {

@@ -3,6 +3,9 @@
 #ifdef CONSUMER_WITH_UI
 #include <GnDecoder/GnDecoderUi.h>
 #endif
+#ifdef CONSUMER_WITH_RINEX
+#include <GnDecoder/GnDecoderRinex.h>
+#endif
 
 #include <cstdio>
 
@@ -17,6 +20,10 @@ int main() {
     CSelectDecoderType dialog("consumer");
     dialog.Add("receiver", 5);
     ok = ok && dialog.GetSelected() == -1;  // nothing confirmed yet
+#endif
+#ifdef CONSUMER_WITH_RINEX
+    ok = ok && gn::rinex::SatelliteName(51) == "R14" &&
+         gn::rinex::SignalTable::Default().CodeOf(gn::rinex::System::kGps, ObsP1) == "1W";
 #endif
     std::puts(ok ? "consumer ok" : "consumer failed");
     return ok ? 0 : 1;

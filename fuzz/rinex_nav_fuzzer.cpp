@@ -1,0 +1,45 @@
+// Fuzz target for the RINEX navigation reader. For any text the read ends (at the end of the
+// input or at an error naming a line of it), every delivered record is a GPS or GLONASS
+// ephemerides of a satellite the identifier convention names, a GLONASS record with a
+// frequency channel RINEX allows.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "GnDecoder/rinex/NavigationFile.h"
+#include "GnDecoder/rinex/SatelliteId.h"
+#include "RecordProperties.h"
+
+using gn::fuzz::Check;
+using gn::rinex::NavigationRecord;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const long lines = static_cast<long>(std::count(text.begin(), text.end(), '\n')) + 1;
+    gn::rinex::NavigationReader reader(text, "fuzz.nav");
+    NavigationRecord record;
+    long records = 0;
+    while (reader.Next(record)) {
+        ++records;
+        Check(record.line >= 1 && record.line <= lines, "a record starts on a line of the input");
+        if (record.kind == NavigationRecord::Kind::kGps) {
+            Check(gn::rinex::SatelliteId(gn::rinex::System::kGps, record.gps.int1) != 0,
+                  "a GPS record names a GPS satellite");
+        } else {
+            Check(gn::rinex::SatelliteId(gn::rinex::System::kGlonass, record.glonass.int1) != 0,
+                  "a GLONASS record names a GLONASS slot");
+            Check(gn::rinex::IsGlonassChannel(record.glonass.byte2),
+                  "a GLONASS record carries a channel RINEX allows");
+        }
+    }
+    const gn::rinex::NavigationStats& stats = reader.Stats();
+    Check(stats.gps + stats.glonass == records, "the counts agree with what was delivered");
+    if (reader.Error()) {
+        Check(reader.Error()->line >= 1 && reader.Error()->line <= lines + 1,
+              "an error names a line of the input");
+        Check(!reader.Error()->expected.empty(), "an error says what was expected");
+    }
+    return 0;
+}

@@ -1,0 +1,170 @@
+// RINEX 3 observation files: a streaming reader into RawObsBlock epochs and a streaming writer
+// of observation epochs (RawObsBlock, QualityProcObsBlock: any ARawObsBlock).
+//
+// The reader takes RINEX 3.00 to 3.05 and 4.00 to 4.02 observation files. GPS and GLONASS
+// satellites are kept, as the identifier convention of SatelliteId.h names them, the GLONASS
+// frequency channel (from GLONASS SLOT / FRQ #, or as set with SetGlonassChannel) in each
+// satellite's frequency id; observation codes become ObsTypes through a SignalTable. Other
+// systems, event epochs (flags 2 to 6 with their records) and satellites beyond an epoch's 24
+// are skipped and counted in ObservationStats, never silently. A malformed line ends the read
+// with a RinexError naming the file, the line and what was expected; every epoch before it
+// has been delivered.
+//
+// The writer produces RINEX 3.04 mixed observation files with every mandatory header record,
+// `SYS / # / OBS TYPES` with continuation lines, `SYS / PHASE SHIFT`, `GLONASS SLOT / FRQ #`,
+// `GLONASS COD/PHS/BIS`, `TIME OF FIRST OBS`, and `TIME OF LAST OBS` filled in when the file
+// is closed. It writes beside the target ("<path>.partial-XXXXXX") and renames on Close.
+// Every observation is F14.3 followed by its loss-of-lock and signal-strength digits, blank-
+// padded to 16 columns; missing values (0 in the block) are blank.
+//
+// Memory of both is independent of the file's length.
+//
+// Example:
+//   gn::rinex::ObservationReader reader("site0150.11o");
+//   RawObsBlock epoch;
+//   while (reader.Next(epoch)) { ... }
+//   if (reader.Error()) { std::cerr << reader.Error()->Message() << "\n"; }
+//
+// Thread-safety: one reader or writer per thread.
+
+#ifndef GNDECODER_RINEX_OBSERVATIONFILE_H_
+#define GNDECODER_RINEX_OBSERVATIONFILE_H_
+
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "GnDecoder/Export.h"
+#include "GnDecoder/GnDecoder.h"
+#include "GnDecoder/rinex/RinexError.h"
+#include "GnDecoder/rinex/SatelliteId.h"
+#include "GnDecoder/rinex/SignalTable.h"
+
+namespace gn::rinex {
+
+// The station metadata and layout of an observation file.
+struct ObservationHeader {
+    double version = 3.04;  // as read; writers always write 3.04
+    std::string program = "GnDecoder";
+    std::string runBy;
+    std::string markerName = "UNKNOWN";
+    std::string markerNumber;
+    std::string markerType = "GEODETIC";
+    std::string observer;
+    std::string agency;
+    std::string receiverNumber;
+    std::string receiverType;
+    std::string receiverVersion;
+    std::string antennaNumber;
+    std::string antennaType;
+    std::array<double, 3> approxPosition{};  // earth-fixed, metres
+    std::array<double, 3> antennaDelta{};    // height, east, north, metres
+    double interval = 0.0;                   // seconds; 0 when unknown
+    int leapSeconds = -1;                    // -1 when unknown
+    // The observation codes ("C1C", "L1C", ...) of each system, in file order.
+    std::vector<std::string> gpsCodes;
+    std::vector<std::string> glonassCodes;
+    // GLONASS slot -> frequency channel.
+    std::map<int, int> glonassChannels;
+    std::optional<Gps_Time> firstObservation;
+    std::optional<Gps_Time> lastObservation;
+
+    std::vector<std::string>& CodesOf(System system) {
+        return system == System::kGps ? gpsCodes : glonassCodes;
+    }
+    const std::vector<std::string>& CodesOf(System system) const {
+        return system == System::kGps ? gpsCodes : glonassCodes;
+    }
+};
+
+// The observation codes of `types` for `system`: for each type with a signal in `table`, one
+// code per kind in `kinds` (of "CLDS", in that order). Types without a signal are left out.
+GNDECODER_EXPORT std::vector<std::string> ObservationCodes(const SignalTable& table, System system,
+                                                           const std::vector<ObsType>& types,
+                                                           std::string_view kinds = "CLDS");
+
+// What a reader kept and skipped.
+struct ObservationStats {
+    long epochs = 0;                    // delivered
+    long satellites = 0;                // satellite entries delivered
+    long eventEpochs = 0;               // epochs with flags 2 to 6, skipped with their records
+    long satellitesBeyondCapacity = 0;  // GPS/GLONASS entries past an epoch's 24
+    // Entries skipped per system letter ('E', 'C', 'J', 'S', 'I'), and GPS/GLONASS numbers
+    // the identifier convention cannot carry (under 'G' and 'R').
+    std::map<char, long> skippedSatellites;
+    // Values stored and dropped per "G C1C": dropped by precedence within a band or because
+    // the table maps no type to the signal.
+    std::map<std::string, long> keptValues;
+    std::map<std::string, long> droppedValues;
+};
+
+class GNDECODER_EXPORT ObservationReader {
+public:
+    // Opens `path` and reads its header; a failure shows in Error().
+    explicit ObservationReader(const std::string& path,
+                               const SignalTable& table = SignalTable::Default());
+    // Reads `text` (which must outlive the reader), named `name` in errors.
+    ObservationReader(std::string_view text, const std::string& name,
+                      const SignalTable& table = SignalTable::Default());
+    ~ObservationReader();
+    ObservationReader(const ObservationReader&) = delete;
+    ObservationReader& operator=(const ObservationReader&) = delete;
+
+    // The header as read (valid once the header was read whole).
+    const ObservationHeader& Header() const;
+    // The frequency channel of GLONASS `slot` for epochs read from now on, over what the header
+    // says.
+    void SetGlonassChannel(int slot, int channel);
+
+    // Fills `epoch` (reset first) with the next epoch. False at the end of the file or on an
+    // error; then Error() tells which.
+    bool Next(RawObsBlock& epoch);
+    // The error that ended the read; nullopt while none happened.
+    const std::optional<RinexError>& Error() const;
+    // Counts so far.
+    ObservationStats Stats() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// What a writer wrote and left out.
+struct ObservationWriterStats {
+    long epochs = 0;
+    long satellites = 0;
+    long skippedSatellites = 0;  // identifiers that name no GPS or GLONASS satellite
+    long droppedValues = 0;      // values of types without a code in the header, or too wide
+};
+
+class GNDECODER_EXPORT ObservationWriter {
+public:
+    explicit ObservationWriter(const SignalTable& table = SignalTable::Default());
+    ~ObservationWriter();  // discards an unfinished file
+    ObservationWriter(const ObservationWriter&) = delete;
+    ObservationWriter& operator=(const ObservationWriter&) = delete;
+
+    // Starts the file at `path`; the header is written with the first epoch (its time is TIME
+    // OF FIRST OBS) or at Close. Codes and channels come from `header`.
+    bool Open(const std::string& path, const ObservationHeader& header);
+    // Writes one epoch; false on a write error (Error()).
+    bool Write(ARawObsBlock& epoch);
+    // Writes TIME OF LAST OBS, flushes and renames the file into place.
+    bool Close();
+    // Removes the unfinished file.
+    void Discard();
+    const std::string& Error() const;
+    const ObservationWriterStats& Stats() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace gn::rinex
+
+#endif  // GNDECODER_RINEX_OBSERVATIONFILE_H_

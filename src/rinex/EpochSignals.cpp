@@ -1,0 +1,38 @@
+#include "EpochSignals.h"
+
+#include <algorithm>
+
+namespace gn::rinex::detail {
+namespace {
+
+// A representative signal type of each band: ModeRead of any type of a band gives its mode.
+constexpr ObsType kBandTypes[kBandCount] = {ObsC1, ObsP1, ObsP2, Obs12, Obs16};
+
+}  // namespace
+
+EpochSignals::EpochSignals(ARawObsBlock& epoch, const SignalTable& table) : epoch_(epoch) {
+    const int listed = std::clamp(epoch.NumFreq(), 0, RawObsBlock::kMaxObsTypes);
+    const ObsType* types = epoch.AvailFreqTypes();
+    for (System system : {System::kGps, System::kGlonass}) {
+        ObsType* row = listed_[system == System::kGps ? 0 : 1];
+        std::fill(row, row + kBandCount, kObsUnset);
+        for (int k = 0; k < listed; ++k) {
+            const FreqType band = SignalTable::BandOf(types[k]);
+            if (band == FreqNone || row[band] != kObsUnset ||
+                table.CodeOf(system, types[k]).empty()) {
+                continue;
+            }
+            row[band] = types[k];
+        }
+    }
+}
+
+ObsType EpochSignals::TypeOf(int i, System system, int band) const {
+    const ObsType mode = epoch_.ModeRead(i, kBandTypes[band]);
+    if (mode >= 0 && mode < kObsTypeCount) {
+        return mode;
+    }
+    return listed_[system == System::kGps ? 0 : 1][band];
+}
+
+}  // namespace gn::rinex::detail

@@ -1,0 +1,143 @@
+#include "OutputFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace gn::rinex::detail {
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 20;
+
+}  // namespace
+
+OutputFile::~OutputFile() {
+    Discard();
+}
+
+bool OutputFile::Fail(const std::string& what) {
+    error_ = path_ + ": " + what;
+    return false;
+}
+
+bool OutputFile::Open(const std::string& path) {
+    Discard();
+    error_.clear();
+    path_ = path;
+    std::vector<char> name(path.begin(), path.end());
+    const char suffix[] = ".partial-XXXXXX";
+    name.insert(name.end(), suffix, suffix + sizeof suffix);
+    fd_ = ::mkstemp(name.data());
+    if (fd_ < 0) {
+        return Fail(std::strerror(errno));
+    }
+    temporary_ = name.data();
+    ::fchmod(fd_, 0644);
+    buffer_.clear();
+    buffer_.reserve(kBufferSize);
+    written_ = 0;
+    return true;
+}
+
+bool OutputFile::Flush() {
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+        const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return Fail(std::strerror(n < 0 ? errno : ENOSPC));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    written_ += buffer_.size();
+    buffer_.clear();
+    return true;
+}
+
+bool OutputFile::Append(std::string_view text) {
+    if (fd_ < 0 || !error_.empty()) {
+        return false;
+    }
+    buffer_.append(text);
+    if (buffer_.size() >= kBufferSize) {
+        return Flush();
+    }
+    return true;
+}
+
+bool OutputFile::Patch(std::uint64_t offset, std::string_view text) {
+    if (fd_ < 0 || !error_.empty()) {
+        return false;
+    }
+    if (offset >= written_) {
+        const std::size_t at = static_cast<std::size_t>(offset - written_);
+        if (at + text.size() > buffer_.size()) {
+            return Fail("patch beyond the end of the file");
+        }
+        buffer_.replace(at, text.size(), text);
+        return true;
+    }
+    if (!Flush()) {
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::pwrite(fd_, text.data() + done, text.size() - done,
+                                   static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return Fail(std::strerror(n < 0 ? errno : ENOSPC));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool OutputFile::Commit() {
+    if (fd_ < 0) {
+        return Fail("not open");
+    }
+    if (!error_.empty() || !Flush()) {
+        Discard();
+        return false;
+    }
+    if (::fsync(fd_) != 0) {
+        Fail(std::strerror(errno));
+        Discard();
+        return false;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        Fail(std::strerror(errno));
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void OutputFile::Discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+    buffer_.clear();
+}
+
+}  // namespace gn::rinex::detail

@@ -1,0 +1,48 @@
+// A text file written beside its target and renamed over it when complete, through a
+// buffer of fixed size.
+
+#ifndef GNDECODER_SRC_RINEX_OUTPUTFILE_H_
+#define GNDECODER_SRC_RINEX_OUTPUTFILE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace gn::rinex::detail {
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();  // discards an unfinished file
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Creates "<path>.partial-XXXXXX" next to `path`.
+    bool Open(const std::string& path);
+    bool IsOpen() const { return fd_ >= 0; }
+    // Appends text; written out when the buffer fills.
+    bool Append(std::string_view text);
+    // The number of bytes appended so far: the offset of the next byte.
+    std::uint64_t Offset() const { return written_ + buffer_.size(); }
+    // Overwrites bytes already appended at `offset` (same length).
+    bool Patch(std::uint64_t offset, std::string_view text);
+    // Flushes, syncs and renames over the target.
+    bool Commit();
+    void Discard();
+    const std::string& Error() const { return error_; }
+
+private:
+    bool Flush();
+    bool Fail(const std::string& what);
+
+    int fd_ = -1;
+    std::string path_;
+    std::string temporary_;
+    std::string buffer_;
+    std::uint64_t written_ = 0;
+    std::string error_;
+};
+
+}  // namespace gn::rinex::detail
+
+#endif  // GNDECODER_SRC_RINEX_OUTPUTFILE_H_

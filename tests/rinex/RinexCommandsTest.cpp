@@ -1,0 +1,104 @@
+// gnrecord from-rinex and to-rinex as a user runs them: what they print, their exit codes, and
+// errors with file and line on standard error.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "RinexTestSupport.h"
+
+namespace gn::rinex {
+namespace {
+
+using testing::Field;
+using testing::ObservationHeaderText;
+using testing::ReadText;
+using testing::TemporaryFolder;
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Outcome RunGnRecord(const TemporaryFolder& folder, const std::string& arguments) {
+    const std::string out = folder.File("out.txt");
+    const std::string err = folder.File("err.txt");
+    const std::string command =
+        std::string(GNRECORD_PROGRAM) + " " + arguments + " >" + out + " 2>" + err;
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
+}
+
+std::string Write(const TemporaryFolder& folder, const std::string& name, const std::string& text) {
+    std::string path = folder.File(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+std::string Observations() {
+    return ObservationHeaderText() + "> 2011 01 15 02 26 43.0000000  0  3\n" + "G05" +
+           Field("24437298.394") + Field("128418870.741", '1') + "\n" + "E11" +
+           Field("23000000.000") + "\n" + "R07" + Field("19214136.957") + "\n";
+}
+
+TEST(RinexCommands, FromRinexThenToRinexReportWhatTheyKeptAndWrote) {
+    TemporaryFolder folder;
+    const std::string obs = Write(folder, "site.obs", Observations());
+    const std::string gnr = folder.File("site.gnr");
+    const Outcome from = RunGnRecord(folder, "from-rinex " + obs + " --out " + gnr);
+    ASSERT_EQ(from.code, 0) << from.err;
+    EXPECT_NE(from.out.find("kept: 1 epochs, 2 satellite entries"), std::string::npos) << from.out;
+    EXPECT_NE(from.out.find("satellites of system E: 1"), std::string::npos) << from.out;
+    EXPECT_NE(from.out.find("G C1C 1;"), std::string::npos) << from.out;
+
+    const std::string back = folder.File("back.obs");
+    const Outcome to = RunGnRecord(folder, "to-rinex " + gnr + " --obs " + back + " --marker SITE");
+    ASSERT_EQ(to.code, 0) << to.err;
+    EXPECT_NE(to.out.find("written: 1 epochs, 2 satellite entries"), std::string::npos) << to.out;
+    EXPECT_NE(to.out.find("GPS codes: C1C L1C"), std::string::npos) << to.out;
+    const std::string text = ReadText(back);
+    EXPECT_NE(text.find("SITE"), std::string::npos);
+    EXPECT_NE(text.find("G05  24437298.394   128418870.7411 "), std::string::npos) << text;
+    EXPECT_NE(text.find("R07  19214136.957  "), std::string::npos) << text;
+}
+
+TEST(RinexCommands, ErrorsNameFileAndLineAndSetTheExitCode) {
+    TemporaryFolder folder;
+    const std::string bad =
+        Write(folder, "bad.obs",
+              ObservationHeaderText() + "> 2011 01 15 02 26 43.0000000  0  2\n" + "G05" +
+                  Field("2443x298.394") + "\n");
+    const std::string gnr = folder.File("bad.gnr");
+    const Outcome malformed = RunGnRecord(folder, "from-rinex " + bad + " --out " + gnr);
+    EXPECT_EQ(malformed.code, 1);
+    EXPECT_NE(malformed.err.find(bad + ":9: expected observation C1C"), std::string::npos)
+        << malformed.err;
+    EXPECT_FALSE(std::ifstream(gnr).good());  // nothing left behind
+
+    const Outcome missing =
+        RunGnRecord(folder, "from-rinex " + folder.File("none.obs") + " --out " + gnr);
+    EXPECT_EQ(missing.code, 3);
+    EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
+
+    const std::string table = Write(folder, "signals.txt", "G 1C ObsC1\nG 2X Obs4\n");
+    const Outcome signals =
+        RunGnRecord(folder, "from-rinex " + bad + " --out " + gnr + " --signals " + table);
+    EXPECT_EQ(signals.code, 1);
+    EXPECT_NE(signals.err.find(table + ":2: expected an ObsType with a storage band"),
+              std::string::npos)
+        << signals.err;
+
+    const std::string good = Write(folder, "good.obs", Observations());
+    const Outcome unwritable =
+        RunGnRecord(folder, "from-rinex " + good + " --out /nonexistent/folder/out.gnr");
+    EXPECT_EQ(unwritable.code, 3) << unwritable.err;
+
+    EXPECT_EQ(RunGnRecord(folder, "to-rinex " + gnr).code, 2);  // --obs is required
+}
+
+}  // namespace
+}  // namespace gn::rinex

@@ -1,0 +1,81 @@
+// Small RINEX texts and temporary files for the RINEX tests.
+
+#ifndef GNDECODER_TESTS_RINEX_RINEXTESTSUPPORT_H_
+#define GNDECODER_TESTS_RINEX_RINEXTESTSUPPORT_H_
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gn::rinex::testing {
+
+// A header line: contents padded to 60 columns, then the label.
+inline std::string Line(std::string_view contents, std::string_view label) {
+    std::string line(contents);
+    line.resize(60, ' ');
+    return line + std::string(label) + "\n";
+}
+
+// A minimal 3.04 mixed observation header: GPS C1C L1C C2W L2W S1C, GLONASS C1C L1C, one
+// GLONASS slot.
+inline std::string ObservationHeaderText() {
+    return Line("     3.04           OBSERVATION DATA    M", "RINEX VERSION / TYPE") +
+           Line("TEST", "MARKER NAME") + Line("G    5 C1C L1C C2W L2W S1C", "SYS / # / OBS TYPES") +
+           Line("R    2 C1C L1C", "SYS / # / OBS TYPES") +
+           Line("  1 R07 -5", "GLONASS SLOT / FRQ #") +
+           Line("  2011     1    15     2    26   43.0000000     GPS", "TIME OF FIRST OBS") +
+           Line("", "END OF HEADER");
+}
+
+// 14-column value, loss-of-lock and strength digits: one observation field of 16 columns.
+inline std::string Field(const char* value, char lli = ' ', char strength = ' ') {
+    char text[32];
+    std::snprintf(text, sizeof text, "%14s%c%c", value, lli, strength);
+    return text;
+}
+
+inline std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A folder of its own under the test's temporary directory, removed at the end.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "gnrinex-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace gn::rinex::testing
+
+#endif  // GNDECODER_TESTS_RINEX_RINEXTESTSUPPORT_H_
