@@ -1,8 +1,8 @@
 // Every observation epoch of a record file, for the tables.
 //
-// The calling thread reads the records, loads them into blocks (the library's reader and
-// LoadRecordBlock) and gathers the rows of each epoch at once; worker threads write batches of
-// rows into the columns at the place the calling thread gave each batch, in file order.
+// The calling thread reads the records (the library's reader) into batches; worker threads
+// load each record into a block (LoadRecordBlock), gather the rows of its epoch and release it
+// at once, give every batch its place in the columns in file order, and write the rows there.
 
 #ifndef GNDECODER_PYTHON_EPOCHWALK_H_
 #define GNDECODER_PYTHON_EPOCHWALK_H_

@@ -27,6 +27,15 @@ def demo_file(tmp_path_factory):
     return path
 
 
+@pytest.fixture(scope="session")
+def hour_file(tmp_path_factory):
+    """A simulated hour: enough epochs for many batches of rows."""
+    path = tmp_path_factory.mktemp("hour") / "hour.gnr"
+    subprocess.run([program("GNDECODER_DEMO"), "--out", str(path), "--duration", "3600"],
+                   check=True, stdout=subprocess.DEVNULL, timeout=300)
+    return path
+
+
 def run_gnrecord(*arguments, check=True):
     return subprocess.run([program("GNRECORD"), *map(str, arguments)], check=check,
                           capture_output=True, text=True, timeout=300)

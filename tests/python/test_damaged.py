@@ -70,6 +70,19 @@ def test_tables_raise_the_same_error(demo_file, dumped_records, tmp_path, table)
     assert raised.value.offset == offset
 
 
+@pytest.mark.parametrize("table", [gndecoder.observations, gndecoder.positions])
+def test_a_long_file_damaged_near_its_end_raises_with_the_offset(hour_file, tmp_path, table):
+    lengths = [len(block.store()) for block in gndecoder.records(hour_file)]
+    index = len(lengths) - 100
+    offset = sum(lengths[:index])
+    path = tmp_path / "damaged.gnr"
+    path.write_bytes(bytes(wrong_checksum(bytearray(hour_file.read_bytes()), offset,
+                                          lengths[index])))
+    with pytest.raises(gndecoder.RecordError) as raised:
+        table(path)
+    assert raised.value.offset == offset
+
+
 def test_the_iterator_ends_after_the_error(demo_file, dumped_records, tmp_path):
     path, _ = damaged(demo_file, dumped_records, tmp_path, 3, wrong_checksum)
     records = gndecoder.records(path)

@@ -1,14 +1,12 @@
 """The demo's file read in Python holds exactly what gnrecord reports for it."""
 
 import datetime
-import subprocess
 
 import numpy as np
 import pandas as pd
 import pytest
 
 import gndecoder
-from conftest import program
 
 GPS_EPOCH = datetime.datetime(1980, 1, 6)
 SIGNAL_TYPES = {f"Obs{n}": n for n in range(3, 20)} | {"ObsC1": 0, "ObsP1": 1, "ObsP2": 2}
@@ -168,14 +166,11 @@ def test_tables_of_a_file_without_records_are_empty(tmp_path, table):
 
 
 @pytest.mark.parametrize("table", [gndecoder.observations, gndecoder.positions])
-def test_a_long_file_gives_the_rows_of_its_short_parts(tmp_path, table):
-    # An hour: its rows are written in many batches, and the observation columns grow on the
+def test_a_long_file_gives_the_rows_of_its_short_parts(hour_file, tmp_path, table):
+    # An hour's rows are written in many batches, and the observation columns grow on the
     # way. Parts of 200 epochs each fit into one batch.
-    hour = tmp_path / "hour.gnr"
-    subprocess.run([program("GNDECODER_DEMO"), "--out", str(hour), "--duration", "3600"],
-                   check=True, stdout=subprocess.DEVNULL, timeout=300)
     parts, epochs = [[]], 0
-    for block in gndecoder.records(hour):
+    for block in gndecoder.records(hour_file):
         if type(block) is gndecoder.RawObsBlock:
             if epochs == 200:
                 parts.append([])
@@ -193,6 +188,6 @@ def test_a_long_file_gives_the_rows_of_its_short_parts(tmp_path, table):
         return frame.astype({name: str for name in ("sv", "system", "signal")
                              if name in frame.columns})
 
-    whole = plain(table(hour))
+    whole = plain(table(hour_file))
     assert len(whole) > 50_000
     pd.testing.assert_frame_equal(whole, plain(pd.concat(frames, ignore_index=True)))
