@@ -10,6 +10,12 @@ endif()
 if(TARGET GnDecoderRinex)
     list(APPEND gndecoder_installed_targets GnDecoderRinex)
 endif()
+if(TARGET GnDecoderRtcm)
+    list(APPEND gndecoder_installed_targets GnDecoderRtcm)
+endif()
+if(TARGET GnDecoderStream)
+    list(APPEND gndecoder_installed_targets GnDecoderStream)
+endif()
 
 install(TARGETS ${gndecoder_installed_targets}
     EXPORT GnDecoderTargets
@@ -22,6 +28,10 @@ set(gndecoder_header_excludes)
 if(NOT TARGET GnDecoderUi)
     list(APPEND gndecoder_header_excludes
         PATTERN "ui" EXCLUDE PATTERN "GnDecoderUi.h" EXCLUDE)
+endif()
+if(NOT TARGET GnDecoderStream)
+    list(APPEND gndecoder_header_excludes
+        PATTERN "stream" EXCLUDE PATTERN "GnDecoderStream.h" EXCLUDE)
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/GnDecoder
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
@@ -53,5 +63,21 @@ if(TARGET GnDecoderRinex)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder-rinex.pc.in
         ${PROJECT_BINARY_DIR}/gndecoder-rinex.pc @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/gndecoder-rinex.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
+
+# gndecoder-rtcm.pc: the RTCM component.
+if(TARGET GnDecoderRtcm)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder-rtcm.pc.in
+        ${PROJECT_BINARY_DIR}/gndecoder-rtcm.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/gndecoder-rtcm.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
+
+# gndecoder-stream.pc for the transport, when it is built.
+if(TARGET GnDecoderStream)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder-stream.pc.in
+        ${PROJECT_BINARY_DIR}/gndecoder-stream.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/gndecoder-stream.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endif()

@@ -26,6 +26,8 @@ headers="$prefix/include/GnDecoder"
 libraries=(libGnPlatform libGnDecoder)
 [ -e "$libdir/libGnDecoderUi.so" ] && libraries+=(libGnDecoderUi)
 [ -e "$libdir/libGnDecoderRinex.so" ] && libraries+=(libGnDecoderRinex)
+[ -e "$libdir/libGnDecoderRtcm.so" ] && libraries+=(libGnDecoderRtcm)
+[ -e "$libdir/libGnDecoderStream.so" ] && libraries+=(libGnDecoderStream)
 
 # Only what the public headers declare counts; paths of this machine are left out.
 abidw_options=(--headers-dir "$headers" --drop-private-types --no-corpus-path --no-comp-dir-path

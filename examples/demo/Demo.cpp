@@ -174,7 +174,19 @@ DemoSummary RunDemo(const DemoOptions& options, std::ostream& progress) {
         const auto start = std::chrono::steady_clock::now();
         {
             Notifier notifier({&recorder, &navigation, &monitor}, kQueueCapacity);
-            Decode(options, settings, notifier, recorder, summary, progress);
+            if (options.source) {
+                summary.receiver = options.sourceName;
+                const long epochs = options.source(
+                    [&](NotifyData* block) {
+                        ++summary.blocks;
+                        notifier.Publish(block);
+                    },
+                    [&] { return StopRequested(options) || recorder.WriteFailed(); }, progress);
+                summary.sourceFailed = epochs < 0;
+                summary.epochs = std::max(epochs, 0L);
+            } else {
+                Decode(options, settings, notifier, recorder, summary, progress);
+            }
             notifier.Close();
         }
         summary.seconds =

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -17,6 +18,13 @@
 #include "SimulatedReceiver.h"
 
 namespace gn::demo {
+
+// Blocks from elsewhere instead of the simulated receiver (such as an RTCM 3 stream): hands
+// every block to `publish`, ends early once `stop` returns true (a signal, or a file that takes
+// no more), and returns the number of epochs, or -1 when the source failed (its reason written
+// to `progress`).
+using BlockSource = std::function<long(const std::function<void(NotifyData*)>& publish,
+                                       const std::function<bool()>& stop, std::ostream& progress)>;
 
 struct DemoOptions {
     long durationSeconds = 3600;  // one epoch per second
@@ -28,6 +36,8 @@ struct DemoOptions {
     // records written so far are kept in `out` + kPartialSuffix.
     const std::atomic<int>* stopSignal = nullptr;
     bool serialRegistry = false;  // SerialDemoHost instead of the concurrent DemoHost
+    BlockSource source;           // when set, replaces the simulated receiver
+    std::string sourceName;       // shown as the receiver
 };
 
 // The name a stopped run's file is kept under, after the name it would have had.
@@ -51,17 +61,18 @@ struct DemoSummary {
     std::uint64_t bytes = 0;
     long storeFailures = 0;
     bool writeFailed = false;
-    std::string writeError;  // the first write error, with its reason
-    int stoppedBy = 0;       // the signal that stopped the run early; 0 for a whole run
-    std::string keptAs;      // where a stopped run's records are; empty otherwise
-    double seconds = 0.0;    // wall time of the decoding and recording
+    bool sourceFailed = false;  // the --rtcm source could not be read or dated
+    std::string writeError;     // the first write error, with its reason
+    int stoppedBy = 0;          // the signal that stopped the run early; 0 for a whole run
+    std::string keptAs;         // where a stopped run's records are; empty otherwise
+    double seconds = 0.0;       // wall time of the decoding and recording
     std::map<std::string, InstanceCount> instances;
     bool allReleased = false;
     Verification verification;
 
     bool Succeeded() const {
         return stoppedBy == 0 && verification.Passed() && allReleased && storeFailures == 0 &&
-               !writeFailed;
+               !writeFailed && !sourceFailed;
     }
 };
 

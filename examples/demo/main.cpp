@@ -14,7 +14,12 @@
 #include <CLI/CLI.hpp>
 
 #include "Demo.h"
+#include "GnDecoder/rtcm/RtcmDecoder.h"
 #include "RinexFiles.h"
+#include "RtcmSource.h"
+#ifdef GNDECODER_DEMO_WITH_STREAM
+#include "StreamPublish.h"
+#endif
 
 #ifdef GNDECODER_DEMO_WITH_DIALOG
 #include <QApplication>
@@ -141,6 +146,15 @@ int Main(int argc, char** argv) {
     app.add_flag("--choose-receiver", choose,
                  "choose the simulated receiver in the receiver-type dialog first");
 #endif
+    std::string rtcm;
+    std::string rtcmTime;
+    app.add_option("--rtcm", rtcm,
+                   "decode an RTCM 3 stream instead of the simulator: a file, - or "
+                   "ntrip://user:password@host:port/mount");
+    app.add_option("--rtcm-time", rtcmTime, "the stream's approximate date, YYYY/MM/DD");
+#ifdef GNDECODER_DEMO_WITH_STREAM
+    const auto publishLine = gn::demo::AddStreamPublishOptions(app);
+#endif
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -168,14 +182,32 @@ int Main(int argc, char** argv) {
         return kExitUsage;
     }
 
+    if (!rtcm.empty()) {
+        const std::optional<double> reference =
+            rtcmTime.empty() ? std::nullopt : gn::rtcm::ParseDate(rtcmTime);
+        if (!rtcmTime.empty() && !reference) {
+            std::cerr << "gndecoder-demo: --rtcm-time: not a date YYYY/MM/DD: " << rtcmTime << "\n";
+            return kExitUsage;
+        }
+        options.source = gn::demo::RtcmBlockSource(
+            rtcm, reference ? std::optional<double>(*reference + 43200.0) : std::nullopt);
+        options.sourceName =
+            "RTCM 3 stream " +
+            (rtcm.rfind("ntrip://", 0) == 0 ? rtcm.substr(rtcm.rfind('@') + 1) : rtcm);
+    }
     CatchStopSignals();
     options.stopSignal = &stopSignal;
+#ifdef GNDECODER_DEMO_WITH_STREAM
+    if (auto code = gn::demo::RunStreamPublish(*publishLine, options, std::cout, std::cerr)) {
+        return *code == 0 && stopSignal.load() != 0 ? StoppedExitCode(stopSignal.load()) : *code;
+    }
+#endif
     const gn::demo::DemoSummary summary = gn::demo::RunDemo(options, std::cerr);
     if (summary.writeFailed) {
         std::cerr << "gndecoder-demo: cannot write " << summary.writeError << "\n";
     }
     if (summary.writeFailed && summary.epochs == 0) {
-        return kExitFailed;  // nothing was simulated
+        return kExitFailed;  // nothing was decoded
     }
     gn::demo::PrintSummary(summary, options.out, std::cout);
     if (summary.stoppedBy != 0) {

@@ -135,6 +135,9 @@ RawObsBlock::RawObsBlock() : RefCount(kInfo.registryName) {
 
 RawObsBlock::RawObsBlock(ARawObsBlock* source) : RefCount(kInfo.registryName) {
     ZeroInit();
+    if (source == nullptr) {
+        return;
+    }
     if (auto* raw = dynamic_cast<RawObsBlock*>(source)) {
         raw->Clone(this);
         return;

@@ -18,6 +18,12 @@ endif()
 if(WITH_RINEX)
     list(APPEND components "-DCONSUMER_WITH_RINEX=ON")
 endif()
+if(WITH_RTCM)
+    list(APPEND components "-DCONSUMER_WITH_RTCM=ON")
+endif()
+if(WITH_STREAM)
+    list(APPEND components "-DCONSUMER_WITH_STREAM=ON")
+endif()
 run(${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK_DIR}/build" -G Ninja
     "-DCMAKE_PREFIX_PATH=${prefix}"
     "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
@@ -47,9 +53,27 @@ if(PKG_CONFIG AND WITH_RINEX)
     endif()
 endif()
 
+# pkg-config sees the RTCM component.
+if(PKG_CONFIG AND WITH_RTCM)
+    execute_process(COMMAND ${PKG_CONFIG} --libs --cflags gndecoder-rtcm
+        RESULT_VARIABLE result OUTPUT_VARIABLE flags)
+    if(NOT result EQUAL 0 OR NOT flags MATCHES "-lGnDecoderRtcm")
+        message(FATAL_ERROR "pkg-config does not find gndecoder-rtcm: ${flags}")
+    endif()
+endif()
+
 # The installed programs run from bin/ and answer --help.
 if(WITH_PROGRAMS)
     foreach(program gnrecord gndecoder-demo)
         run("${prefix}/bin/${program}" --help)
     endforeach()
+endif()
+
+# The transport's pkg-config file, when it was built.
+if(PKG_CONFIG AND WITH_STREAM)
+    execute_process(COMMAND ${PKG_CONFIG} --libs gndecoder-stream
+        RESULT_VARIABLE result OUTPUT_VARIABLE flags)
+    if(NOT result EQUAL 0 OR NOT flags MATCHES "-lGnDecoderStream")
+        message(FATAL_ERROR "pkg-config does not find gndecoder-stream: ${flags}")
+    endif()
 endif()

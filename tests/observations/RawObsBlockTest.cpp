@@ -902,6 +902,12 @@ TEST(RawObsBlock, ConstructionFromAnotherImplementation) {
     EXPECT_FALSE(block.L2CDataAvailable(0));  // the -1 entries name no L2C type
 }
 
+TEST(RawObsBlock, ConstructionFromNoSourceIsTheEmptyEpoch) {
+    RawObsBlock empty;
+    RawObsBlock block(static_cast<ARawObsBlock*>(nullptr));
+    EXPECT_EQ(ReadOut(block), ReadOut(empty));
+}
+
 TEST(RawObsBlock, ConstructionFromARawObsBlockCopiesLikeClone) {
     gn::test::TestHost host;
     RawObsBlock source;

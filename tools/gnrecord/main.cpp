@@ -13,6 +13,10 @@
 #include "Commands.h"
 #include "Output.h"
 #include "RinexCommands.h"
+#include "RtcmCommands.h"
+#ifdef GNRECORD_WITH_STREAM
+#include "StreamCommands.h"
+#endif
 
 namespace {
 
@@ -24,6 +28,10 @@ using gn::record::kExitUsage;
 constexpr gn::record::Registration kRegistrations[] = {
     gn::record::RegisterRecordCommands,
     gn::record::RegisterRinexCommands,
+    gn::record::RegisterRtcmCommands,
+#ifdef GNRECORD_WITH_STREAM
+    gn::record::RegisterStreamCommands,
+#endif
 };
 
 // A closed standard input or output becomes /dev/null opened the wrong way round, so that a

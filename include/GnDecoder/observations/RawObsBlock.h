@@ -152,7 +152,7 @@ public:
 
     // An empty epoch: every field at its reset value, status 0x1106.
     RawObsBlock();
-    // An empty epoch, then a copy of `source` (never null): a RawObsBlock source (or one
+    // An empty epoch, then a copy of `source` (none when null): a RawObsBlock source (or one
     // derived from it) copies itself in with Clone(RawObsBlock*); any other implementation
     // gives only station id, number of types, seconds, week, clock offset, the low 16 bits of
     // the flags and the reference delay, and no satellites.

@@ -6,6 +6,12 @@
 #ifdef CONSUMER_WITH_RINEX
 #include <GnDecoder/GnDecoderRinex.h>
 #endif
+#ifdef CONSUMER_WITH_RTCM
+#include <GnDecoder/GnDecoderRtcm.h>
+#endif
+#ifdef CONSUMER_WITH_STREAM
+#include <GnDecoder/GnDecoderStream.h>
+#endif
 
 #include <cstdio>
 
@@ -24,6 +30,22 @@ int main() {
 #ifdef CONSUMER_WITH_RINEX
     ok = ok && gn::rinex::SatelliteName(51) == "R14" &&
          gn::rinex::SignalTable::Default().CodeOf(gn::rinex::System::kGps, ObsP1) == "1W";
+#endif
+#ifdef CONSUMER_WITH_RTCM
+    const unsigned char frame[] = {0xD3, 0x00, 0x13, 0x3E, 0xD7, 0xD3, 0x02, 0x02, 0x98,
+                                   0x0E, 0xDE, 0xEF, 0x34, 0xB4, 0xBD, 0x62, 0xAC, 0x09,
+                                   0x41, 0x98, 0x6F, 0x33, 0x36, 0x0B, 0x98};
+    int positions = 0;
+    gn::rtcm::RtcmDecoder decoder([&](NotifyData* decoded) {
+        positions += dynamic_cast<APositionBlock*>(decoded) != nullptr ? 1 : 0;
+        decoded->Delete();
+    });
+    decoder.Feed(frame);
+    decoder.Finish();
+    ok = ok && positions == 1;
+#endif
+#ifdef CONSUMER_WITH_STREAM
+    ok = ok && gn::stream::MaskedUrl("nats://gn:pw@host:4222") == "nats://gn:***@host:4222";
 #endif
     std::puts(ok ? "consumer ok" : "consumer failed");
     return ok ? 0 : 1;

@@ -1,0 +1,51 @@
+#include "RtcmSource.h"
+
+#include <vector>
+
+#include "GnDecoder/GnDecoderRtcm.h"
+
+namespace gn::demo {
+
+BlockSource RtcmBlockSource(const std::string& input, std::optional<double> referenceGpsSeconds) {
+    return [input, referenceGpsSeconds](const std::function<void(NotifyData*)>& publish,
+                                        const std::function<bool()>& stop,
+                                        std::ostream& progress) -> long {
+        std::string error;
+        const std::unique_ptr<rtcm::RtcmInput> stream = rtcm::OpenRtcmInput(input, &error);
+        if (!stream) {
+            progress << "gndecoder-demo: " << error << "\n";
+            return -1;
+        }
+        rtcm::RtcmDecoder decoder(publish);
+        if (referenceGpsSeconds) {
+            decoder.SetApproximateTime(*referenceGpsSeconds);
+        }
+        std::vector<unsigned char> buffer(65536);
+        while (!stop()) {
+            const long n = stream->Read(buffer);
+            if (n < 0) {
+                progress << "gndecoder-demo: " << stream->Error() << "\n";
+                decoder.Finish();
+                return -1;
+            }
+            if (n == 0) {
+                break;
+            }
+            decoder.Feed(std::span(buffer).first(static_cast<std::size_t>(n)));
+        }
+        decoder.Finish();
+        const rtcm::DecodeCounts& counts = decoder.Counts();
+        progress << stream->Name() << ": " << counts.framing.frames << " frames, " << counts.epochs
+                 << " epochs; skipped " << counts.otherSystemMessages
+                 << " messages of other systems and " << counts.unknownMessages
+                 << " others; damaged " << counts.framing.badChecksums + counts.framing.cutFrames
+                 << " frames; " << decoder.TimeStatus() << "\n";
+        if (counts.undatedMessages > 0 && counts.epochs == 0) {
+            progress << "gndecoder-demo: no epoch could be dated: give --rtcm-time YYYY/MM/DD\n";
+            return -1;
+        }
+        return static_cast<long>(counts.epochs);
+    };
+}
+
+}  // namespace gn::demo

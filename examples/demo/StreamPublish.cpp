@@ -1,0 +1,161 @@
+#include "StreamPublish.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <GnDecoder/GnDecoderStream.h>
+#include <CLI/CLI.hpp>
+
+#include "DemoHost.h"
+#include "SimulatedReceiver.h"
+
+namespace gn::demo {
+
+struct StreamPublishLine {
+    std::string url;
+    int stations = 1;
+    std::string network = "demo";
+};
+
+namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitServer = 5;
+
+std::string StationName(int index) {
+    char name[16];
+    std::snprintf(name, sizeof name, "STA%03d", index + 1);
+    return name;
+}
+
+// Decodes one station's run and publishes every block with a byte format; the others are
+// only released, as a host would after handing them to local consumers.
+void RunStation(int index, const DemoOptions& options, stream::Publisher& publisher,
+                std::atomic<long>& blocks) {
+    ReceiverSettings settings;
+    if (const ReceiverProfile* profile = FindReceiverProfile(options.receiver)) {
+        settings.profile = *profile;
+    }
+    settings.seed = options.seed + static_cast<std::uint64_t>(index);
+    settings.stationId = index + 1;
+    SimulatedReceiver receiver(settings);
+    const std::string station = StationName(index);
+    long published = 0;
+    for (long epoch = 0; epoch < options.durationSeconds; ++epoch) {
+        if (options.stopSignal != nullptr && options.stopSignal->load() != 0) {
+            break;  // what was published so far is still flushed
+        }
+        receiver.DecodeEpoch(epoch, [&](NotifyData* block) {
+            if (block->BinarySize() > 0) {
+                publisher.Publish(station, *block);
+                ++published;
+            }
+            block->Delete();
+        });
+    }
+    blocks += published;
+}
+
+}  // namespace
+
+std::shared_ptr<StreamPublishLine> AddStreamPublishOptions(CLI::App& app) {
+    auto line = std::make_shared<StreamPublishLine>();
+    app.add_option("--publish", line->url,
+                   "publish to NATS JetStream instead of writing a file: server URL(s), "
+                   "nats://user:password@host:port, comma separated");
+    app.add_option("--stations", line->stations,
+                   "with --publish: simulated stations, one thread "
+                   "each")
+        ->capture_default_str();
+    app.add_option("--network", line->network, "with --publish: the network's name in subjects")
+        ->capture_default_str();
+    return line;
+}
+
+std::optional<int> RunStreamPublish(const StreamPublishLine& line, const DemoOptions& options,
+                                    std::ostream& out, std::ostream& err) {
+    if (line.url.empty()) {
+        return std::nullopt;
+    }
+    if (options.source) {
+        err << "gndecoder-demo: --publish simulates its stations; it takes no --rtcm\n";
+        return kExitUsage;
+    }
+    if (line.stations < 1 || line.stations > 10000) {
+        err << "gndecoder-demo: --stations: 1 to 10000\n";
+        return kExitUsage;
+    }
+    DemoHost host;
+    std::string error;
+    stream::ConnectionOptions connectionOptions;
+    connectionOptions.url = line.url;
+    connectionOptions.name = "gndecoder-demo";
+    auto connection = stream::Connection::Open(connectionOptions, error);
+    if (!connection || !connection->EnsureStream({}, error)) {
+        err << "gndecoder-demo: " << error << "\n";
+        return kExitServer;
+    }
+    stream::PublisherOptions publisherOptions;
+    publisherOptions.network = line.network;
+    stream::Publisher publisher(*connection, publisherOptions);
+    if (!publisher.Error().empty()) {
+        err << "gndecoder-demo: " << publisher.Error() << "\n";
+        if (publisher.Error().rfind("unusable network", 0) == 0) {
+            return kExitUsage;
+        }
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    std::atomic<long> blocks{0};
+    {
+        std::vector<std::jthread> stations;
+        stations.reserve(static_cast<std::size_t>(line.stations));
+        for (int i = 0; i < line.stations; ++i) {
+            stations.emplace_back([&, i] { RunStation(i, options, publisher, blocks); });
+        }
+    }
+    // What the server did not acknowledge is published again; its message id keeps it single.
+    std::vector<stream::PublishFailure> failures;
+    for (int round = 0; round < 3; ++round) {
+        const bool flushed = publisher.Flush(10000);
+        failures = publisher.TakeFailures();
+        if (flushed && failures.empty()) {
+            break;
+        }
+        for (const stream::PublishFailure& failure : failures) {
+            publisher.Retry(failure);
+        }
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const stream::PublisherCounts counts = publisher.Counts();
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%d stations, %ld s each: %ld records published to gn.%s.<station>.<kind> on ",
+                  line.stations, options.durationSeconds, blocks.load(), line.network.c_str());
+    out << text << connection->Url() << "\n";
+    std::snprintf(text, sizeof text,
+                  "%llu acknowledged (%llu already stored), %zu not stored, %llu newest "
+                  "ephemerides kept, %.2f s (%.0f records/s)\n",
+                  static_cast<unsigned long long>(counts.acknowledged),
+                  static_cast<unsigned long long>(counts.duplicates), failures.size(),
+                  static_cast<unsigned long long>(counts.navigation), seconds,
+                  seconds > 0.0 ? static_cast<double>(blocks.load()) / seconds : 0.0);
+    out << text;
+    for (std::size_t i = 0; i < failures.size() && i < 10; ++i) {
+        err << "gndecoder-demo: not stored: " << failures[i].subject << " " << failures[i].messageId
+            << ": " << failures[i].reason << "\n";
+    }
+    const bool released = host.AllReleased();
+    if (!released) {
+        err << "gndecoder-demo: some blocks were not released\n";
+    }
+    return failures.empty() && released ? 0 : kExitFailed;
+}
+
+}  // namespace gn::demo

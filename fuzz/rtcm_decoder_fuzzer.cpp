@@ -1,0 +1,82 @@
+// Fuzz target for the RTCM 3 decoder. For any bytes:
+//   - decoding never reads outside the input and never changes it;
+//   - the bytes fed in chunks (sizes taken from the input) give the same blocks and counts as
+//     the bytes fed at once: framing does not depend on how the stream arrives;
+//   - every frame it accepts is counted, and no more bytes are counted as garbage than came;
+//   - every epoch it hands on holds at most 24 satellites, and every block with a byte format
+//     stores a record that loads back into a fresh block and stores the same bytes again.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "GnDecoder/GnDecoder.h"
+#include "GnDecoder/rtcm/RtcmDecoder.h"
+#include "RecordProperties.h"
+
+namespace {
+
+using gn::fuzz::Check;
+
+struct Decoded {
+    std::vector<std::vector<unsigned char>> records;  // stored records of the blocks, in order
+    gn::rtcm::DecodeCounts counts;
+};
+
+std::vector<unsigned char> Record(NotifyData& block) {
+    if (auto* epoch = dynamic_cast<RawObsBlock*>(&block)) {
+        Check(epoch->NumSat() >= 0 && epoch->NumSat() <= 24, "an epoch holds 24 satellites");
+        std::vector<unsigned char> record = gn::fuzz::StoredRecord(*epoch);
+        gn::fuzz::CheckRoundTrip(*epoch, [] { return new RawObsBlock(); });
+        return record;
+    }
+    if (auto* eph = dynamic_cast<RawEphBlock*>(&block)) {
+        gn::fuzz::CheckRoundTrip(*eph, [] { return new RawEphBlock(); });
+        return gn::fuzz::StoredRecord(*eph);
+    }
+    if (auto* eph = dynamic_cast<RawEphGloBlock*>(&block)) {
+        gn::fuzz::CheckRoundTrip(*eph, [] { return new RawEphGloBlock(); });
+        return gn::fuzz::StoredRecord(*eph);
+    }
+    return {0xFF};  // a block without a byte format (the station position)
+}
+
+Decoded Decode(const unsigned char* data, std::size_t size, std::size_t chunk) {
+    Decoded decoded;
+    gn::rtcm::RtcmDecoder decoder([&](NotifyData* block) {
+        decoded.records.push_back(Record(*block));
+        block->Delete();
+    });
+    decoder.SetApproximateTime(1710 * 604800.0);
+    for (std::size_t at = 0; at < size; at += chunk) {
+        decoder.Feed({data + at, std::min(chunk, size - at)});
+    }
+    decoder.Finish();
+    decoded.counts = decoder.Counts();
+    return decoded;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    gn::fuzz::Input input(data, size);
+    std::vector<unsigned char> bytes(data, data + size);
+    const Decoded whole = Decode(bytes.data(), bytes.size(), bytes.size() + 1);
+    const std::size_t chunk = size > 0 ? 1 + data[0] % 97 : 1;
+    const Decoded pieces = Decode(bytes.data(), bytes.size(), chunk);
+    Check(input.Unchanged() && std::equal(bytes.begin(), bytes.end(), data),
+          "decoding leaves its input unchanged");
+    Check(whole.records == pieces.records, "chunks give the same blocks");
+    const gn::rtcm::FrameCounts& a = whole.counts.framing;
+    const gn::rtcm::FrameCounts& b = pieces.counts.framing;
+    Check(a.frames == b.frames && a.garbageBytes == b.garbageBytes &&
+              a.badChecksums == b.badChecksums && a.cutFrames == b.cutFrames,
+          "chunks give the same frame counts");
+    Check(a.garbageBytes <= size, "no more garbage than bytes");
+    std::uint64_t messages = 0;
+    for (const auto& [number, count] : whole.counts.messages) {
+        messages += count;
+    }
+    Check(messages == a.frames, "every accepted frame is counted by its message number");
+    return 0;
+}

@@ -1,0 +1,58 @@
+// Big-endian bit fields of an RTCM 3 message body: the reader and the writer.
+//
+// Fields are read most significant bit first, as the messages store them. Reading past the
+// end of the body gives 0 and marks the reader as overrun, so a message whose header claims
+// more content than it has is detected once, after its fields are read, instead of at every
+// field.
+
+#ifndef GNDECODER_SRC_RTCM_BITREADER_H_
+#define GNDECODER_SRC_RTCM_BITREADER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace gn::rtcm::detail {
+
+class BitReader {
+public:
+    explicit BitReader(std::span<const unsigned char> bytes) : bytes_(bytes) {}
+
+    // An unsigned field of 0 to 64 bits.
+    std::uint64_t Unsigned(int bits);
+    // A two's-complement field of 1 to 64 bits.
+    std::int64_t Signed(int bits);
+    // A sign-magnitude field (the top bit is the sign) of 2 to 64 bits.
+    std::int64_t SignMagnitude(int bits);
+    void Skip(int bits) { position_ += static_cast<std::size_t>(bits); }
+
+    // Whether some field reached beyond the body.
+    bool Overrun() const { return position_ > bytes_.size() * 8; }
+    std::size_t BitsLeft() const { return Overrun() ? 0 : bytes_.size() * 8 - position_; }
+
+private:
+    std::span<const unsigned char> bytes_;
+    std::size_t position_ = 0;
+};
+
+class BitWriter {
+public:
+    // Appends the low `bits` bits of value, most significant first.
+    void Put(std::uint64_t value, int bits);
+    // Appends a two's-complement field.
+    void PutSigned(std::int64_t value, int bits) { Put(static_cast<std::uint64_t>(value), bits); }
+    // Appends a sign-magnitude field (sign in the top bit).
+    void PutSignMagnitude(std::int64_t value, int bits);
+    // The body, its last byte padded with zero bits.
+    const std::vector<unsigned char>& Bytes() const { return bytes_; }
+    std::size_t Bits() const { return bits_; }
+
+private:
+    std::vector<unsigned char> bytes_;
+    std::size_t bits_ = 0;
+};
+
+}  // namespace gn::rtcm::detail
+
+#endif  // GNDECODER_SRC_RTCM_BITREADER_H_

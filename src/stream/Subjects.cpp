@@ -1,0 +1,144 @@
+#include "Subjects.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <GnDecoder/GnDecoder.h>
+
+namespace gn::stream::detail {
+
+std::optional<std::string_view> KindOf(NotifyData& block) {
+    const std::optional<RecordClass> recordClass = RecordClassOf(block);
+    if (!recordClass) {
+        return std::nullopt;
+    }
+    return KindOf(*recordClass);
+}
+
+std::string_view KindOf(RecordClass recordClass) {
+    switch (recordClass) {
+        case RecordClass::kRawObs:
+            return "obs";
+        case RecordClass::kQualityProcObs:
+            return "qobs";
+        case RecordClass::kRawEph:
+            return "eph";
+        case RecordClass::kRawEphGlo:
+            return "geph";
+    }
+    return "";
+}
+
+bool IsNavigationKind(std::string_view kind) {
+    return kind == "eph" || kind == "geph";
+}
+
+bool IsToken(std::string_view text) {
+    if (text.empty()) {
+        return false;
+    }
+    for (char c : text) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Subject(std::string_view network, std::string_view station, std::string_view kind) {
+    std::string subject = "gn.";
+    subject.append(network).append(".").append(station).append(".").append(kind);
+    return subject;
+}
+
+bool SplitSubject(std::string_view subject, std::string_view& station, std::string_view& kind) {
+    std::string_view tokens[4];
+    std::size_t count = 0;
+    while (count < 4) {
+        const std::size_t dot = subject.find('.');
+        tokens[count++] = subject.substr(0, dot);
+        if (dot == std::string_view::npos) {
+            subject = {};
+            break;
+        }
+        subject.remove_prefix(dot + 1);
+    }
+    if (count != 4 || !subject.empty() || tokens[0] != "gn") {
+        return false;
+    }
+    station = tokens[2];
+    kind = tokens[3];
+    return true;
+}
+
+bool StoreRecord(NotifyData& block, std::vector<unsigned char>& bytes) {
+    const int size = block.BinarySize();
+    if (size <= 0) {
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(size));
+    SOArchive archive(bytes.data(), size, SOArchive::kStore);
+    if (block.Serialize(archive) != 1) {
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(archive.cursor - bytes.data()));
+    return true;
+}
+
+std::uint64_t Digest(std::span<const unsigned char> bytes) {
+    // FNV-1a, 64 bits: stable across runs and machines.
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (unsigned char byte : bytes) {
+        hash = (hash ^ byte) * 1099511628211ULL;
+    }
+    return hash;
+}
+
+std::string MessageId(std::string_view station, std::string_view kind, NotifyData& block,
+                      int satellite, std::span<const unsigned char> record) {
+    std::string id(station);
+    id.append(".").append(kind).append(".");
+    char text[64];
+    if (auto* epoch = dynamic_cast<ARawObsBlock*>(&block)) {
+        const double millis = std::round(epoch->Sec() * 1000.0);
+        std::snprintf(text, sizeof text, "%d.%.0f", epoch->Week(), millis);
+    } else {
+        std::snprintf(text, sizeof text, "%d.%016llx", satellite,
+                      static_cast<unsigned long long>(Digest(record)));
+    }
+    id.append(text);
+    return id;
+}
+
+}  // namespace gn::stream::detail
+
+namespace gn::stream::detail {
+
+NotifyData* LoadRecord(std::span<const unsigned char> record, std::string& reason) {
+    if (record.empty()) {
+        reason = "empty message";
+        return nullptr;
+    }
+    // A message holds exactly one record: the measure says how long the first one is.
+    const RecordMeasure measure = MeasureRecord(record);
+    if (!measure.Accepted()) {
+        reason = measure.Reason();
+        return nullptr;
+    }
+    if (measure.length != record.size()) {
+        reason = measure.KindAndVersion() + " of " + std::to_string(measure.length) +
+                 " bytes followed by " + std::to_string(record.size() - measure.length) +
+                 " more bytes";
+        return nullptr;
+    }
+    const RecordFileRecord framed{0, measure, record};
+    NotifyData* block = LoadRecordBlock(framed, &reason);
+    if (block == nullptr && reason.empty()) {
+        reason = "the library refused the " + measure.KindAndVersion() + " record";
+    }
+    return block;
+}
+
+}  // namespace gn::stream::detail

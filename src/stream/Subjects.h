@@ -1,0 +1,43 @@
+// Subjects, message ids and record handling shared by the publisher and the subscriber.
+
+#ifndef GNDECODER_SRC_STREAM_SUBJECTS_H_
+#define GNDECODER_SRC_STREAM_SUBJECTS_H_
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <GnDecoder/GnDecoder.h>
+
+namespace gn::stream::detail {
+
+// The subject token of a block's kind (obs, qobs, eph, geph); nullopt without a byte format.
+std::optional<std::string_view> KindOf(NotifyData& block);
+std::string_view KindOf(RecordClass recordClass);
+// Whether `kind` is an ephemeris kind, whose newest record per satellite is kept.
+bool IsNavigationKind(std::string_view kind);
+
+// Letters, digits, '-' and '_', at least one: safe as a subject token and a key part.
+bool IsToken(std::string_view text);
+std::string Subject(std::string_view network, std::string_view station, std::string_view kind);
+// The subject's tokens 3 and 4 (station, kind) when it has the form gn.N.S.K.
+bool SplitSubject(std::string_view subject, std::string_view& station, std::string_view& kind);
+
+// Stores the block's record into `bytes` (resized to the record). False without a byte format.
+bool StoreRecord(NotifyData& block, std::vector<unsigned char>& bytes);
+// A new block holding the record, or null with `reason` set when the library refuses it.
+NotifyData* LoadRecord(std::span<const unsigned char> record, std::string& reason);
+
+// The message id: station, kind and epoch time for epochs; station, kind, satellite and a
+// digest of the record for ephemerides, which carry no time of their own.
+std::string MessageId(std::string_view station, std::string_view kind, NotifyData& block,
+                      int satellite, std::span<const unsigned char> record);
+
+std::uint64_t Digest(std::span<const unsigned char> bytes);
+
+}  // namespace gn::stream::detail
+
+#endif  // GNDECODER_SRC_STREAM_SUBJECTS_H_

@@ -1,0 +1,136 @@
+// gnrecord from-rtcm and to-rtcm as a user runs them: what they print, their exit codes, and
+// errors on standard error.
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "GnDecoder/rinex/EphemerisFields.h"
+#include "GnDecoder/rtcm/RtcmEncoder.h"
+#include "RtcmTestSupport.h"
+#include "ToolTestSupport.h"
+
+namespace gn::test {
+namespace {
+
+Outcome RunGnRecord(const std::string& arguments) {
+    return RunShell(std::string(GNRECORD_PROGRAM) + " " + arguments);
+}
+
+// The words joined by spaces, as one command line.
+std::string Words(std::initializer_list<std::string_view> words) {
+    std::string line;
+    for (const std::string_view word : words) {
+        if (!line.empty()) {
+            line += ' ';
+        }
+        line += word;
+    }
+    return line;
+}
+
+// Three epochs of GPS and GLONASS with a GPS ephemeris, garbage between the frames and a cut
+// frame at the end.
+std::string WriteStream(const std::string& name) {
+    TestHost host(false);
+    rtcm::RtcmEncoder encoder(rtcm::RtcmEncoder::kMsm7);
+    std::vector<unsigned char> stream = {0x00, 0x42, 0xD3};
+    for (int epoch = 0; epoch < 3; ++epoch) {
+        const auto block = Epoch(kSecond - 10 + epoch, Sample());
+        const auto frames = encoder.Encode(*block);
+        stream.insert(stream.end(), frames.begin(), frames.end());
+    }
+    rinex::GpsEphemerisFields fields;
+    fields.prn = 5;
+    fields.week = static_cast<int>(kWeek);
+    fields.sqrtA = 5153.7;
+    fields.toe = 590400.0;
+    fields.toc = 590400.0;
+    KeplerData kepler = rinex::ToKepler(fields);
+    RawEphBlock eph(&kepler);
+    const auto frames = encoder.Encode(eph);
+    stream.insert(stream.end(), frames.begin(), frames.end());
+    stream.insert(stream.end(), frames.begin(), frames.begin() + 20);
+    return WriteBytes(name, stream);
+}
+
+TEST(RtcmCommands, FromRtcmThenToRtcmReportWhatTheyDecodedAndWrote) {
+    const std::string stream = WriteStream("commands.rtcm3");
+    const std::string gnr = TempPath("commands.gnr");
+    const Outcome from =
+        RunGnRecord("from-rtcm " + stream + " --out " + gnr + " --time 2012/10/13");
+    ASSERT_EQ(from.code, 0) << from.err;
+    for (const char* expected :
+         {"4 records", "decoded: 3 epochs, 1 GPS ephemerides", "1019x1 1077x3 1087x3",
+          "1 cut frames, 23 bytes between frames", "full time from the approximate time"}) {
+        EXPECT_NE(from.out.find(expected), std::string::npos) << expected << "\n" << from.out;
+    }
+
+    for (const int msm : {4, 7}) {
+        SCOPED_TRACE(msm);
+        const std::string encoded = TempPath("commands-msm" + std::to_string(msm) + ".rtcm3");
+        const std::string msmText = std::to_string(msm);
+        const Outcome to = RunGnRecord(Words({"to-rtcm", gnr, "--out", encoded, "--msm", msmText}));
+        ASSERT_EQ(to.code, 0) << to.err;
+        EXPECT_NE(to.out.find("4 records, 7 RTCM 3 frames (MSM" + std::to_string(msm) + ")"),
+                  std::string::npos)
+            << to.out;
+        // Read back: the same epochs, and on standard output the same bytes.
+        const std::string backGnr = gnr + ".back";
+        const Outcome back =
+            RunGnRecord(Words({"from-rtcm", encoded, "--out", backGnr, "--time 2012/10/13"}));
+        ASSERT_EQ(back.code, 0) << back.err;
+        EXPECT_NE(back.out.find("decoded: 3 epochs, 1 GPS ephemerides"), std::string::npos)
+            << back.out;
+        EXPECT_NE(back.out.find("damaged: 0 frames with a wrong checksum, 0 cut frames, 0 bytes"),
+                  std::string::npos)
+            << back.out;
+        const std::string piped = TempPath("commands-piped.rtcm3");
+        const Outcome toStdout =
+            RunGnRecord(Words({"to-rtcm", gnr, "--out - --msm", msmText, ">", piped}));
+        ASSERT_EQ(toStdout.code, 0) << toStdout.err;
+        EXPECT_NE(toStdout.err.find("7 RTCM 3 frames"), std::string::npos) << toStdout.err;
+        EXPECT_EQ(Slurp(piped), Slurp(encoded));
+    }
+}
+
+TEST(RtcmCommands, ErrorsHaveExitCodesAndReasons) {
+    const std::string stream = WriteStream("errors.rtcm3");
+    const std::string gnr = TempPath("errors.gnr");
+    ASSERT_EQ(RunGnRecord("from-rtcm " + stream + " --out " + gnr + " --time 2012/10/13").code, 0);
+    const std::string damaged = WriteBytes("errors-damaged.gnr", {0x06, 0x11, 0x00, 0x00, 0x01});
+    const std::string missing = TempPath("errors-missing");
+    struct Case {
+        std::string arguments;
+        int code;
+        std::string inErr;  // expected on standard error
+    };
+    const Case cases[] = {
+        {"from-rtcm " + stream + " --out " + gnr + ".2", 1, "give --time YYYY/MM/DD"},
+        {"from-rtcm " + stream + " --out " + gnr + ".2 --time 2012-13-45", 2, "--time"},
+        {"from-rtcm " + missing + " --out " + gnr + ".2", 3, missing},
+        {"from-rtcm " + stream + " --out " + missing + "/x.gnr --time 2012/10/13", 3, missing},
+        // Port 1 on loopback: nothing listens there.
+        {"from-rtcm ntrip://user:s3cret@127.0.0.1:1/MOUNT --out " + gnr + ".2", 3,
+         "cannot connect"},
+        {"to-rtcm " + gnr + " --out " + gnr + ".rtcm3 --msm 5", 2, "--msm"},
+        {"to-rtcm " + missing + " --out " + gnr + ".rtcm3", 3, missing},
+        {"to-rtcm " + damaged + " --out " + gnr + ".rtcm3", 1, "bad record at offset 0"},
+        {"to-rtcm " + gnr + " --out " + missing + "/x.rtcm3", 3, missing},
+        {"from-rtcm --help", 0, ""},
+        {"to-rtcm --help", 0, ""},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.arguments);
+        const Outcome outcome = RunGnRecord(item.arguments);
+        EXPECT_EQ(outcome.code, item.code) << outcome.err;
+        EXPECT_NE(outcome.err.find(item.inErr), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.err.find("s3cret"), std::string::npos) << outcome.err;
+    }
+}
+
+}  // namespace
+}  // namespace gn::test

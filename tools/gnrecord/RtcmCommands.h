@@ -1,0 +1,53 @@
+// gnrecord's RTCM 3 commands: from-rtcm (an RTCM 3 stream into a record file) and to-rtcm (a
+// record file into an RTCM 3 stream).
+//
+// Each command writes its report to `report` and problems to `err`, and returns the exit code;
+// the registered commands print the report through Output (every write checked).
+//
+// Thread-safety: each call works on its own data.
+
+#ifndef GNDECODER_TOOLS_GNRECORD_RTCMCOMMANDS_H_
+#define GNDECODER_TOOLS_GNRECORD_RTCMCOMMANDS_H_
+
+#include <atomic>
+#include <ostream>
+#include <string>
+
+#include "CommandTable.h"
+#include "Output.h"
+
+namespace gn::record {
+
+struct FromRtcmOptions {
+    std::string input;  // a file, "-" or ntrip://user:password@host:port/mount
+    std::string out;
+    std::string time;  // YYYY/MM/DD, or empty
+    // Set (to the signal's number) to end the stream where it is: a live stream's usual end.
+    const std::atomic<int>* stopSignal = nullptr;
+};
+
+struct ToRtcmOptions {
+    std::string input;
+    std::string out;  // a file or "-"
+    int msm = 7;
+};
+
+// Decodes the stream into the record file; prints what was decoded, skipped and damaged.
+// The records of a stream ended by a stop signal, or by an input error after it opened, are
+// kept in the file. 0: the stream was read to its end or stopped; 1: it held observations that
+// could not be dated (no --time and no GLONASS ephemeris date); 3: input or output failed (a
+// caster's refusal included).
+int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostream& err);
+
+// Encodes every record of the file into `stream` (a failed write throws OutputError). 0: all
+// encoded; 1: the file holds a record that cannot be read (what precedes it is written); 3:
+// the file cannot be read.
+int RunToRtcm(const ToRtcmOptions& options, Output& stream, std::ostream& report,
+              std::ostream& err);
+
+// Adds from-rtcm and to-rtcm to the table.
+void RegisterRtcmCommands(CommandTable& table);
+
+}  // namespace gn::record
+
+#endif  // GNDECODER_TOOLS_GNRECORD_RTCMCOMMANDS_H_
