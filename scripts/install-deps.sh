@@ -15,6 +15,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev libxcb1-dev
     nlohmann-json3-dev libcli11-dev
+    pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-matplotlib
     libnats-dev nats-server openssl
 )
 if [ "${1:-}" = "--proof" ]; then

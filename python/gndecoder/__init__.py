@@ -1,0 +1,123 @@
+"""GnDecoder record files and blocks from Python.
+
+Read a record file as blocks, or as pandas tables built in C++::
+
+    >>> import gndecoder
+    >>> obs = gndecoder.observations("demo.gnr")      # one row per epoch, satellite, signal
+    >>> obs.groupby("sv").snr.mean()
+    >>> for block in gndecoder.records("demo.gnr"):   # RawObsBlock, RawEphBlock, ...
+    ...     print(block.week, block.seconds, block.satellites)
+
+A file that holds a record that cannot be read gives everything before it, then raises
+RecordError (a ValueError) with the record's byte offset and the reason; a file that cannot be
+opened or read raises OSError with its path.
+"""
+
+import os
+
+import numpy as np
+import pandas as pd
+
+from ._gndecoder import (  # noqa: F401
+    Block,
+    ObsType,
+    QualityProcObsBlock,
+    RawEphBlock,
+    RawEphGloBlock,
+    RawObsBlock,
+    RecordError,
+)
+from ._gndecoder import (  # noqa: F401  the signal types, gndecoder.ObsC1 and so on
+    ObsC1, ObsP1, ObsP2, Obs3, Obs4, Obs5, Obs6, Obs7, Obs8, Obs9, Obs10, Obs11, Obs12,
+    Obs13, Obs14, Obs15, Obs16, Obs17, Obs18, Obs19, ObsNone,
+)
+from . import _gndecoder
+
+__version__ = _gndecoder.__version__
+
+__all__ = [
+    "Block", "ObsType", "QualityProcObsBlock", "RawEphBlock", "RawEphGloBlock", "RawObsBlock",
+    "RecordError", "records", "observations", "positions", "ephemerides", "write",
+]
+
+
+def records(path):
+    """An iterator over the records of the file at `path`, each a block of its class."""
+    return _gndecoder._records(os.fspath(path))
+
+
+def write(path, blocks):
+    """Writes `blocks` (observation epochs and ephemerides) as a record file at `path`.
+
+    The file appears whole or not at all: it is written beside `path` and renamed into place
+    once every block has been stored. A block without a byte format raises TypeError.
+    """
+    _gndecoder._write(os.fspath(path), blocks)
+
+
+def _frame(columns, categorical):
+    """A DataFrame over the arrays that the C++ side built, without copying them."""
+    data = {}
+    for name, array in columns.items():
+        if name.endswith("_categories"):
+            continue
+        if name == "time":
+            data[name] = array.view("datetime64[ns]")
+        elif name in categorical:
+            data[name] = pd.Categorical.from_codes(array, columns[name + "_categories"])
+        else:
+            data[name] = array
+    return pd.DataFrame(data, copy=False)
+
+
+def observations(path):
+    """Every observation of the file as a long table: one row per epoch, satellite and signal.
+
+    Columns: time (GPS time, datetime64[ns]), week, tow (seconds of week), sv ("G05", "R14"),
+    system, signal (the RINEX code of the pseudorange, "C1C"), code, phase, doppler, snr, lli.
+    A signal that a satellite did not deliver (nothing stored) has no row; an epoch stored
+    twice in a row (as observations and again with quality results) counts once.
+    """
+    columns = _gndecoder._observations(os.fspath(path))
+    return _frame(columns, ("sv", "system", "signal"))
+
+
+def positions(path):
+    """The satellites of every epoch: one row per epoch and satellite.
+
+    Columns: time, week, tow, sv, system, frequency_id (the GLONASS frequency channel),
+    elevation and azimuth (degrees), x, y, z (the earth-fixed satellite position) and raw_range.
+    """
+    columns = _gndecoder._positions(os.fspath(path))
+    return _frame(columns, ("sv", "system"))
+
+
+def ephemerides(path):
+    """One row per GPS or GLONASS ephemeris of the file, one column per field.
+
+    The fields carry their meaning (the ephemeris convention of the RINEX component): system,
+    sv, station_id, status, then the GPS fields (prn, week, toe, sqrt_a, e, ..., in radians,
+    metres and seconds) and the GLONASS fields (slot, position_x ... acceleration_z in km,
+    km/s, km/s^2, tb, tau_n, ...); a field of the other system is NaN. Both have health.
+    """
+    rows = []
+    for block in records(path):
+        if isinstance(block, RawEphBlock):
+            system = "GPS"
+        elif isinstance(block, RawEphGloBlock):
+            system = "GLONASS"
+        else:
+            continue
+        row = {"system": system, "sv": None, "station_id": block.station_id,
+               "status": block.status}
+        for name, value in block.named_fields().items():
+            if isinstance(value, tuple):
+                for axis, component in zip("xyz", value):
+                    row[f"{name}_{axis}"] = component
+            else:
+                row[name] = value
+        rows.append(row)
+    frame = pd.DataFrame(rows, columns=None if rows else ["system", "sv", "station_id", "status"])
+    for name in ("system", "sv"):
+        frame[name] = frame[name].astype("category")
+    return frame

@@ -1,0 +1,738 @@
+// The blocks as Python classes: Block (status, station id, byte format), the observation
+// epochs and the two ephemerides.
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Common.h"
+#include "GnDecoder/GnDecoderRinex.h"
+#include "Signals.h"
+
+namespace gn::python {
+namespace {
+
+// Every block class is declared with py::multiple_inheritance(): the blocks reach their common
+// bases through virtual inheritance, so a base's address differs from the block's and pybind11
+// must convert through the casts it records instead of reusing the block's address.
+
+// ---- Byte format ----------------------------------------------------------------------------
+
+py::bytes Store(ADataBlock& block) {
+    const int size = block.BinarySize();
+    if (size <= 0) {
+        throw py::type_error("this block has no byte format");
+    }
+    std::vector<unsigned char> buffer(static_cast<std::size_t>(size));
+    SOArchive archive(buffer.data(), size, SOArchive::kStore);
+    if (block.Serialize(archive) != 1) {
+        throw py::value_error("the block could not be stored");
+    }
+    return {reinterpret_cast<const char*>(buffer.data()),
+            static_cast<std::size_t>(archive.cursor - archive.buffer)};
+}
+
+// Loads one whole record of the block's class into it. A record the library refuses, one of
+// another class, or bytes after the record raise RecordError; the block then keeps its values.
+void Load(ADataBlock& block, const py::bytes& data) {
+    const std::optional<RecordClass> own = RecordClassOf(block);
+    if (!own) {
+        throw py::type_error("this block has no byte format");
+    }
+    const std::string_view text = data;
+    std::vector<unsigned char> buffer(text.begin(), text.end());
+    const RecordMeasure measure = MeasureRecord(buffer);
+    if (!measure.Accepted()) {
+        ThrowRecordError("<bytes>", 0, measure.Reason());
+    }
+    if (measure.recordClass != *own) {
+        ThrowRecordError(
+            "<bytes>", 0,
+            "a " + measure.KindAndVersion() + " record, not one of this block's class");
+    }
+    if (measure.length != buffer.size()) {
+        ThrowRecordError("<bytes>", measure.length,
+                         std::to_string(buffer.size() - measure.length) + " bytes after the " +
+                             measure.KindAndVersion() + " record");
+    }
+    SOArchive archive(buffer.data(), static_cast<int>(buffer.size()), SOArchive::kLoad);
+    if (block.Serialize(archive) != 1 ||
+        static_cast<std::size_t>(archive.cursor - archive.buffer) != buffer.size()) {
+        ThrowRecordError("<bytes>", 0,
+                         "the library refuses the " + measure.KindAndVersion() + " record");
+    }
+}
+
+// ---- Observation epochs ---------------------------------------------------------------------
+
+std::vector<ObsType> AvailableTypes(RawObsBlock& epoch) {
+    const int count = std::clamp(epoch.NumFreq(), 0, RawObsBlock::kMaxObsTypes);
+    const ObsType* types = epoch.AvailFreqTypes();
+    return {types, types + count};
+}
+
+int SatelliteCount(RawObsBlock& epoch) {
+    return std::clamp(epoch.NumSat(), 0, RawObsBlock::kMaxSatellites);
+}
+
+// One value per satellite of the epoch.
+template <typename T, typename Read>
+py::array_t<T> PerSatellite(RawObsBlock& epoch, Read read) {
+    const int count = SatelliteCount(epoch);
+    py::array_t<T> values(count);
+    T* out = values.mutable_data();
+    for (int i = 0; i < count; ++i) {
+        out[i] = static_cast<T>(read(i));
+    }
+    return values;
+}
+
+// One value per satellite (rows) and available signal type (columns).
+template <typename T, typename Read>
+py::array_t<T> PerSignal(RawObsBlock& epoch, Read read) {
+    const int count = SatelliteCount(epoch);
+    const std::vector<ObsType> types = AvailableTypes(epoch);
+    py::array_t<T> values(
+        {static_cast<py::ssize_t>(count), static_cast<py::ssize_t>(types.size())});
+    auto out = values.template mutable_unchecked<2>();
+    for (int i = 0; i < count; ++i) {
+        for (std::size_t k = 0; k < types.size(); ++k) {
+            out(i, static_cast<py::ssize_t>(k)) = static_cast<T>(read(i, types[k]));
+        }
+    }
+    return values;
+}
+
+py::tuple ClockError(bool valid, double value) {
+    return py::make_tuple(valid, value);
+}
+
+void BindObservationReads(py::class_<RawObsBlock, ADataBlock, BlockHolder<RawObsBlock>>& c) {
+    c.def_property_readonly("week", &RawObsBlock::Week)
+        .def_property_readonly("seconds", &RawObsBlock::Sec, "GPS seconds of week")
+        .def_property_readonly("rsec", &RawObsBlock::RSec,
+                               "GPS seconds since the start of GPS time")
+        .def_property_readonly("clock_offset", &RawObsBlock::ClockOffset)
+        .def_property_readonly("gps_to_glo_offset", &RawObsBlock::GpsToGloOffset)
+        .def_property_readonly("raim_info", &RawObsBlock::RaimInfo)
+        .def_property_readonly("epoch_header_flags", &RawObsBlock::EpoHeaderFlags)
+        .def_property_readonly("flags", [](RawObsBlock& b) { return b.flags(); })
+        .def_property_readonly("ref_delay", [](RawObsBlock& b) { return b.refDelay(); })
+        .def_property_readonly("num_sat", &RawObsBlock::NumSat)
+        .def_property_readonly("num_freq", &RawObsBlock::NumFreq)
+        .def_property_readonly("available_types", &AvailableTypes)
+        .def_property_readonly("use_l2c_with_legacy_fallback",
+                               &RawObsBlock::UseL2CWithLegacyFallback)
+        .def_property_readonly("clock_error_c1",
+                               [](RawObsBlock& b) {
+                                   double value = 0.0;
+                                   const bool valid = b.ClockErrorGpsC1(value);
+                                   return ClockError(valid, value);
+                               })
+        .def_property_readonly("clock_error_p1",
+                               [](RawObsBlock& b) {
+                                   double value = 0.0;
+                                   const bool valid = b.ClockErrorGpsP1(value);
+                                   return ClockError(valid, value);
+                               })
+        .def_property_readonly(
+            "satellites",
+            [](RawObsBlock& b) {
+                std::vector<std::string> names;
+                names.reserve(static_cast<std::size_t>(SatelliteCount(b)));
+                for (int i = 0; i < SatelliteCount(b); ++i) {
+                    names.push_back(SatelliteName(b.IdRead(i)));
+                }
+                return names;
+            },
+            "the satellites of the epoch, \"G05\", \"R14\", in slot order")
+        .def_property_readonly(
+            "ids",
+            [](RawObsBlock& b) { return PerSatellite<int>(b, [&](int i) { return b.IdRead(i); }); })
+        .def_property_readonly("frequency_ids",
+                               [](RawObsBlock& b) {
+                                   return PerSatellite<int>(b,
+                                                            [&](int i) { return b.FreqIdRead(i); });
+                               })
+        .def_property_readonly("elevations",
+                               [](RawObsBlock& b) {
+                                   return PerSatellite<double>(b,
+                                                               [&](int i) { return b.EleRead(i); });
+                               })
+        .def_property_readonly("azimuths",
+                               [](RawObsBlock& b) {
+                                   return PerSatellite<double>(b,
+                                                               [&](int i) { return b.AziRead(i); });
+                               })
+        .def_property_readonly("sv_flags",
+                               [](RawObsBlock& b) {
+                                   return PerSatellite<int>(b, [&](int i) { return b.SvFlags(i); });
+                               })
+        .def_property_readonly("raw_ranges",
+                               [](RawObsBlock& b) {
+                                   return PerSatellite<double>(b, [&](int i) {
+                                       return b.rawRange(static_cast<unsigned char>(i));
+                                   });
+                               })
+        .def_property_readonly(
+            "positions",
+            [](RawObsBlock& b) {
+                const int count = SatelliteCount(b);
+                py::array_t<double> values({static_cast<py::ssize_t>(count), py::ssize_t{3}});
+                auto out = values.mutable_unchecked<2>();
+                for (int i = 0; i < count; ++i) {
+                    for (int k = 0; k < 3; ++k) {
+                        out(i, k) = b.xecf(static_cast<unsigned char>(i), k);
+                    }
+                }
+                return values;
+            },
+            "earth-fixed satellite positions, one row (x, y, z) per satellite")
+        .def_property_readonly("code",
+                               [](RawObsBlock& b) {
+                                   return PerSignal<double>(
+                                       b, [&](int i, ObsType t) { return b.CodeRead(i, t); });
+                               })
+        .def_property_readonly("phase",
+                               [](RawObsBlock& b) {
+                                   return PerSignal<double>(
+                                       b, [&](int i, ObsType t) { return b.PhaseRead(i, t); });
+                               })
+        .def_property_readonly("doppler",
+                               [](RawObsBlock& b) {
+                                   return PerSignal<double>(
+                                       b, [&](int i, ObsType t) { return b.DopplerRead(i, t); });
+                               })
+        .def_property_readonly("snr",
+                               [](RawObsBlock& b) {
+                                   return PerSignal<float>(
+                                       b, [&](int i, ObsType t) { return b.SNRRead(i, t); });
+                               })
+        .def_property_readonly("lli", [](RawObsBlock& b) {
+            return PerSignal<int>(b, [&](int i, ObsType t) { return b.LliRead(i, t); });
+        });
+
+    // Reads of one satellite index (and signal type), named after the block's accessors.
+    c.def("id_read", &RawObsBlock::IdRead, py::arg("i"))
+        .def("freq_id_read", &RawObsBlock::FreqIdRead, py::arg("i"))
+        .def("ele_read", &RawObsBlock::EleRead, py::arg("i"))
+        .def("azi_read", &RawObsBlock::AziRead, py::arg("i"))
+        .def("code_read", &RawObsBlock::CodeRead, py::arg("i"), py::arg("t"))
+        .def("phase_read", &RawObsBlock::PhaseRead, py::arg("i"), py::arg("t"))
+        .def("doppler_read", &RawObsBlock::DopplerRead, py::arg("i"), py::arg("t"))
+        .def("snr_read", &RawObsBlock::SNRRead, py::arg("i"), py::arg("t"))
+        .def("lli_read", &RawObsBlock::LliRead, py::arg("i"), py::arg("t"))
+        .def("mode_read", &RawObsBlock::ModeRead, py::arg("i"), py::arg("t"))
+        .def("is_corrected", &RawObsBlock::IsCorrected, py::arg("t"))
+        .def(
+            "iode",
+            [](RawObsBlock& b, int id) {
+                return id >= 0 && id < RawObsBlock::kIodeEntries
+                           ? b.iode(static_cast<unsigned char>(id))
+                           : 0;
+            },
+            py::arg("id"));
+}
+
+// A satellite index the compact writes accept; other indices are ignored like the per-band
+// writes ignore them.
+bool WritableIndex(int i) {
+    return i >= 0 && i < RawObsBlock::kMaxSatellites;
+}
+
+void BindObservationWrites(py::class_<RawObsBlock, ADataBlock, BlockHolder<RawObsBlock>>& c) {
+    c.def("set_l2cs_with_legacy_fallback", &RawObsBlock::SetL2CsWithLegacyFallback, py::arg("use"))
+        .def("sec_write", &RawObsBlock::SecWrite, py::arg("seconds"))
+        .def("rsec_write", &RawObsBlock::RSecWrite, py::arg("full_time"))
+        .def("clock_offset_write", &RawObsBlock::ClockOffsetWrite, py::arg("offset"))
+        .def("week_write", &RawObsBlock::WeekWrite, py::arg("week"))
+        .def("gps_to_glo_offset_write", &RawObsBlock::GpsToGloOffsetWrite, py::arg("offset"))
+        .def("raim_info_write", &RawObsBlock::RaimInfoWrite, py::arg("info"))
+        .def("epo_header_flags_write", &RawObsBlock::EpoHeaderFlagsWrite, py::arg("flags"))
+        .def(
+            "avail_freq_types_write",
+            [](RawObsBlock& b, const std::vector<int>& types) {
+                std::vector<ObsType> list;
+                list.reserve(types.size());
+                for (int t : types) {
+                    list.push_back(static_cast<ObsType>(t));
+                }
+                b.AvailFreqTypesWrite(static_cast<int>(list.size()), list.data());
+            },
+            py::arg("types"), "the signal types of the epoch, at most five")
+        .def("num_sat_write", &RawObsBlock::NumSatWrite, py::arg("count"))
+        .def("id_write", &RawObsBlock::IdWrite, py::arg("i"), py::arg("id"))
+        .def("ele_write", &RawObsBlock::EleWrite, py::arg("i"), py::arg("elevation"))
+        .def("azi_write", &RawObsBlock::AziWrite, py::arg("i"), py::arg("azimuth"))
+        .def("sv_flags_write", &RawObsBlock::SvFlagsWrite, py::arg("i"), py::arg("flags"))
+        .def("lli_write", &RawObsBlock::LliWrite, py::arg("i"), py::arg("t"), py::arg("value"))
+        .def("snr_write", &RawObsBlock::SNRWrite, py::arg("i"), py::arg("t"), py::arg("value"))
+        .def("code_write", &RawObsBlock::CodeWrite, py::arg("i"), py::arg("t"), py::arg("value"))
+        .def("phase_write", &RawObsBlock::PhaseWrite, py::arg("i"), py::arg("t"), py::arg("value"))
+        .def("doppler_write", &RawObsBlock::DopplerWrite, py::arg("i"), py::arg("t"),
+             py::arg("value"))
+        .def("freq_id_write", &RawObsBlock::FreqIdWrite, py::arg("i"), py::arg("freq_id"))
+        .def("corrected_write", &RawObsBlock::CorrectedWrite, py::arg("t"))
+        .def(
+            "flags_write", [](RawObsBlock& b, unsigned short flags) { b.flagsW(flags); },
+            py::arg("flags"))
+        .def(
+            "ref_delay_write", [](RawObsBlock& b, float value) { b.refDelayW(value); },
+            py::arg("value"))
+        .def(
+            "raw_range_write",
+            [](RawObsBlock& b, int i, double value) {
+                if (WritableIndex(i)) {
+                    b.rawRangeW(static_cast<unsigned char>(i), value);
+                }
+            },
+            py::arg("i"), py::arg("value"))
+        .def(
+            "xecf_write",
+            [](RawObsBlock& b, int i, const std::array<double, 3>& position) {
+                if (WritableIndex(i)) {
+                    b.xecfW(static_cast<unsigned char>(i), position.data());
+                }
+            },
+            py::arg("i"), py::arg("position"), "the satellite's earth-fixed (x, y, z)")
+        .def(
+            "iode_write",
+            [](RawObsBlock& b, int id, unsigned char value) {
+                if (id >= 0 && id < RawObsBlock::kIodeEntries) {
+                    b.iodeW(static_cast<unsigned char>(id), value);
+                }
+            },
+            py::arg("id"), py::arg("value"))
+        .def("rem", &RawObsBlock::Rem, py::arg("id"), "removes the first satellite with this id");
+}
+
+// ---- Quality results ------------------------------------------------------------------------
+
+using QualityClass = py::class_<QualityProcObsBlock, RawObsBlock, BlockHolder<QualityProcObsBlock>>;
+
+template <typename T>
+void BindResult(QualityClass& c, const char* name, const char* writeName,
+                T (QualityProcObsBlock::*read)(unsigned char) const,
+                void (QualityProcObsBlock::*write)(unsigned char, T)) {
+    c.def_property_readonly(name, [read](QualityProcObsBlock& b) {
+        return PerSatellite<T>(b, [&](int i) { return (b.*read)(static_cast<unsigned char>(i)); });
+    });
+    c.def(
+        writeName,
+        [write](QualityProcObsBlock& b, int slot, T value) {
+            if (WritableIndex(slot)) {
+                (b.*write)(static_cast<unsigned char>(slot), value);
+            }
+        },
+        py::arg("slot"), py::arg("value"));
+}
+
+void BindQuality(QualityClass& c) {
+    BindResult<double>(c, "amb_nw", "amb_nw_write", &QualityProcObsBlock::ambNW,
+                       &QualityProcObsBlock::ambNWW);
+    BindResult<double>(c, "vari_nw", "vari_nw_write", &QualityProcObsBlock::variNW,
+                       &QualityProcObsBlock::variNWW);
+    BindResult<double>(c, "chi2_nw", "chi2_nw_write", &QualityProcObsBlock::chi2NW,
+                       &QualityProcObsBlock::chi2NWW);
+    BindResult<unsigned int>(c, "num_nw", "num_nw_write", &QualityProcObsBlock::numNW,
+                             &QualityProcObsBlock::numNWW);
+    BindResult<double>(c, "secs_nw", "secs_nw_write", &QualityProcObsBlock::secsNW,
+                       &QualityProcObsBlock::secsNWW);
+    BindResult<double>(c, "amb_nc", "amb_nc_write", &QualityProcObsBlock::ambNC,
+                       &QualityProcObsBlock::ambNCW);
+    BindResult<double>(c, "vari_nc", "vari_nc_write", &QualityProcObsBlock::variNC,
+                       &QualityProcObsBlock::variNCW);
+    BindResult<double>(c, "amb_nl1", "amb_nl1_write", &QualityProcObsBlock::ambNL1,
+                       &QualityProcObsBlock::ambNL1W);
+    BindResult<double>(c, "vari_nl1", "vari_nl1_write", &QualityProcObsBlock::variNL1,
+                       &QualityProcObsBlock::variNL1W);
+    c.def_property_readonly("rcv_clock", &QualityProcObsBlock::rcvClock)
+        .def("rcv_clock_write", &QualityProcObsBlock::rcvClockW, py::arg("value"));
+}
+
+// ---- Ephemeris records ----------------------------------------------------------------------
+
+enum class FieldKind {
+    kInt8,
+    kUInt8,
+    kUInt16,
+    kInt32,
+    kUInt32,
+    kFloat,
+    kDouble,
+    kFloat3,
+    kDouble3
+};
+
+struct FieldSpec {
+    const char* name;
+    std::size_t offset;
+    FieldKind kind;
+};
+
+constexpr FieldSpec kKeplerFields[] = {
+    {"int1", offsetof(KeplerData, int1), FieldKind::kInt32},
+    {"int2", offsetof(KeplerData, int2), FieldKind::kInt32},
+    {"real1", offsetof(KeplerData, real1), FieldKind::kDouble},
+    {"real2", offsetof(KeplerData, real2), FieldKind::kDouble},
+    {"real3", offsetof(KeplerData, real3), FieldKind::kDouble},
+    {"real4", offsetof(KeplerData, real4), FieldKind::kDouble},
+    {"real5", offsetof(KeplerData, real5), FieldKind::kDouble},
+    {"real6", offsetof(KeplerData, real6), FieldKind::kDouble},
+    {"real7", offsetof(KeplerData, real7), FieldKind::kDouble},
+    {"real8", offsetof(KeplerData, real8), FieldKind::kDouble},
+    {"real9", offsetof(KeplerData, real9), FieldKind::kDouble},
+    {"real10", offsetof(KeplerData, real10), FieldKind::kDouble},
+    {"real11", offsetof(KeplerData, real11), FieldKind::kDouble},
+    {"real12", offsetof(KeplerData, real12), FieldKind::kDouble},
+    {"real13", offsetof(KeplerData, real13), FieldKind::kDouble},
+    {"real14", offsetof(KeplerData, real14), FieldKind::kDouble},
+    {"real15", offsetof(KeplerData, real15), FieldKind::kDouble},
+    {"real16", offsetof(KeplerData, real16), FieldKind::kDouble},
+    {"real17", offsetof(KeplerData, real17), FieldKind::kDouble},
+    {"real18", offsetof(KeplerData, real18), FieldKind::kDouble},
+    {"real19", offsetof(KeplerData, real19), FieldKind::kDouble},
+    {"real20", offsetof(KeplerData, real20), FieldKind::kDouble},
+    {"int3", offsetof(KeplerData, int3), FieldKind::kInt32},
+    {"real21", offsetof(KeplerData, real21), FieldKind::kDouble},
+    {"int4", offsetof(KeplerData, int4), FieldKind::kInt32},
+    {"int5", offsetof(KeplerData, int5), FieldKind::kInt32},
+    {"int6", offsetof(KeplerData, int6), FieldKind::kInt32},
+    {"int7", offsetof(KeplerData, int7), FieldKind::kInt32},
+    {"real22", offsetof(KeplerData, real22), FieldKind::kDouble},
+};
+
+// flag1, a one-bit field, has no offset; it is handled on its own.
+constexpr FieldSpec kGlonassFields[] = {
+    {"position", offsetof(GlonassEph, position), FieldKind::kDouble3},
+    {"velocity", offsetof(GlonassEph, velocity), FieldKind::kDouble3},
+    {"acceleration", offsetof(GlonassEph, acceleration), FieldKind::kFloat3},
+    {"real1", offsetof(GlonassEph, real1), FieldKind::kDouble},
+    {"float1", offsetof(GlonassEph, float1), FieldKind::kFloat},
+    {"float2", offsetof(GlonassEph, float2), FieldKind::kFloat},
+    {"int1", offsetof(GlonassEph, int1), FieldKind::kInt32},
+    {"byte1", offsetof(GlonassEph, byte1), FieldKind::kUInt8},
+    {"byte2", offsetof(GlonassEph, byte2), FieldKind::kInt8},
+    {"byte3", offsetof(GlonassEph, byte3), FieldKind::kUInt8},
+    {"byte4", offsetof(GlonassEph, byte4), FieldKind::kUInt8},
+    {"byte5", offsetof(GlonassEph, byte5), FieldKind::kUInt8},
+    {"uint1", offsetof(GlonassEph, uint1), FieldKind::kUInt32},
+    {"uint2", offsetof(GlonassEph, uint2), FieldKind::kUInt32},
+    {"word1", offsetof(GlonassEph, word1), FieldKind::kUInt16},
+    {"int2", offsetof(GlonassEph, int2), FieldKind::kInt32},
+    {"int3", offsetof(GlonassEph, int3), FieldKind::kInt32},
+    {"byte6", offsetof(GlonassEph, byte6), FieldKind::kUInt8},
+    {"byte7", offsetof(GlonassEph, byte7), FieldKind::kUInt8},
+    {"word2", offsetof(GlonassEph, word2), FieldKind::kUInt16},
+    {"int4", offsetof(GlonassEph, int4), FieldKind::kInt32},
+    {"byte8", offsetof(GlonassEph, byte8), FieldKind::kUInt8},
+    {"real2", offsetof(GlonassEph, real2), FieldKind::kDouble},
+    {"real3", offsetof(GlonassEph, real3), FieldKind::kDouble},
+};
+
+// The record fields are packed, so they are copied by value, never bound to a reference.
+template <typename T>
+T Get(const unsigned char* field) {
+    T value;
+    std::memcpy(&value, field, sizeof value);
+    return value;
+}
+
+template <typename T>
+void Put(unsigned char* field, py::handle value) {
+    const T converted = py::cast<T>(value);
+    std::memcpy(field, &converted, sizeof converted);
+}
+
+template <typename T>
+py::tuple GetTriple(const unsigned char* field) {
+    return py::make_tuple(Get<T>(field), Get<T>(field + sizeof(T)), Get<T>(field + 2 * sizeof(T)));
+}
+
+template <typename T>
+void PutTriple(unsigned char* field, py::handle value) {
+    const auto values = py::cast<std::array<T, 3>>(value);
+    std::memcpy(field, values.data(), sizeof values);
+}
+
+py::object GetField(const unsigned char* record, const FieldSpec& spec) {
+    const unsigned char* field = record + spec.offset;
+    switch (spec.kind) {
+        case FieldKind::kInt8:
+            return py::int_(Get<signed char>(field));
+        case FieldKind::kUInt8:
+            return py::int_(Get<unsigned char>(field));
+        case FieldKind::kUInt16:
+            return py::int_(Get<unsigned short>(field));
+        case FieldKind::kInt32:
+            return py::int_(Get<int>(field));
+        case FieldKind::kUInt32:
+            return py::int_(Get<unsigned int>(field));
+        case FieldKind::kFloat:
+            return py::float_(Get<float>(field));
+        case FieldKind::kDouble:
+            return py::float_(Get<double>(field));
+        case FieldKind::kFloat3:
+            return GetTriple<float>(field);
+        case FieldKind::kDouble3:
+            return GetTriple<double>(field);
+    }
+    return py::none();
+}
+
+void SetField(unsigned char* record, const FieldSpec& spec, py::handle value) {
+    unsigned char* field = record + spec.offset;
+    switch (spec.kind) {
+        case FieldKind::kInt8:
+            return Put<signed char>(field, value);
+        case FieldKind::kUInt8:
+            return Put<unsigned char>(field, value);
+        case FieldKind::kUInt16:
+            return Put<unsigned short>(field, value);
+        case FieldKind::kInt32:
+            return Put<int>(field, value);
+        case FieldKind::kUInt32:
+            return Put<unsigned int>(field, value);
+        case FieldKind::kFloat:
+            return Put<float>(field, value);
+        case FieldKind::kDouble:
+            return Put<double>(field, value);
+        case FieldKind::kFloat3:
+            return PutTriple<float>(field, value);
+        case FieldKind::kDouble3:
+            return PutTriple<double>(field, value);
+    }
+}
+
+// How an ephemeris block class reaches its record, and the record's fields.
+template <typename Block>
+struct RecordAccess;
+
+template <>
+struct RecordAccess<RawEphBlock> {
+    static unsigned char* Bytes(RawEphBlock& b) {
+        return reinterpret_cast<unsigned char*>(b.GetKepler());
+    }
+    static constexpr std::span<const FieldSpec> kFields{kKeplerFields};
+};
+
+template <>
+struct RecordAccess<RawEphGloBlock> {
+    static unsigned char* Bytes(RawEphGloBlock& b) {
+        return reinterpret_cast<unsigned char*>(b.GetEph());
+    }
+    static constexpr std::span<const FieldSpec> kFields{kGlonassFields};
+};
+
+// Sets the record fields named in `fields`; an unknown name raises TypeError.
+template <typename Block>
+void SetFields(Block& block, const py::kwargs& fields) {
+    for (const auto& [name, value] : fields) {
+        const std::string key = py::cast<std::string>(name);
+        if constexpr (std::is_same_v<Block, RawEphGloBlock>) {
+            if (key == "flag1") {
+                block.GetEph()->flag1 = py::cast<bool>(value) ? 1 : 0;
+                continue;
+            }
+        }
+        const auto& specs = RecordAccess<Block>::kFields;
+        const auto spec = std::find_if(specs.begin(), specs.end(),
+                                       [&](const FieldSpec& s) { return key == s.name; });
+        if (spec == specs.end()) {
+            throw py::type_error("no ephemeris field '" + key + "'");
+        }
+        SetField(RecordAccess<Block>::Bytes(block), *spec, value);
+    }
+}
+
+template <typename Block>
+py::dict Fields(Block& block) {
+    py::dict fields;
+    for (const FieldSpec& spec : RecordAccess<Block>::kFields) {
+        fields[spec.name] = GetField(RecordAccess<Block>::Bytes(block), spec);
+    }
+    if constexpr (std::is_same_v<Block, RawEphGloBlock>) {
+        fields["flag1"] = static_cast<int>(block.GetEph()->flag1);
+    }
+    return fields;
+}
+
+py::dict NamedFields(RawEphBlock& block);
+py::dict NamedFields(RawEphGloBlock& block);
+
+template <typename Block>
+void BindRecordFields(py::class_<Block, ADataBlock, BlockHolder<Block>>& c) {
+    for (const FieldSpec& spec : RecordAccess<Block>::kFields) {
+        c.def_property_readonly(
+            spec.name, [spec](Block& b) { return GetField(RecordAccess<Block>::Bytes(b), spec); });
+    }
+    c.def(py::init([](const py::kwargs& fields) {
+              BlockHolder<Block> block(new Block());
+              SetFields(*block, fields);
+              return block;
+          }),
+          "an ephemeris with the record fields given by name, the others at their defaults")
+        .def("fields", &Fields<Block>, "every record field by name")
+        .def("fields_write", &SetFields<Block>,
+             "writes the record fields given by name (int1=5, real1=...)")
+        .def(
+            "named_fields", [](Block& b) { return NamedFields(b); },
+            "the fields under their meaning (prn, toe, sqrt_a, ...; slot, tb, tau_n, ...) and the "
+            "satellite as sv");
+}
+
+// The fields of a GPS ephemeris under their meaning (the RINEX component's convention).
+py::dict NamedFields(RawEphBlock& block) {
+    const rinex::GpsEphemerisFields f = rinex::FromKepler(*block.GetKepler());
+    py::dict d;
+    d["sv"] = SatelliteName(rinex::SatelliteId(rinex::System::kGps, f.prn));
+    d["prn"] = f.prn;
+    d["week"] = f.week;
+    d["toe"] = f.toe;
+    d["sqrt_a"] = f.sqrtA;
+    d["e"] = f.e;
+    d["i0"] = f.i0;
+    d["omega0"] = f.omega0;
+    d["omega"] = f.omega;
+    d["m0"] = f.m0;
+    d["delta_n"] = f.deltaN;
+    d["idot"] = f.idot;
+    d["omega_dot"] = f.omegaDot;
+    d["cuc"] = f.cuc;
+    d["cus"] = f.cus;
+    d["crc"] = f.crc;
+    d["crs"] = f.crs;
+    d["cic"] = f.cic;
+    d["cis"] = f.cis;
+    d["af0"] = f.af0;
+    d["af1"] = f.af1;
+    d["af2"] = f.af2;
+    d["tgd"] = f.tgd;
+    d["iode"] = f.iode;
+    d["toc"] = f.toc;
+    d["iodc"] = f.iodc;
+    d["health"] = f.health;
+    d["ura_index"] = f.uraIndex;
+    d["fit_interval_flag"] = f.fitIntervalFlag;
+    d["transmission_time"] = f.transmissionTime;
+    return d;
+}
+
+// The fields of a GLONASS ephemeris under their meaning.
+py::dict NamedFields(RawEphGloBlock& block) {
+    const rinex::GlonassEphemerisFields f = rinex::FromGlonassEph(*block.GetEph());
+    py::dict d;
+    d["sv"] = SatelliteName(rinex::SatelliteId(rinex::System::kGlonass, f.slot));
+    d["slot"] = f.slot;
+    d["position"] = py::make_tuple(f.position[0], f.position[1], f.position[2]);
+    d["velocity"] = py::make_tuple(f.velocity[0], f.velocity[1], f.velocity[2]);
+    d["acceleration"] = py::make_tuple(f.acceleration[0], f.acceleration[1], f.acceleration[2]);
+    d["tb"] = f.tb;
+    d["tau_n"] = f.tauN;
+    d["gamma_n"] = f.gammaN;
+    d["health"] = f.health;
+    d["channel"] = f.channel;
+    d["age"] = f.age;
+    d["p1"] = f.p1;
+    d["modification"] = f.modification;
+    d["p2"] = f.p2;
+    d["tk"] = f.tk;
+    d["day_of_four_years"] = f.dayOfFourYears;
+    d["nt_broadcast"] = f.ntBroadcast;
+    d["n4"] = f.n4;
+    d["ft"] = f.ft;
+    d["bn"] = f.bn;
+    d["p"] = f.p;
+    d["na"] = f.na;
+    d["tau_c_nanoseconds"] = f.tauCNanoseconds;
+    d["p4"] = f.p4;
+    d["tau_c"] = f.tauC;
+    d["tau_gps"] = f.tauGps;
+    return d;
+}
+
+}  // namespace
+
+py::object TakeBlock(NotifyData* block) {
+    if (block == nullptr) {
+        throw py::value_error("no block");
+    }
+    auto* data = dynamic_cast<ADataBlock*>(block);
+    if (data == nullptr) {
+        block->Delete();
+        throw py::type_error("a block of an unknown class");
+    }
+    return py::cast(data, py::return_value_policy::take_ownership);
+}
+
+void BindBlocks(py::module_& module) {
+    py::enum_<ObsType> obsType(module, "ObsType", py::arithmetic(), "signal types of observations");
+    const char* names[kObsTypeCount] = {
+        "ObsC1", "ObsP1", "ObsP2", "Obs3",  "Obs4",  "Obs5",  "Obs6",  "Obs7",  "Obs8",  "Obs9",
+        "Obs10", "Obs11", "Obs12", "Obs13", "Obs14", "Obs15", "Obs16", "Obs17", "Obs18", "Obs19"};
+    for (int t = 0; t < kObsTypeCount; ++t) {
+        obsType.value(names[t], static_cast<ObsType>(t));
+    }
+    obsType.value("ObsNone", ObsNone).export_values();
+
+    py::class_<ADataBlock, BlockHolder<ADataBlock>>(module, "Block", "what every block offers")
+        .def_property_readonly("status", &ADataBlock::GetStatus)
+        .def_property_readonly("station_id", &ADataBlock::GetStationID)
+        .def("set_status", &ADataBlock::SetStatus, py::arg("status"))
+        .def("set_station_id", &ADataBlock::SetStationID, py::arg("id"))
+        .def_property_readonly("binary_size", &ADataBlock::BinarySize)
+        .def("store", &Store, "the block's record as bytes")
+        .def("load", &Load, py::arg("data"),
+             "loads one whole record; RecordError when the library refuses it")
+        .def("clone", [](ADataBlock& b) { return TakeBlock(b.Clone()); });
+
+    py::class_<RawObsBlock, ADataBlock, BlockHolder<RawObsBlock>> raw(
+        module, "RawObsBlock", "an observation epoch", py::multiple_inheritance());
+    raw.def(py::init([] { return BlockHolder<RawObsBlock>(new RawObsBlock()); }))
+        .def("__repr__", [](py::handle self) {
+            auto& epoch = py::cast<RawObsBlock&>(self);
+            char text[128];
+            std::snprintf(text, sizeof text, "<%s week %d, %.3f s, %d satellites>",
+                          py::str(py::type::of(self).attr("__name__")).cast<std::string>().c_str(),
+                          epoch.Week(), epoch.Sec(), epoch.NumSat());
+            return std::string(text);
+        });
+    BindObservationReads(raw);
+    BindObservationWrites(raw);
+
+    QualityClass quality(module, "QualityProcObsBlock",
+                         "an observation epoch with ambiguity results per satellite slot",
+                         py::multiple_inheritance());
+    quality
+        .def(py::init([] { return BlockHolder<QualityProcObsBlock>(new QualityProcObsBlock()); }))
+        .def(py::init([](RawObsBlock& source) {
+                 return BlockHolder<QualityProcObsBlock>(new QualityProcObsBlock(&source));
+             }),
+             py::arg("source"), "the epoch of `source`, every result 0");
+    BindQuality(quality);
+
+    py::class_<RawEphBlock, ADataBlock, BlockHolder<RawEphBlock>> gps(
+        module, "RawEphBlock", "a GPS broadcast ephemeris", py::multiple_inheritance());
+    BindRecordFields(gps);
+    gps.def("__repr__", [](RawEphBlock& b) {
+        return "<RawEphBlock " + py::cast<std::string>(NamedFields(b)["sv"]) + ">";
+    });
+    gps.def_property_readonly("ignore_local_time", &RawEphBlock::GetIgnoreLocalTime)
+        .def("set_ignore_local_time", &RawEphBlock::SetIgnoreLocalTime, py::arg("ignore"));
+
+    py::class_<RawEphGloBlock, ADataBlock, BlockHolder<RawEphGloBlock>> glonass(
+        module, "RawEphGloBlock", "a GLONASS broadcast ephemeris", py::multiple_inheritance());
+    BindRecordFields(glonass);
+    glonass.def("__repr__", [](RawEphGloBlock& b) {
+        return "<RawEphGloBlock " + py::cast<std::string>(NamedFields(b)["sv"]) + ">";
+    });
+    glonass.def_property_readonly(
+        "flag1", [](RawEphGloBlock& b) { return static_cast<int>(b.GetEph()->flag1); });
+}
+
+}  // namespace gn::python

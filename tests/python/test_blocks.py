@@ -1,0 +1,156 @@
+"""Blocks built in Python: write operations, the byte format, and record files written from
+Python that gnrecord accepts and that read back unchanged."""
+
+import pytest
+
+import gndecoder
+from conftest import run_gnrecord
+
+
+def make_epoch(seconds=345600.0, satellites=((5, 2.1e7), (42, 2.2e7))):
+    epoch = gndecoder.RawObsBlock()
+    epoch.week_write(2400)
+    epoch.sec_write(seconds)
+    epoch.clock_offset_write(1.5e-8)
+    epoch.avail_freq_types_write([gndecoder.ObsC1, gndecoder.ObsP2])
+    epoch.set_station_id(3)
+    for i, (satellite_id, code) in enumerate(satellites):
+        epoch.id_write(i, satellite_id)
+        epoch.ele_write(i, 10.0 * (i + 1))
+        epoch.azi_write(i, 100.0 + i)
+        epoch.xecf_write(i, (1.0e7, 2.0e7, 3.0e7 + i))
+        epoch.code_write(i, gndecoder.ObsC1, code)
+        epoch.phase_write(i, gndecoder.ObsC1, code / 0.19)
+        epoch.doppler_write(i, gndecoder.ObsC1, -1200.5)
+        epoch.snr_write(i, gndecoder.ObsC1, 45.25)
+        epoch.lli_write(i, gndecoder.ObsC1, 1)
+        epoch.code_write(i, gndecoder.ObsP2, code + 3.0)
+    epoch.num_sat_write(len(satellites))
+    return epoch
+
+
+def make_gps_ephemeris():
+    return gndecoder.RawEphBlock(int1=5, int2=2400, real1=1.25e-9, real22=-3.5, int7=9)
+
+
+def make_glonass_ephemeris():
+    return gndecoder.RawEphGloBlock(position=(1.0e7, -2.0e7, 5.0e6), acceleration=(0.5, 0.25, 0),
+                                    byte1=14, byte2=-3, word2=77, real3=0.125, flag1=True)
+
+
+def test_an_epoch_reads_back_what_was_written():
+    epoch = make_epoch()
+    assert (epoch.week, epoch.seconds, epoch.num_sat) == (2400, 345600.0, 2)
+    assert epoch.satellites == ["G05", "R05"]
+    assert epoch.available_types == [gndecoder.ObsC1, gndecoder.ObsP2]
+    assert epoch.code.tolist() == [[2.1e7, 2.1e7 + 3.0], [2.2e7, 2.2e7 + 3.0]]
+    assert epoch.code_read(1, gndecoder.ObsC1) == 2.2e7
+    assert epoch.snr_read(0, gndecoder.ObsC1) == 45.25
+    assert epoch.mode_read(0, gndecoder.ObsC1) == gndecoder.ObsC1
+    assert epoch.positions.tolist()[1] == [1.0e7, 2.0e7, 3.0e7 + 1]
+    # Out of range reads give the block's neutral values, not an exception.
+    assert epoch.code_read(2, gndecoder.ObsC1) == 0.0
+    assert epoch.lli_read(0, gndecoder.Obs5) == 255
+
+
+@pytest.mark.parametrize("make", [make_epoch, make_gps_ephemeris, make_glonass_ephemeris],
+                         ids=["RawObsBlock", "RawEphBlock", "RawEphGloBlock"])
+def test_store_and_load_round_trip(make):
+    block = make()
+    data = block.store()
+    loaded = type(block)()
+    loaded.load(data)
+    assert loaded.store() == data
+    if hasattr(block, "fields"):
+        assert loaded.fields() == block.fields()
+
+
+def test_quality_epoch_carries_its_results_through_the_byte_format():
+    quality = gndecoder.QualityProcObsBlock(make_epoch())
+    quality.amb_nw_write(1, 7.0)
+    quality.num_nw_write(0, 12)
+    quality.rcv_clock_write(2.5e-4)
+    loaded = gndecoder.QualityProcObsBlock()
+    loaded.load(quality.store())
+    assert loaded.amb_nw.tolist() == [0.0, 7.0]
+    assert loaded.num_nw.tolist() == [12, 0]
+    assert loaded.rcv_clock == 2.5e-4
+    assert loaded.code.tolist() == quality.code.tolist()
+
+
+def test_ephemeris_fields_are_read_and_written_by_name():
+    gps = make_gps_ephemeris()
+    assert (gps.int1, gps.real1, gps.real22) == (5, 1.25e-9, -3.5)
+    gps.fields_write(real10=0.75, int3=4)
+    assert (gps.fields()["real10"], gps.int3) == (0.75, 4)
+    with pytest.raises(AttributeError):
+        gps.real10 = 1.0
+    glonass = make_glonass_ephemeris()
+    assert glonass.position == (1.0e7, -2.0e7, 5.0e6)
+    assert (glonass.byte2, glonass.flag1, glonass.status) == (-3, 1, 0x1109)
+    with pytest.raises(TypeError):
+        gndecoder.RawEphBlock(no_such_field=1)
+
+
+@pytest.mark.parametrize("data", [b"", b"\x06\x11\x00\x00garbage", bytes(400)],
+                         ids=["empty", "wrong checksum", "zeros"])
+def test_loading_bytes_the_library_refuses_raises(data):
+    epoch = make_epoch()
+    before = epoch.store()
+    with pytest.raises(gndecoder.RecordError):
+        epoch.load(data)
+    assert epoch.store() == before
+
+
+def test_loading_a_record_with_bytes_after_it_raises():
+    data = make_gps_ephemeris().store()
+    with pytest.raises(gndecoder.RecordError, match="bytes after the"):
+        gndecoder.RawEphBlock().load(data + b"\0")
+
+
+def test_a_file_written_from_python_round_trips(tmp_path):
+    blocks = [make_epoch(345600.0), gndecoder.QualityProcObsBlock(make_epoch(345601.0)),
+              make_gps_ephemeris(), make_glonass_ephemeris(), make_epoch(345602.0)]
+    path = tmp_path / "python.gnr"
+    gndecoder.write(path, blocks)
+    assert run_gnrecord("check", path).returncode == 0
+    read = list(gndecoder.records(path))
+    assert [type(b) for b in read] == [type(b) for b in blocks]
+    assert [b.store() for b in read] == [b.store() for b in blocks]
+    frame = gndecoder.observations(path)
+    assert frame["tow"].unique().tolist() == [345600.0, 345601.0, 345602.0]
+    assert frame[frame["tow"] == 345600.0]["sv"].tolist() == ["G05", "G05", "R05", "R05"]
+
+
+@pytest.mark.parametrize("stored", [
+    lambda epoch: [epoch],
+    lambda epoch: [epoch, gndecoder.QualityProcObsBlock(epoch)],
+    lambda epoch: [gndecoder.QualityProcObsBlock(epoch)],
+    lambda epoch: [gndecoder.QualityProcObsBlock(epoch), epoch],
+], ids=["plain", "plain then quality", "quality only", "quality then plain"])
+def test_an_epoch_stored_twice_in_a_row_gives_its_rows_once(tmp_path, stored):
+    path = tmp_path / "epoch.gnr"
+    gndecoder.write(path, stored(make_epoch()))
+    frame = gndecoder.observations(path)
+    assert frame["sv"].tolist() == ["G05", "G05", "R05", "R05"]
+    assert frame["signal"].tolist() == ["C1C", "C2W", "C1C", "C2P"]
+    assert len(gndecoder.positions(path)) == 2
+
+
+def test_copying_the_demo_file_through_python_keeps_every_byte(demo_file, tmp_path):
+    copy = tmp_path / "copy.gnr"
+    gndecoder.write(copy, gndecoder.records(demo_file))
+    assert copy.read_bytes() == demo_file.read_bytes()
+
+
+def test_writing_something_that_is_no_block_writes_no_file(tmp_path):
+    path = tmp_path / "never.gnr"
+    with pytest.raises(TypeError):
+        gndecoder.write(path, [make_epoch(), "not a block"])
+    assert not path.exists()
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_writing_into_a_missing_folder_raises_oserror(tmp_path):
+    with pytest.raises(OSError):
+        gndecoder.write(tmp_path / "missing" / "file.gnr", [make_epoch()])
