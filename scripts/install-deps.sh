@@ -5,9 +5,9 @@
 # Usage: scripts/install-deps.sh [--proof]
 #   --proof also installs what the format check, the fuzzers, the interface baseline and the
 #   benchmark comparison need (clang with its sanitizer runtimes, clang-format,
-#   abigail-tools, Protocol Buffers, Boost.Serialization, rtklib and dpkg-dev for the real-data
-#   proofs, GNU time for the RINEX benchmark, and an X server for the dialog's frame test);
-#   .ci/run uses it.
+#   abigail-tools, Protocol Buffers, Boost.Serialization, GNU time for the RINEX benchmark, and
+#   an X server for the dialog's frame test); .ci/run uses it. The plain list has what every
+#   test needs, the real-data proofs' rtklib and dpkg-dev (for apt-get source) included.
 set -euo pipefail
 
 packages=(
@@ -17,13 +17,14 @@ packages=(
     nlohmann-json3-dev libcli11-dev
     pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-matplotlib
     libnats-dev nats-server openssl
+    rtklib dpkg-dev
 )
 if [ "${1:-}" = "--proof" ]; then
     packages+=(
         clang libclang-rt-14-dev llvm clang-format
         abigail-tools
         libprotobuf-dev protobuf-compiler libboost-serialization-dev python3
-        rtklib dpkg-dev time
+        time
         xvfb
     )
 fi
