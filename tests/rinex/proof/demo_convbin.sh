@@ -6,7 +6,7 @@
 set -euo pipefail
 demo=$(realpath "$1")
 work=$2
-command -v convbin >/dev/null || { echo "SKIP: convbin missing (install-deps.sh --proof)"; exit 77; }
+command -v convbin >/dev/null || { echo "SKIP: convbin missing (Debian package rtklib: scripts/install-deps.sh)"; exit 77; }
 
 rm -rf "$work"
 mkdir -p "$work"

@@ -12,7 +12,7 @@ work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 
 for program in convbin rnx2rtkp; do
-    command -v "$program" >/dev/null || { echo "SKIP: $program missing (install-deps.sh --proof)"; exit 77; }
+    command -v "$program" >/dev/null || { echo "SKIP: $program missing (Debian package rtklib: scripts/install-deps.sh)"; exit 77; }
 done
 data=$("$source_dir/scripts/fetch-rtklib-data.sh" 2>/dev/null) || { echo "SKIP: rtklib data could not be fetched"; exit 77; }
 log="$data/javad_20110115.jps"
