@@ -292,17 +292,19 @@ TEST(StreamSecurity, WrongCredentialsAreRefusedClearlyWithoutShowingThePassword)
     }
 }
 
-// Makes a CA and a server certificate for 127.0.0.1 signed by it; false if openssl failed.
-bool MakeCertificates(const std::filesystem::path& folder, const std::string& prefix) {
+// Makes a CA and a server certificate for `names` (127.0.0.1 and localhost unless told)
+// signed by it; false if openssl failed.
+bool MakeCertificates(const std::filesystem::path& folder, const std::string& prefix,
+                      const std::string& names = "IP:127.0.0.1,DNS:localhost") {
     const std::string f = folder.string() + "/" + prefix;
     const std::string commands =
         "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=gn-test-ca -keyout " + f +
         "ca.key -out " + f + "ca.pem && " +
         "openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout " + f +
-        "server.key -out " + f + "server.csr && " +
-        "printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n' > " + f + "ext.cnf && " +
-        "openssl x509 -req -in " + f + "server.csr -CA " + f + "ca.pem -CAkey " + f +
-        "ca.key -CAcreateserial -days 2 -extfile " + f + "ext.cnf -out " + f + "server.pem";
+        "server.key -out " + f + "server.csr && " + "printf 'subjectAltName=" + names + "\\n' > " +
+        f + "ext.cnf && " + "openssl x509 -req -in " + f + "server.csr -CA " + f +
+        "ca.pem -CAkey " + f + "ca.key -CAcreateserial -days 2 -extfile " + f + "ext.cnf -out " +
+        f + "server.pem";
     return std::system(("(" + commands + ") >/dev/null 2>&1").c_str()) == 0;
 }
 
@@ -354,6 +356,28 @@ TEST(StreamSecurity, TlsOnlyServerRefusesPlainClientsAndVerifiesItsCertificate) 
                   1, 5000),
               1);
     EXPECT_EQ(received, record);
+}
+
+// A certificate that a trusted CA signed for another host is refused: the server's name is
+// checked, not only its chain.
+TEST(StreamSecurity, CertificateForAnotherHostIsRefused) {
+    SkipWithoutServer();
+    TempFolder folder;
+    if (std::system("command -v openssl >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "openssl is not installed";
+    }
+    ASSERT_TRUE(MakeCertificates(folder.Path(), "o-", "DNS:other.example"));
+    const std::string p = folder.Path().string() + "/o-";
+    NatsServer server(
+        folder.Path(), "tls",
+        "tls {\n  cert_file: \"" + p + "server.pem\"\n  key_file: \"" + p + "server.key\"\n}\n");
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    stream::ConnectionOptions options;
+    options.url = server.Url();
+    options.caFile = p + "ca.pem";
+    EXPECT_EQ(stream::Connection::Open(options, error), nullptr);
+    EXPECT_NE(error.find("TLS"), std::string::npos) << error;
 }
 
 TEST(StreamUrl, PasswordsAndTokensAreMasked) {
