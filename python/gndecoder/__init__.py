@@ -75,7 +75,8 @@ def observations(path):
 
     Columns: time (GPS time, datetime64[ns]), week, tow (seconds of week), sv ("G05", "R14"),
     system, signal (the RINEX code of the pseudorange, "C1C"), code, phase, doppler, snr, lli.
-    A signal that a satellite did not deliver (nothing stored) has no row; an epoch stored
+    A signal that a satellite did not deliver (nothing stored) has no row; a value it did not
+    deliver (0 in the block, blank in RINEX) is NaN; an epoch stored
     twice in a row (as observations and again with quality results) counts once.
     """
     columns = _gndecoder._observations(os.fspath(path))

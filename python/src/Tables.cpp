@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <optional>
 #include <span>
@@ -317,6 +318,13 @@ struct ObservationColumns {
     }
 };
 
+// A value the block holds as 0 (not measured, blank in RINEX) as NaN, as tables mark what is
+// missing.
+template <typename T>
+T MissingAsNaN(T value) {
+    return value == T{0} ? std::numeric_limits<T>::quiet_NaN() : value;
+}
+
 // The observation rows of a batch of epochs.
 class ObservationRows : public GatheredRows {
 public:
@@ -341,10 +349,10 @@ public:
                 id_.push_back(id);
                 system_.push_back(system);
                 signal_.push_back(SignalKey(system, t));
-                code_.push_back(c);
-                phase_.push_back(p);
-                doppler_.push_back(d);
-                snr_.push_back(s);
+                code_.push_back(MissingAsNaN(c));
+                phase_.push_back(MissingAsNaN(p));
+                doppler_.push_back(MissingAsNaN(d));
+                snr_.push_back(MissingAsNaN(s));
                 lli_.push_back(epoch.LliRead(i, t));
             }
         }

@@ -137,6 +137,15 @@ def test_an_epoch_stored_twice_in_a_row_gives_its_rows_once(tmp_path, stored):
     assert len(gndecoder.positions(path)) == 2
 
 
+def test_values_a_signal_did_not_deliver_are_nan(tmp_path):
+    path = tmp_path / "epoch.gnr"
+    gndecoder.write(path, [make_epoch()])
+    p2 = gndecoder.observations(path).query("signal in ('C2W', 'C2P')")
+    assert p2["code"].tolist() == [2.1e7 + 3.0, 2.2e7 + 3.0]
+    for name in ("phase", "doppler", "snr"):
+        assert p2[name].isna().all(), name
+
+
 def test_copying_the_demo_file_through_python_keeps_every_byte(demo_file, tmp_path):
     copy = tmp_path / "copy.gnr"
     gndecoder.write(copy, gndecoder.records(demo_file))

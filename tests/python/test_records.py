@@ -1,6 +1,7 @@
 """The demo's file read in Python holds exactly what gnrecord reports for it."""
 
 import datetime
+import math
 
 import numpy as np
 import pandas as pd
@@ -37,8 +38,9 @@ def expected_observations(dumped_records):
             for band in satellite["bands"]:
                 values = (band["code"], band["phase"], band["doppler"], band["snr"])
                 if any(values):
+                    missing_as_nan = (value if value != 0 else math.nan for value in values)
                     rows.append((f["week"], f["seconds"], satellite_name(satellite["id"]),
-                                 *values, band["lli"]))
+                                 *missing_as_nan, band["lli"]))
     return rows
 
 
