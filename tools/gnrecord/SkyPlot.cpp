@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 
+#include "GnDecoder/rinex/SatelliteId.h"
 #include "Numbers.h"
 #include "Plausibility.h"
 
@@ -26,7 +27,8 @@ constexpr double kChartRight = 1090.0;
 constexpr double kChartTop = 80.0;
 constexpr double kChartBottom = 530.0;
 
-constexpr int kLastGpsId = 37;
+// Identifiers up to the GLONASS offset are GPS, as every producer of blocks names them.
+constexpr int kLastGpsId = gn::rinex::kGlonassIdOffset;
 constexpr std::size_t kMaxPointsPerTrack = 360;
 
 struct Point {
