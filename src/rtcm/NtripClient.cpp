@@ -380,6 +380,10 @@ long NtripClient::Read(std::span<unsigned char> buffer, int timeoutMs) {
             return 0;
         }
         if (!Fill(timeoutMs)) {
+            if (ended_ && chunked_ && state_ != ChunkState::kDone) {
+                error_ = "the caster closed the stream before its last chunk";
+                return -1;
+            }
             return ended_ ? 0 : -1;
         }
     }

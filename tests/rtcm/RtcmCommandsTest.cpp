@@ -10,6 +10,7 @@
 
 #include "GnDecoder/rinex/EphemerisFields.h"
 #include "GnDecoder/rtcm/RtcmEncoder.h"
+#include "LoopbackCaster.h"
 #include "RtcmTestSupport.h"
 #include "ToolTestSupport.h"
 
@@ -95,6 +96,29 @@ TEST(RtcmCommands, FromRtcmThenToRtcmReportWhatTheyDecodedAndWrote) {
         EXPECT_NE(toStdout.err.find("7 RTCM 3 frames"), std::string::npos) << toStdout.err;
         EXPECT_EQ(Slurp(piped), Slurp(encoded));
     }
+}
+
+// The same stream from an NTRIP caster (chunked, as NTRIP 2.0 sends it) and from the file:
+// the same record file, byte for byte.
+TEST(RtcmCommands, FromAnNtripCasterGivesTheRecordsOfTheFile) {
+    const std::string stream = WriteStream("caster.rtcm3");
+    const std::string fromFile = TempPath("caster-file.gnr");
+    ASSERT_EQ(
+        RunGnRecord(Words({"from-rtcm", stream, "--out", fromFile, "--time 2012/10/13"})).code, 0);
+    LoopbackCaster caster("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                          Chunked(Slurp(stream), 100));
+    ASSERT_NE(caster.Port(), 0);
+    const std::string url =
+        "ntrip://user:s3cret@127.0.0.1:" + std::to_string(caster.Port()) + "/MOUNT";
+    const std::string fromCaster = TempPath("caster-ntrip.gnr");
+    const Outcome outcome =
+        RunGnRecord(Words({"from-rtcm", url, "--out", fromCaster, "--time 2012/10/13"}));
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("127.0.0.1:" + std::to_string(caster.Port()) + "/MOUNT"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_EQ(outcome.out.find("s3cret"), std::string::npos) << outcome.out;
+    EXPECT_EQ(Slurp(fromCaster), Slurp(fromFile));
 }
 
 TEST(RtcmCommands, ErrorsHaveExitCodesAndReasons) {

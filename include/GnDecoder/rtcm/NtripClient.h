@@ -56,7 +56,8 @@ public:
     // or refuses (wrong credentials: "HTTP 401").
     bool Connect(const NtripUrl& url, std::string* error, int timeoutMs = 10000);
     // Stream bytes into `buffer`: their count, 0 at the end of the stream, -1 on an error
-    // (Error() says which), including no data within `timeoutMs`.
+    // (Error() says which), including no data within `timeoutMs` and a chunked stream closed
+    // before its last chunk.
     long Read(std::span<unsigned char> buffer, int timeoutMs = 10000);
     const std::string& Error() const { return error_; }
     void Close();
