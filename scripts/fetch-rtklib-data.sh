@@ -30,9 +30,15 @@ command -v dpkg-source >/dev/null || { echo "fetch-rtklib-data: dpkg-source miss
 
 apt_dir="$cache/apt"
 mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d"
-cat >"$apt_dir/sources.list" <<'LIST'
-deb-src http://deb.debian.org/debian bookworm main
-LIST
+# The Debian mirror the system's apt uses (its sources are only read), else deb.debian.org.
+mirror=$(awk '/^URIs:/ && !/security/ {print $2; exit}' /etc/apt/sources.list.d/*.sources \
+    2>/dev/null || true)
+if [ -z "$mirror" ]; then
+    mirror=$(awk '$1 == "deb" { for (i = 2; i <= NF; i++)
+                                    if ($i ~ /^https?:/ && $i !~ /security/) { print $i; exit } }' \
+        /etc/apt/sources.list 2>/dev/null || true)
+fi
+echo "deb-src ${mirror:-http://deb.debian.org/debian} bookworm main" >"$apt_dir/sources.list"
 apt_options=(
     -o "Dir::Etc::SourceList=$apt_dir/sources.list"
     -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
@@ -48,6 +54,8 @@ mkdir -p "$work"
 (cd "$work" && apt-get "${apt_options[@]}" -q source --download-only rtklib >&2)
 dsc=$(find "$work" -maxdepth 1 -name 'rtklib_*.dsc' | head -n 1)
 [ -n "$dsc" ] || { echo "fetch-rtklib-data: no rtklib source package found" >&2; exit 1; }
+# apt has checked every file against the archive's signed index; the uploader's own signature
+# on the .dsc would need a keyring that is not installed.
 (cd "$work" && dpkg-source --no-check -x "$(basename "$dsc")" tree >&2)
 
 mkdir -p "$cache/rcvraw"
