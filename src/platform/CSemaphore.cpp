@@ -47,9 +47,10 @@ bool TryTake(std::atomic_ref<long> count) {
 
 // How many threads spin on one semaphore at once, kept beside it in a small table indexed by
 // the semaphore's address (semaphores that share an entry share the limit). Spinners beyond the
-// limit would only fight over the count's cache line at every release: they sleep at once.
+// limit would only fight over the count's cache line at every release: they sleep at once. One
+// spinner held the most throughput from two to sixteen threads in the benchmark.
 constexpr std::size_t kSpinnerEntries = 16;
-constexpr int kMaxSpinners = 2;
+constexpr int kMaxSpinners = 1;
 
 struct alignas(64) SpinnerCount {
     std::atomic<int> spinning{0};
