@@ -318,6 +318,17 @@ struct ObservationColumns {
     }
 };
 
+// A table of `Columns`, filled by batches of `Rows`.
+template <typename Rows, typename Columns>
+class ColumnTable : public RowTable {
+public:
+    std::unique_ptr<GatheredRows> NewRows() override { return std::make_unique<Rows>(columns); }
+    bool Fits(std::size_t rows) const override { return columns.Fits(rows); }
+    void Resize(std::size_t rows) override { columns.Resize(rows); }
+
+    Columns columns;
+};
+
 // A value the block holds as 0 (not measured, blank in RINEX) as NaN, as tables mark what is
 // missing.
 template <typename T>
@@ -398,19 +409,8 @@ private:
     std::vector<std::int32_t> lli_;
 };
 
-class ObservationTable : public RowTable {
-public:
-    std::unique_ptr<GatheredRows> NewRows() override {
-        return std::make_unique<ObservationRows>(columns);
-    }
-    bool Fits(std::size_t rows) const override { return columns.Fits(rows); }
-    void Resize(std::size_t rows) override { columns.Resize(rows); }
-
-    ObservationColumns columns;
-};
-
 py::dict Observations(const std::string& path) {
-    ObservationTable table;
+    ColumnTable<ObservationRows, ObservationColumns> table;
     WalkEpochs(path, table);
     ObservationColumns& columns = table.columns;
     py::dict out;
@@ -512,19 +512,8 @@ private:
     std::vector<double> rawRange_;
 };
 
-class PositionTable : public RowTable {
-public:
-    std::unique_ptr<GatheredRows> NewRows() override {
-        return std::make_unique<PositionRows>(columns);
-    }
-    bool Fits(std::size_t rows) const override { return columns.Fits(rows); }
-    void Resize(std::size_t rows) override { columns.Resize(rows); }
-
-    PositionColumns columns;
-};
-
 py::dict Positions(const std::string& path) {
-    PositionTable table;
+    ColumnTable<PositionRows, PositionColumns> table;
     WalkEpochs(path, table);
     PositionColumns& columns = table.columns;
     py::dict out;
