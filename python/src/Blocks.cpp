@@ -369,13 +369,13 @@ enum class FieldKind {
     kDouble3
 };
 
-struct FieldSpec {
+struct RecordField {
     const char* name;
     std::size_t offset;
     FieldKind kind;
 };
 
-constexpr FieldSpec kKeplerFields[] = {
+constexpr RecordField kKeplerFields[] = {
     {"int1", offsetof(KeplerData, int1), FieldKind::kInt32},
     {"int2", offsetof(KeplerData, int2), FieldKind::kInt32},
     {"real1", offsetof(KeplerData, real1), FieldKind::kDouble},
@@ -408,7 +408,7 @@ constexpr FieldSpec kKeplerFields[] = {
 };
 
 // flag1, a one-bit field, has no offset; it is handled on its own.
-constexpr FieldSpec kGlonassFields[] = {
+constexpr RecordField kGlonassFields[] = {
     {"position", offsetof(GlonassEph, position), FieldKind::kDouble3},
     {"velocity", offsetof(GlonassEph, velocity), FieldKind::kDouble3},
     {"acceleration", offsetof(GlonassEph, acceleration), FieldKind::kFloat3},
@@ -460,9 +460,9 @@ void PutTriple(unsigned char* field, py::handle value) {
     std::memcpy(field, values.data(), sizeof values);
 }
 
-py::object GetField(const unsigned char* record, const FieldSpec& spec) {
-    const unsigned char* field = record + spec.offset;
-    switch (spec.kind) {
+py::object GetField(const unsigned char* record, const RecordField& entry) {
+    const unsigned char* field = record + entry.offset;
+    switch (entry.kind) {
         case FieldKind::kInt8:
             return py::int_(Get<signed char>(field));
         case FieldKind::kUInt8:
@@ -485,9 +485,9 @@ py::object GetField(const unsigned char* record, const FieldSpec& spec) {
     return py::none();
 }
 
-void SetField(unsigned char* record, const FieldSpec& spec, py::handle value) {
-    unsigned char* field = record + spec.offset;
-    switch (spec.kind) {
+void SetField(unsigned char* record, const RecordField& entry, py::handle value) {
+    unsigned char* field = record + entry.offset;
+    switch (entry.kind) {
         case FieldKind::kInt8:
             return Put<signed char>(field, value);
         case FieldKind::kUInt8:
@@ -518,7 +518,7 @@ struct RecordAccess<RawEphBlock> {
     static unsigned char* Bytes(RawEphBlock& b) {
         return reinterpret_cast<unsigned char*>(b.GetKepler());
     }
-    static constexpr std::span<const FieldSpec> kFields{kKeplerFields};
+    static constexpr std::span<const RecordField> kFields{kKeplerFields};
 };
 
 template <>
@@ -526,7 +526,7 @@ struct RecordAccess<RawEphGloBlock> {
     static unsigned char* Bytes(RawEphGloBlock& b) {
         return reinterpret_cast<unsigned char*>(b.GetEph());
     }
-    static constexpr std::span<const FieldSpec> kFields{kGlonassFields};
+    static constexpr std::span<const RecordField> kFields{kGlonassFields};
 };
 
 // Sets the record fields named in `fields`; an unknown name raises TypeError.
@@ -540,21 +540,21 @@ void SetFields(Block& block, const py::kwargs& fields) {
                 continue;
             }
         }
-        const auto& specs = RecordAccess<Block>::kFields;
-        const auto spec = std::find_if(specs.begin(), specs.end(),
-                                       [&](const FieldSpec& s) { return key == s.name; });
-        if (spec == specs.end()) {
+        const auto& entries = RecordAccess<Block>::kFields;
+        const auto entry = std::find_if(entries.begin(), entries.end(),
+                                        [&](const RecordField& e) { return key == e.name; });
+        if (entry == entries.end()) {
             throw py::type_error("no ephemeris field '" + key + "'");
         }
-        SetField(RecordAccess<Block>::Bytes(block), *spec, value);
+        SetField(RecordAccess<Block>::Bytes(block), *entry, value);
     }
 }
 
 template <typename Block>
 py::dict Fields(Block& block) {
     py::dict fields;
-    for (const FieldSpec& spec : RecordAccess<Block>::kFields) {
-        fields[spec.name] = GetField(RecordAccess<Block>::Bytes(block), spec);
+    for (const RecordField& entry : RecordAccess<Block>::kFields) {
+        fields[entry.name] = GetField(RecordAccess<Block>::Bytes(block), entry);
     }
     if constexpr (std::is_same_v<Block, RawEphGloBlock>) {
         fields["flag1"] = static_cast<int>(block.GetEph()->flag1);
@@ -567,9 +567,10 @@ py::dict NamedFields(RawEphGloBlock& block);
 
 template <typename Block>
 void BindRecordFields(py::class_<Block, ADataBlock, BlockHolder<Block>>& c) {
-    for (const FieldSpec& spec : RecordAccess<Block>::kFields) {
-        c.def_property_readonly(
-            spec.name, [spec](Block& b) { return GetField(RecordAccess<Block>::Bytes(b), spec); });
+    for (const RecordField& entry : RecordAccess<Block>::kFields) {
+        c.def_property_readonly(entry.name, [entry](Block& b) {
+            return GetField(RecordAccess<Block>::Bytes(b), entry);
+        });
     }
     c.def(py::init([](const py::kwargs& fields) {
               BlockHolder<Block> block(new Block());

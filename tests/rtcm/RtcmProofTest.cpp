@@ -30,6 +30,7 @@
 #include "GnDecoder/rtcm/RtcmInput.h"
 #include "ProofSupport.h"
 #include "RtcmTestSupport.h"
+#include "support/LoopbackPort.h"
 
 namespace gn::test {
 namespace {
@@ -419,22 +420,6 @@ private:
     int writer_ = -1;
 };
 
-// A free loopback port: one the system hands out and takes back; 0 when it hands out none.
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) {
-        return 0;
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    ::close(fd);
-    return bound ? ntohs(address.sin_port) : 0;
-}
-
 // Connects to the caster, retrying while it is not yet listening (at most about 5 s).
 std::unique_ptr<rtcm::RtcmInput> ConnectWhenListening(const std::string& url, std::string& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -449,7 +434,7 @@ std::unique_ptr<rtcm::RtcmInput> ConnectWhenListening(const std::string& url, st
 
 TEST_F(RtcmProof, StreamFromTheCasterGivesTheSameRecordsAsTheFile) {
     const std::vector<unsigned char> bytes = ReadBytes(data_ / "testglo.rtcm3");
-    const int port = FreePort();
+    const int port = FreeLoopbackPort();
     ASSERT_NE(port, 0) << "no free loopback port";
     Caster caster(work_, port, "tester:s3cret");
     ASSERT_TRUE(caster.Started());
@@ -493,7 +478,7 @@ TEST_F(RtcmProof, StreamFromTheCasterGivesTheSameRecordsAsTheFile) {
 }
 
 TEST_F(RtcmProof, WrongCredentialsAreAClearError) {
-    const int port = FreePort();
+    const int port = FreeLoopbackPort();
     ASSERT_NE(port, 0) << "no free loopback port";
     Caster caster(work_, port, "tester:s3cret");
     ASSERT_TRUE(caster.Started());

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "support/LoopbackPort.h"
+
 namespace gn::test {
 
 // The nats-server program on PATH; empty when it is missing.
 std::string NatsServerProgram();
-// A TCP port on 127.0.0.1 that nothing listens on now.
-int FreeLoopbackPort();
 
 // A temporary folder, removed with everything in it.
 class TempFolder {
