@@ -544,14 +544,7 @@ bool NavigationWriter::Close() {
         return w.Fail("navigation file not open");
     }
     w.open = false;
-    if (!w.error.empty()) {
-        w.out.Discard();
-        return false;
-    }
-    if (!w.out.Commit()) {
-        return w.Fail(w.out.Error());
-    }
-    return true;
+    return detail::CommitUnlessFailed(w.out, w.error);
 }
 
 void NavigationWriter::Discard() {

@@ -324,14 +324,7 @@ bool ObservationWriter::Close() {
             w.Fail(w.out.Error());
         }
     }
-    if (!w.error.empty()) {
-        w.out.Discard();
-        return false;
-    }
-    if (!w.out.Commit()) {
-        return w.Fail(w.out.Error());
-    }
-    return true;
+    return detail::CommitUnlessFailed(w.out, w.error);
 }
 
 void ObservationWriter::Discard() {

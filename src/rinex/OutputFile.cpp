@@ -140,4 +140,16 @@ void OutputFile::Discard() {
     buffer_.clear();
 }
 
+bool CommitUnlessFailed(OutputFile& out, std::string& error) {
+    if (!error.empty()) {
+        out.Discard();
+        return false;
+    }
+    if (!out.Commit()) {
+        error = out.Error();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace gn::rinex::detail

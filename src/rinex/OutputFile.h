@@ -43,6 +43,10 @@ private:
     std::string error_;
 };
 
+// Ends a writer's file: discarded when the writer has already failed (`error` is set), else
+// committed. False, with `error` holding the first failure, when the file was not kept.
+bool CommitUnlessFailed(OutputFile& out, std::string& error);
+
 }  // namespace gn::rinex::detail
 
 #endif  // GNDECODER_SRC_RINEX_OUTPUTFILE_H_
