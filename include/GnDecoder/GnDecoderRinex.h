@@ -7,6 +7,7 @@
 
 #include "GnDecoder/rinex/Conversion.h"
 #include "GnDecoder/rinex/EphemerisFields.h"
+#include "GnDecoder/rinex/EpochSignals.h"
 #include "GnDecoder/rinex/NavigationFile.h"
 #include "GnDecoder/rinex/ObservationFile.h"
 #include "GnDecoder/rinex/RinexError.h"

@@ -118,10 +118,6 @@ std::string FaultText(const std::string& file, const RecordFileReader& reader) {
            reader.Fault()->reason;
 }
 
-bool SameTime(const std::optional<Gps_Time>& a, const Gps_Time& b) {
-    return a && a->week == b.week && a->sec == b.sec;
-}
-
 }  // namespace
 
 bool FromRinex(const std::string& observationFile, const std::vector<std::string>& navigationFiles,
@@ -371,6 +367,7 @@ bool WriteRinex(const std::string& recordFile, ObservationHeader header, const s
         return false;
     }
     std::optional<Gps_Time> previous;
+    detail::EpochInstants instants;
     auto fail = [&](const std::string& what) {
         outputs.Fail(what);
         outputs.Discard();
@@ -386,7 +383,7 @@ bool WriteRinex(const std::string& recordFile, ObservationHeader header, const s
         bool written = true;
         if (auto* epoch = dynamic_cast<ARawObsBlock*>(block)) {
             const Gps_Time time(static_cast<unsigned short>(epoch->Week()), epoch->Sec());
-            if (SameTime(previous, time)) {
+            if (instants.IsRepeat(*epoch)) {
                 ++report.repeatedEpochs;
             } else {
                 written = outputs.Switch(targets(time)) && outputs.Epoch(*epoch);

@@ -1,14 +1,26 @@
-#include "EpochSignals.h"
+#include "GnDecoder/rinex/EpochSignals.h"
 
 #include <algorithm>
 
-namespace gn::rinex::detail {
+namespace gn::rinex {
 namespace {
 
 // A representative signal type of each band: ModeRead of any type of a band gives its mode.
 constexpr ObsType kBandTypes[kBandCount] = {ObsC1, ObsP1, ObsP2, Obs12, Obs16};
 
 }  // namespace
+
+bool EpochInstants::IsRepeat(ARawObsBlock& epoch) {
+    const int week = epoch.Week();
+    const double seconds = epoch.Sec();
+    if (accepted_ && week == week_ && seconds == seconds_) {
+        return true;
+    }
+    accepted_ = true;
+    week_ = week;
+    seconds_ = seconds;
+    return false;
+}
 
 EpochSignals::EpochSignals(ARawObsBlock& epoch, const SignalTable& table) : epoch_(epoch) {
     const int listed = std::clamp(epoch.NumFreq(), 0, RawObsBlock::kMaxObsTypes);
@@ -35,4 +47,4 @@ ObsType EpochSignals::TypeOf(int i, System system, int band) const {
     return listed_[system == System::kGps ? 0 : 1][band];
 }
 
-}  // namespace gn::rinex::detail
+}  // namespace gn::rinex

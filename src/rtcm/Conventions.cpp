@@ -33,6 +33,13 @@ constexpr std::array<std::pair<std::array<int, 3>, int>, 18> kLeapDates{{
     {{2017, 1, 1}, 18},
 }};
 
+const rinex::SignalTable& Table() {
+    static const rinex::SignalTable table = rinex::SignalTable::Default();
+    return table;
+}
+
+}  // namespace
+
 std::optional<rinex::System> RinexSystem(System system) {
     switch (system) {
         case System::kGps:
@@ -44,12 +51,9 @@ std::optional<rinex::System> RinexSystem(System system) {
     }
 }
 
-const rinex::SignalTable& Table() {
-    static const rinex::SignalTable table = rinex::SignalTable::Default();
-    return table;
+const rinex::SignalTable& SignalTable() {
+    return Table();
 }
-
-}  // namespace
 
 std::optional<int> SatelliteId(System system, int number) {
     const std::optional<rinex::System> carried = RinexSystem(system);

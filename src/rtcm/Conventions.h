@@ -28,6 +28,10 @@ std::optional<ObsType> ObsTypeOf(System system, const std::string& code);
 int SignalRank(System system, const std::string& code);
 // The signal code of a signal type of a system; "" when none.
 std::string CodeOf(System system, ObsType type);
+// The signal table behind these answers (the RINEX component's default).
+const rinex::SignalTable& SignalTable();
+// The RINEX component's name of a system this library carries; nullopt for the others.
+std::optional<rinex::System> RinexSystem(System system);
 
 // The carrier frequency in hertz of a signal code; GLONASS needs the frequency channel.
 std::optional<double> CarrierFrequency(System system, const std::string& code,

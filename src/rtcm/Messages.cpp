@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "GnDecoder/rtcm/RtcmFramer.h"
 #include "rtcm/BitReader.h"
@@ -569,7 +570,65 @@ std::optional<StationPosition> ReadStationPosition(std::span<const unsigned char
     return p;
 }
 
-std::vector<unsigned char> WriteMsm(const ObservationMessage& message, int kind) {
+namespace {
+
+// Counts into a writer's tally; no tally given, nothing counted.
+void Tally(MsmLeftOut* leftOut, std::uint64_t MsmLeftOut::*field) {
+    if (leftOut != nullptr) {
+        ++(leftOut->*field);
+    }
+}
+
+// A value given for a field that goes out as "not available": counted.
+std::int64_t FitOrCount(std::optional<double> value, double unit, int bits, MsmLeftOut* leftOut,
+                        std::uint64_t MsmLeftOut::*field) {
+    const std::int64_t fitted = FitOrInvalid(value, unit, bits);
+    if (value && fitted == Invalid(bits)) {
+        Tally(leftOut, field);
+    }
+    return fitted;
+}
+
+// The MSM signal of a satellite, nullptr when it has none of that identifier.
+const SignalValues* SignalOf(const SatelliteValues& satellite, System system, int id) {
+    for (const SignalValues& signal : satellite.signals) {
+        if (MsmSignalId(system, signal.code) == id) {
+            return &signal;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<double> MsmRoughRangeMs(const SatelliteValues& satellite, System system) {
+    for (const bool pseudorange : {true, false}) {
+        for (const SignalValues& signal : satellite.signals) {
+            const std::optional<double>& range =
+                pseudorange ? signal.pseudorange : signal.phaseRange;
+            if (MsmSignalId(system, signal.code) == 0 || !range) {
+                continue;
+            }
+            const double rounded = std::round(*range / kLightMillisecond * 1024.0) / 1024.0;
+            if (rounded >= 0.0 && rounded < 255.0) {
+                return rounded;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+double MsmFinePhaseLimit(int kind) {
+    const std::optional<MsmLayout> layout = LayoutOf(kind);
+    if (!layout) {
+        return 0.0;
+    }
+    return (std::ldexp(1.0, layout->finePhaseBits - 1) - 1.0) * Pow2(layout->finePhaseScale) *
+           kLightMillisecond;
+}
+
+std::vector<unsigned char> WriteMsm(const ObservationMessage& message, int kind,
+                                    MsmLeftOut* leftOut) {
     const std::optional<MsmLayout> layout = LayoutOf(kind);
     const int first = message.system == System::kGlonass ? 1081 : 1071;
     BitWriter w;
@@ -592,6 +651,7 @@ std::vector<unsigned char> WriteMsm(const ObservationMessage& message, int kind)
     std::vector<const SatelliteValues*> satellites;
     for (const SatelliteValues& satellite : message.satellites) {
         if (satellite.number < 1 || satellite.number > 64) {
+            Tally(leftOut, &MsmLeftOut::satellites);
             continue;
         }
         satelliteMask |= std::uint64_t{1} << (64 - satellite.number);
@@ -620,13 +680,7 @@ std::vector<unsigned char> WriteMsm(const ObservationMessage& message, int kind)
     std::vector<std::size_t> cellSatellite;
     for (std::size_t s = 0; s < satellites.size(); ++s) {
         for (const int id : signalIds) {
-            const SignalValues* found = nullptr;
-            for (const SignalValues& signal : satellites[s]->signals) {
-                if (MsmSignalId(message.system, signal.code) == id) {
-                    found = &signal;
-                    break;
-                }
-            }
+            const SignalValues* found = SignalOf(*satellites[s], message.system, id);
             w.Put(found != nullptr ? 1U : 0U, 1);
             if (found != nullptr) {
                 cells.push_back(found);
@@ -638,18 +692,10 @@ std::vector<unsigned char> WriteMsm(const ObservationMessage& message, int kind)
     std::vector<std::optional<double>> roughMs(satellites.size());
     std::vector<std::optional<double>> roughRate(satellites.size());
     for (std::size_t s = 0; s < satellites.size(); ++s) {
+        roughMs[s] = MsmRoughRangeMs(*satellites[s], message.system);
         for (const SignalValues& signal : satellites[s]->signals) {
             if (MsmSignalId(message.system, signal.code) == 0) {
                 continue;
-            }
-            const std::optional<double> range =
-                signal.pseudorange ? signal.pseudorange : signal.phaseRange;
-            if (!roughMs[s] && range) {
-                const double ms = *range / kLightMillisecond;
-                const double rounded = std::round(ms * 1024.0) / 1024.0;
-                if (rounded >= 0.0 && rounded < 255.0) {
-                    roughMs[s] = rounded;
-                }
             }
             if (!roughRate[s] && signal.rangeRate && std::abs(*signal.rangeRate) < 8191.0) {
                 roughRate[s] = std::round(*signal.rangeRate);
@@ -678,22 +724,25 @@ std::vector<unsigned char> WriteMsm(const ObservationMessage& message, int kind)
 
     const double pseudorangeUnit = Pow2(layout->finePseudorangeScale) * kLightMillisecond;
     const double phaseUnit = Pow2(layout->finePhaseScale) * kLightMillisecond;
+    // A range given without the satellite's rough range cannot be sent: nullopt, counted by
+    // FitOrCount as a value that does not fit.
     auto residual = [&](std::optional<double> value, std::size_t cell) -> std::optional<double> {
         const std::optional<double>& rough = roughMs[cellSatellite[cell]];
-        if (!value || !rough) {
+        if (!value) {
             return std::nullopt;
         }
-        return *value - *rough * kLightMillisecond;
+        return rough ? *value - *rough * kLightMillisecond
+                     : std::numeric_limits<double>::infinity();
     };
     for (std::size_t c = 0; c < cells.size(); ++c) {
-        w.PutSigned(FitOrInvalid(residual(cells[c]->pseudorange, c), pseudorangeUnit,
-                                 layout->finePseudorangeBits),
+        w.PutSigned(FitOrCount(residual(cells[c]->pseudorange, c), pseudorangeUnit,
+                               layout->finePseudorangeBits, leftOut, &MsmLeftOut::pseudoranges),
                     layout->finePseudorangeBits);
     }
     for (std::size_t c = 0; c < cells.size(); ++c) {
-        w.PutSigned(
-            FitOrInvalid(residual(cells[c]->phaseRange, c), phaseUnit, layout->finePhaseBits),
-            layout->finePhaseBits);
+        w.PutSigned(FitOrCount(residual(cells[c]->phaseRange, c), phaseUnit, layout->finePhaseBits,
+                               leftOut, &MsmLeftOut::phases),
+                    layout->finePhaseBits);
     }
     for (const SignalValues* cell : cells) {
         w.Put(static_cast<std::uint64_t>(layout->lockBits == 4
@@ -704,132 +753,191 @@ std::vector<unsigned char> WriteMsm(const ObservationMessage& message, int kind)
     for (const SignalValues* cell : cells) {
         w.Put(cell->halfCycle ? 1U : 0U, 1);
     }
+    // 0 stands for "not available": a value that rounds to it or beyond the field is left out.
     const double cnrLimit = std::ldexp(1.0, layout->cnrBits) - 1.0;
     for (const SignalValues* cell : cells) {
-        const double units = cell->cnr ? std::round(*cell->cnr / layout->cnrUnit) : 0.0;
-        w.Put(static_cast<std::uint64_t>(std::clamp(units, 0.0, cnrLimit)), layout->cnrBits);
+        double units = cell->cnr ? std::round(*cell->cnr / layout->cnrUnit) : 0.0;
+        if (cell->cnr && !(units >= 1.0 && units <= cnrLimit)) {
+            Tally(leftOut, &MsmLeftOut::cnrs);
+            units = 0.0;
+        }
+        w.Put(static_cast<std::uint64_t>(units), layout->cnrBits);
     }
     if (layout->fineRate) {
         for (std::size_t c = 0; c < cells.size(); ++c) {
             const std::optional<double>& rough = roughRate[cellSatellite[c]];
             std::optional<double> fine;
-            if (rough && cells[c]->rangeRate) {
-                fine = *cells[c]->rangeRate - *rough;
+            if (cells[c]->rangeRate) {
+                fine =
+                    rough ? *cells[c]->rangeRate - *rough : std::numeric_limits<double>::infinity();
             }
-            w.PutSigned(FitOrInvalid(fine, 0.0001, 15), 15);
+            w.PutSigned(FitOrCount(fine, 0.0001, 15, leftOut, &MsmLeftOut::rangeRates), 15);
+        }
+    } else {
+        for (const SignalValues* cell : cells) {
+            if (cell->rangeRate) {
+                Tally(leftOut, &MsmLeftOut::rangeRatesNotCarried);
+            }
         }
     }
     return w.Bytes();
 }
 
+namespace {
+
+// A message writer that checks every value against its field: Fits() stays true while each
+// value put fits, and the body is given only then.
+class CheckedWriter {
+public:
+    void Unsigned(std::int64_t value, int bits) {
+        Check(value >= 0 && value < (std::int64_t{1} << bits));
+        w_.Put(fits_ ? static_cast<std::uint64_t>(value) : 0U, bits);
+    }
+    void Flag(bool value) { w_.Put(value ? 1U : 0U, 1); }
+    // A two's-complement field of `value` in units of `unit`.
+    void Scaled(double value, double unit, int bits) {
+        const std::optional<std::int64_t> units = Units(value, unit, bits, true);
+        w_.PutSigned(units.value_or(0), bits);
+    }
+    // An angle in radians, in units of `unit`: any turn fits, sent within -pi to pi (the
+    // field's two's complement spans one turn).
+    void Angle(double value, double unit, int bits) {
+        const double limit = std::ldexp(1.0, bits - 1);
+        double units = std::round(std::remainder(value, 2.0 * kGpsPi) / unit);
+        if (units >= limit) {
+            units -= 2.0 * limit;
+        }
+        Scaled(units * unit, unit, bits);
+    }
+    void ScaledUnsigned(double value, double unit, int bits) {
+        const std::optional<std::int64_t> units = Units(value, unit, bits + 1, false);
+        Check(!units || *units >= 0);
+        w_.Put(units && *units >= 0 ? static_cast<std::uint64_t>(*units) : 0U, bits);
+    }
+    // A sign-magnitude field of `value` in units of `unit`.
+    void Magnitude(double value, double unit, int bits) {
+        const std::optional<std::int64_t> units = Units(value, unit, bits, false);
+        w_.PutSignMagnitude(units.value_or(0), bits);
+    }
+    void Zeros(int bits) { w_.Put(0, bits); }
+    std::vector<unsigned char> Body() const {
+        return fits_ ? w_.Bytes() : std::vector<unsigned char>{};
+    }
+
+private:
+    void Check(bool fits) { fits_ = fits_ && fits; }
+    // `value / unit` rounded, when it fits `bits` signed bits (two's complement takes one more
+    // negative value).
+    std::optional<std::int64_t> Units(double value, double unit, int bits, bool twosComplement) {
+        const double units = std::round(value / unit);
+        const double limit = std::ldexp(1.0, bits - 1);
+        const bool fits = std::isfinite(units) && units < limit &&
+                          (twosComplement ? units >= -limit : units > -limit);
+        Check(fits);
+        return fits ? std::optional<std::int64_t>(static_cast<std::int64_t>(units)) : std::nullopt;
+    }
+
+    BitWriter w_;
+    bool fits_ = true;
+};
+
+}  // namespace
+
 std::vector<unsigned char> WriteGpsEphemeris(const GpsEphemeris& e) {
-    BitWriter w;
-    auto scaled = [&](double value, double unit, int bits) {
-        w.PutSigned(static_cast<std::int64_t>(std::llround(value / unit)), bits);
-    };
-    auto scaledUnsigned = [&](double value, double unit, int bits) {
-        w.Put(static_cast<std::uint64_t>(std::llround(value / unit)), bits);
-    };
-    w.Put(1019, 12);
-    w.Put(static_cast<std::uint64_t>(e.prn), 6);
-    w.Put(static_cast<std::uint64_t>(e.week10), 10);
-    w.Put(static_cast<std::uint64_t>(e.uraIndex), 4);
-    w.Put(static_cast<std::uint64_t>(e.codeOnL2), 2);
-    scaled(e.idot, Pow2(-43) * kGpsPi, 14);
-    w.Put(static_cast<std::uint64_t>(e.iode), 8);
-    scaledUnsigned(e.toc, 16.0, 16);
-    scaled(e.af2, Pow2(-55), 8);
-    scaled(e.af1, Pow2(-43), 16);
-    scaled(e.af0, Pow2(-31), 22);
-    w.Put(static_cast<std::uint64_t>(e.iodc), 10);
-    scaled(e.crs, Pow2(-5), 16);
-    scaled(e.deltaN, Pow2(-43) * kGpsPi, 16);
-    scaled(e.m0, Pow2(-31) * kGpsPi, 32);
-    scaled(e.cuc, Pow2(-29), 16);
-    scaledUnsigned(e.eccentricity, Pow2(-33), 32);
-    scaled(e.cus, Pow2(-29), 16);
-    scaledUnsigned(e.sqrtA, Pow2(-19), 32);
-    scaledUnsigned(e.toe, 16.0, 16);
-    scaled(e.cic, Pow2(-29), 16);
-    scaled(e.omega0, Pow2(-31) * kGpsPi, 32);
-    scaled(e.cis, Pow2(-29), 16);
-    scaled(e.i0, Pow2(-31) * kGpsPi, 32);
-    scaled(e.crc, Pow2(-5), 16);
-    scaled(e.omega, Pow2(-31) * kGpsPi, 32);
-    scaled(e.omegaDot, Pow2(-43) * kGpsPi, 24);
-    scaled(e.tgd, Pow2(-31), 8);
-    w.Put(static_cast<std::uint64_t>(e.health), 6);
-    w.Put(static_cast<std::uint64_t>(e.l2pDataFlag), 1);
-    w.Put(static_cast<std::uint64_t>(e.fitInterval), 1);
-    return w.Bytes();
+    CheckedWriter w;
+    w.Unsigned(1019, 12);
+    w.Unsigned(e.prn, 6);
+    w.Unsigned(e.week10, 10);
+    w.Unsigned(e.uraIndex, 4);
+    w.Unsigned(e.codeOnL2, 2);
+    w.Scaled(e.idot, Pow2(-43) * kGpsPi, 14);
+    w.Unsigned(e.iode, 8);
+    w.ScaledUnsigned(e.toc, 16.0, 16);
+    w.Scaled(e.af2, Pow2(-55), 8);
+    w.Scaled(e.af1, Pow2(-43), 16);
+    w.Scaled(e.af0, Pow2(-31), 22);
+    w.Unsigned(e.iodc, 10);
+    w.Scaled(e.crs, Pow2(-5), 16);
+    w.Scaled(e.deltaN, Pow2(-43) * kGpsPi, 16);
+    w.Angle(e.m0, Pow2(-31) * kGpsPi, 32);
+    w.Scaled(e.cuc, Pow2(-29), 16);
+    w.ScaledUnsigned(e.eccentricity, Pow2(-33), 32);
+    w.Scaled(e.cus, Pow2(-29), 16);
+    w.ScaledUnsigned(e.sqrtA, Pow2(-19), 32);
+    w.ScaledUnsigned(e.toe, 16.0, 16);
+    w.Scaled(e.cic, Pow2(-29), 16);
+    w.Angle(e.omega0, Pow2(-31) * kGpsPi, 32);
+    w.Scaled(e.cis, Pow2(-29), 16);
+    w.Angle(e.i0, Pow2(-31) * kGpsPi, 32);
+    w.Scaled(e.crc, Pow2(-5), 16);
+    w.Angle(e.omega, Pow2(-31) * kGpsPi, 32);
+    w.Scaled(e.omegaDot, Pow2(-43) * kGpsPi, 24);
+    w.Scaled(e.tgd, Pow2(-31), 8);
+    w.Unsigned(e.health, 6);
+    w.Unsigned(e.l2pDataFlag, 1);
+    w.Unsigned(e.fitInterval, 1);
+    return w.Body();
 }
 
 std::vector<unsigned char> WriteGlonassEphemeris(const GlonassEphemeris& e) {
-    BitWriter w;
-    auto magnitude = [&](double value, double unit, int bits) {
-        w.PutSignMagnitude(static_cast<std::int64_t>(std::llround(value / unit)), bits);
-    };
-    w.Put(1020, 12);
-    w.Put(static_cast<std::uint64_t>(e.slot), 6);
-    const int channelField = e.channel + 7;  // channels -7 to 6 as 0 to 13
-    w.Put(static_cast<std::uint64_t>(channelField), 5);
-    w.Put(static_cast<std::uint64_t>(e.almanacHealth), 1);
-    w.Put(static_cast<std::uint64_t>(e.almanacHealthAvailable), 1);
-    w.Put(static_cast<std::uint64_t>(e.p1), 2);
-    w.Put(static_cast<std::uint64_t>(e.tk / 3600), 5);
-    w.Put(static_cast<std::uint64_t>(e.tk % 3600 / 60), 6);
-    w.Put(static_cast<std::uint64_t>(e.tk % 60 / 30), 1);
-    w.Put(static_cast<std::uint64_t>(e.bnMsb), 1);
-    w.Put(static_cast<std::uint64_t>(e.p2), 1);
-    w.Put(static_cast<std::uint64_t>(e.tb / 900), 7);
+    CheckedWriter w;
+    w.Unsigned(1020, 12);
+    w.Unsigned(e.slot, 6);
+    w.Unsigned(e.channel + 7, 5);  // channels -7 to 6 as 0 to 13
+    w.Unsigned(e.almanacHealth, 1);
+    w.Unsigned(e.almanacHealthAvailable, 1);
+    w.Unsigned(e.p1, 2);
+    w.Unsigned(e.tk / 3600, 5);
+    w.Unsigned(e.tk % 3600 / 60, 6);
+    w.Unsigned(e.tk % 60 / 30, 1);
+    w.Unsigned(e.bnMsb, 1);
+    w.Unsigned(e.p2, 1);
+    w.Unsigned(e.tb / 900, 7);
     for (std::size_t axis = 0; axis < 3; ++axis) {
-        magnitude(e.velocity[axis] / 1000.0, Pow2(-20), 24);
-        magnitude(e.position[axis] / 1000.0, Pow2(-11), 27);
-        magnitude(e.acceleration[axis] / 1000.0, Pow2(-30), 5);
+        w.Magnitude(e.velocity[axis] / 1000.0, Pow2(-20), 24);
+        w.Magnitude(e.position[axis] / 1000.0, Pow2(-11), 27);
+        w.Magnitude(e.acceleration[axis] / 1000.0, Pow2(-30), 5);
     }
-    w.Put(static_cast<std::uint64_t>(e.p3), 1);
-    magnitude(e.gammaN, Pow2(-40), 11);
-    w.Put(static_cast<std::uint64_t>(e.p), 2);
-    w.Put(static_cast<std::uint64_t>(e.ln3), 1);
-    magnitude(e.tauN, Pow2(-30), 22);
-    magnitude(e.deltaTauN, Pow2(-30), 5);
-    w.Put(static_cast<std::uint64_t>(e.en), 5);
-    w.Put(static_cast<std::uint64_t>(e.p4), 1);
-    w.Put(static_cast<std::uint64_t>(e.ft), 4);
-    w.Put(static_cast<std::uint64_t>(e.nt), 11);
-    w.Put(static_cast<std::uint64_t>(e.m), 2);
-    w.Put(static_cast<std::uint64_t>(e.additionalAvailable), 1);
-    w.Put(static_cast<std::uint64_t>(e.na), 11);
-    magnitude(e.tauC, Pow2(-31), 32);
-    w.Put(static_cast<std::uint64_t>(e.n4), 5);
-    magnitude(e.tauGps, Pow2(-30), 22);
-    w.Put(static_cast<std::uint64_t>(e.ln5), 1);
-    w.Put(0, 7);
-    return w.Bytes();
+    w.Unsigned(e.p3, 1);
+    w.Magnitude(e.gammaN, Pow2(-40), 11);
+    w.Unsigned(e.p, 2);
+    w.Unsigned(e.ln3, 1);
+    w.Magnitude(e.tauN, Pow2(-30), 22);
+    w.Magnitude(e.deltaTauN, Pow2(-30), 5);
+    w.Unsigned(e.en, 5);
+    w.Unsigned(e.p4, 1);
+    w.Unsigned(e.ft, 4);
+    w.Unsigned(e.nt, 11);
+    w.Unsigned(e.m, 2);
+    w.Unsigned(e.additionalAvailable, 1);
+    w.Unsigned(e.na, 11);
+    w.Magnitude(e.tauC, Pow2(-31), 32);
+    w.Unsigned(e.n4, 5);
+    w.Magnitude(e.tauGps, Pow2(-30), 22);
+    w.Unsigned(e.ln5, 1);
+    w.Zeros(7);
+    return w.Body();
 }
 
 std::vector<unsigned char> WriteStationPosition(const StationPosition& p) {
-    BitWriter w;
-    auto coordinate = [&](double metres) {
-        w.PutSigned(static_cast<std::int64_t>(std::llround(metres / 0.0001)), 38);
-    };
-    w.Put(p.antennaHeight ? 1006U : 1005U, 12);
-    w.Put(static_cast<std::uint64_t>(p.station), 12);
-    w.Put(static_cast<std::uint64_t>(p.itrfYear), 6);
-    w.Put(p.gps ? 1U : 0U, 1);
-    w.Put(p.glonass ? 1U : 0U, 1);
-    w.Put(p.galileo ? 1U : 0U, 1);
-    w.Put(p.referenceStation ? 1U : 0U, 1);
-    coordinate(p.ecef[0]);
-    w.Put(p.singleOscillator ? 1U : 0U, 1);
-    w.Put(0, 1);
-    coordinate(p.ecef[1]);
-    w.Put(static_cast<std::uint64_t>(p.quarterCycle), 2);
-    coordinate(p.ecef[2]);
+    CheckedWriter w;
+    w.Unsigned(p.antennaHeight ? 1006 : 1005, 12);
+    w.Unsigned(p.station, 12);
+    w.Unsigned(p.itrfYear, 6);
+    w.Flag(p.gps);
+    w.Flag(p.glonass);
+    w.Flag(p.galileo);
+    w.Flag(p.referenceStation);
+    w.Scaled(p.ecef[0], 0.0001, 38);
+    w.Flag(p.singleOscillator);
+    w.Zeros(1);
+    w.Scaled(p.ecef[1], 0.0001, 38);
+    w.Unsigned(p.quarterCycle, 2);
+    w.Scaled(p.ecef[2], 0.0001, 38);
     if (p.antennaHeight) {
-        w.Put(static_cast<std::uint64_t>(std::llround(*p.antennaHeight / 0.0001)), 16);
+        w.ScaledUnsigned(*p.antennaHeight, 0.0001, 16);
     }
-    return w.Bytes();
+    return w.Body();
 }
 
 std::vector<unsigned char> Frame(std::span<const unsigned char> body) {

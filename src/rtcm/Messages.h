@@ -154,12 +154,34 @@ std::optional<GpsEphemeris> ReadGpsEphemeris(std::span<const unsigned char> body
 std::optional<GlonassEphemeris> ReadGlonassEphemeris(std::span<const unsigned char> body);
 std::optional<StationPosition> ReadStationPosition(std::span<const unsigned char> body);
 
+// What an MSM writer could not send: values given that went out as "not available" because
+// they do not fit their fields (or lack the satellite's rough value), satellites whose number
+// the mask cannot hold, and range rates the kind has no field for (MSM4).
+struct MsmLeftOut {
+    std::uint64_t satellites = 0;
+    std::uint64_t pseudoranges = 0;
+    std::uint64_t phases = 0;
+    std::uint64_t rangeRates = 0;
+    std::uint64_t cnrs = 0;
+    std::uint64_t rangeRatesNotCarried = 0;
+};
+
 // Writers: the message body. An MSM message takes kind 4, 5 or 7; values that do not fit
-// their fields are sent as "not available".
-std::vector<unsigned char> WriteMsm(const ObservationMessage& message, int kind);
+// their fields are sent as "not available" and counted in `leftOut` when given. The other
+// writers send nothing (an empty body) when a value does not fit its field: a message with a
+// changed value is worse than none.
+std::vector<unsigned char> WriteMsm(const ObservationMessage& message, int kind,
+                                    MsmLeftOut* leftOut = nullptr);
 std::vector<unsigned char> WriteGpsEphemeris(const GpsEphemeris& eph);
 std::vector<unsigned char> WriteGlonassEphemeris(const GlonassEphemeris& eph);
 std::vector<unsigned char> WriteStationPosition(const StationPosition& position);
+
+// The rough range an MSM sends for a satellite, in milliseconds (a multiple of 1/1024): from a
+// pseudorange of its first signal that has one, else from a phase range; nullopt when none
+// fits the field (0 to 255 ms). The fine values of every signal are relative to it.
+std::optional<double> MsmRoughRangeMs(const SatelliteValues& satellite, System system);
+// The largest phase range an MSM of `kind` sends relative to the rough range, in metres.
+double MsmFinePhaseLimit(int kind);
 
 // A whole frame around a body: preamble, length, body, CRC-24Q.
 std::vector<unsigned char> Frame(std::span<const unsigned char> body);

@@ -15,6 +15,9 @@ using detail::System;
 
 constexpr int kMsmCells = 64;
 
+// A signal type of each storage band: reading any type of a band reads the band.
+constexpr ObsType kBandTypes[kBandCount] = {ObsC1, ObsP1, ObsP2, Obs12, Obs16};
+
 void Append(std::vector<unsigned char>& out, const std::vector<unsigned char>& body) {
     const std::vector<unsigned char> frame = detail::Frame(body);
     out.insert(out.end(), frame.begin(), frame.end());
@@ -26,6 +29,47 @@ std::optional<double> NonZero(double value) {
     }
     return value;
 }
+
+// The values of one storage band of a satellite; absent ones are nullopt.
+struct BandValues {
+    std::optional<double> code;
+    std::optional<double> phase;
+    std::optional<double> doppler;
+    std::optional<double> snr;
+    int lli = 0;
+
+    bool Any() const { return code || phase || doppler || snr; }
+};
+
+BandValues ReadBand(ARawObsBlock& epoch, int i, int band) {
+    const ObsType type = kBandTypes[band];
+    BandValues values;
+    values.code = NonZero(epoch.CodeRead(i, type));
+    values.phase = NonZero(epoch.PhaseRead(i, type));
+    values.doppler = NonZero(epoch.DopplerRead(i, type));
+    values.snr = NonZero(epoch.SNRRead(i, type));
+    const int lli = epoch.LliRead(i, type);
+    values.lli = lli == 255 ? 0 : lli;
+    return values;
+}
+
+bool HasValues(ARawObsBlock& epoch, int i) {
+    for (int band = 0; band < kBandCount; ++band) {
+        if (ReadBand(epoch, i, band).Any()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A signal of an epoch before its phase is aligned: its values, its key among the arcs, its
+// loss-of-lock indicator and its wavelength (none without a carrier frequency).
+struct PendingSignal {
+    detail::SignalValues values;
+    std::pair<int, int> key;
+    int lli = 0;
+    std::optional<double> wavelength;
+};
 
 // Splits satellites over messages so that satellites times signals stays within 64 cells.
 std::vector<std::vector<detail::SatelliteValues>> SplitForCells(
@@ -56,6 +100,26 @@ std::vector<std::vector<detail::SatelliteValues>> SplitForCells(
     return groups;
 }
 
+// The whole cycles to subtract from a phase range at the start of its arc: none when the
+// phase lies well within its field (half of it, leaving room for the code and phase to drift
+// apart over the arc), so that a phase near its code is sent as it is; else those that bring
+// it onto `reference`, the signal's pseudorange.
+double OffsetCycles(double phase, double reference, double rough, double wavelength, double limit) {
+    if (std::abs(phase - rough) <= limit / 2.0) {
+        return 0.0;
+    }
+    return std::round((phase - reference) / wavelength);
+}
+
+void AddLeftOut(EncodeCounts& counts, const detail::MsmLeftOut& leftOut) {
+    counts.satellitesLeftOut += leftOut.satellites;
+    counts.pseudorangesLeftOut += leftOut.pseudoranges;
+    counts.phasesLeftOut += leftOut.phases;
+    counts.dopplersLeftOut += leftOut.rangeRates;
+    counts.snrsLeftOut += leftOut.cnrs;
+    counts.dopplersNotCarried += leftOut.rangeRatesNotCarried;
+}
+
 }  // namespace
 
 RtcmEncoder::RtcmEncoder(int msm, int station)
@@ -78,15 +142,24 @@ std::vector<unsigned char> RtcmEncoder::Encode(NotifyData& block) {
 }
 
 std::vector<unsigned char> RtcmEncoder::EncodeEpoch(ARawObsBlock& epoch) {
+    if (instants_.IsRepeat(epoch)) {
+        ++counts_.repeatedEpochs;
+        return {};
+    }
     const double time = epoch.Week() * detail::kSecondsPerWeek + epoch.Sec();
     const int station = epoch.GetStationID() != 0 ? epoch.GetStationID() : station_;
+    if (station < 0 || station > kMaxStation) {
+        ++counts_.epochsLeftOut;
+        return {};
+    }
+    const rinex::EpochSignals signals(epoch, detail::SignalTable());
+    const double phaseLimit = detail::MsmFinePhaseLimit(msm_);
     std::vector<detail::SatelliteValues> gps;
     std::vector<detail::SatelliteValues> glonass;
-    const ObsType* types = epoch.AvailFreqTypes();
-    const int typeCount = std::min(epoch.NumFreq(), kBandCount);
     for (int i = 0; i < epoch.NumSat(); ++i) {
         const auto satellite = detail::SatelliteOfId(epoch.IdRead(i));
         if (!satellite) {
+            counts_.satellitesLeftOut += HasValues(epoch, i) ? 1 : 0;
             continue;
         }
         const System system = satellite->first;
@@ -95,52 +168,76 @@ std::vector<unsigned char> RtcmEncoder::EncodeEpoch(ARawObsBlock& epoch) {
         if (system == System::kGlonass) {
             values.channel = detail::ChannelOfFrequencyId(epoch.FreqIdRead(i));
         }
-        bool bandDone[kBandCount] = {};
-        for (int t = 0; t < typeCount; ++t) {
-            const ObsType listed = types[t];
-            const int band = epoch.GetArrayIndexOfObsType(listed);
-            if (band < 0 || band >= kBandCount || bandDone[band]) {
+        std::vector<PendingSignal> pending;
+        for (int band = 0; band < kBandCount; ++band) {
+            const BandValues stored = ReadBand(epoch, i, band);
+            if (!stored.Any()) {
                 continue;
             }
-            bandDone[band] = true;
-            ObsType type = epoch.ModeRead(i, listed);
-            if (type == ObsNone) {
-                type = listed;  // a loaded block keeps no record of which type wrote a band
-            }
-            detail::SignalValues signal;
-            signal.code = detail::CodeOf(system, type);
-            if (signal.code.empty() || detail::MsmSignalId(system, signal.code) == 0) {
+            const ObsType type = signals.TypeOf(i, *detail::RinexSystem(system), band);
+            PendingSignal signal;
+            signal.values.code = type == kObsUnset ? "" : detail::CodeOf(system, type);
+            if (detail::MsmSignalId(system, signal.values.code) == 0) {
+                ++counts_.signalsLeftOut;
                 continue;
             }
-            signal.pseudorange = NonZero(epoch.CodeRead(i, listed));
-            const std::optional<double> frequency =
-                detail::CarrierFrequency(system, signal.code, values.channel);
-            if (frequency) {
-                const double wavelength = detail::kSpeedOfLight / *frequency;
-                if (const auto phase = NonZero(epoch.PhaseRead(i, listed))) {
-                    signal.phaseRange = *phase * wavelength;
+            signal.key = {epoch.IdRead(i), static_cast<int>(type)};
+            signal.lli = stored.lli;
+            signal.values.pseudorange = stored.code;
+            signal.values.cnr = stored.snr;
+            signal.values.halfCycle = (stored.lli & 2) != 0;
+            if (const std::optional<double> frequency =
+                    detail::CarrierFrequency(system, signal.values.code, values.channel)) {
+                signal.wavelength = detail::kSpeedOfLight / *frequency;
+            }
+            if (stored.phase) {
+                if (signal.wavelength) {
+                    signal.values.phaseRange = *stored.phase * *signal.wavelength;
+                } else {
+                    ++counts_.phasesLeftOut;
                 }
-                if (const auto doppler = NonZero(epoch.DopplerRead(i, listed))) {
-                    signal.rangeRate = -*doppler * wavelength;
+            }
+            if (stored.doppler) {
+                if (signal.wavelength) {
+                    signal.values.rangeRate = -*stored.doppler * *signal.wavelength;
+                } else {
+                    ++counts_.dopplersLeftOut;
                 }
             }
-            signal.cnr = NonZero(epoch.SNRRead(i, listed));
-            if (!signal.pseudorange && !signal.phaseRange) {
-                continue;
-            }
-            const int lli = epoch.LliRead(i, listed);
-            const std::pair<int, int> key{epoch.IdRead(i), static_cast<int>(type)};
-            const auto start = lockStart_.find(key);
-            if (start == lockStart_.end() || (lli & 1) != 0 || start->second > time) {
-                lockStart_[key] = time;
-            }
-            signal.lockMs = std::llround((time - lockStart_[key]) * 1000.0);
-            signal.lockKnown = true;
-            signal.halfCycle = (lli & 2) != 0;
-            values.signals.push_back(signal);
+            pending.push_back(signal);
+            values.signals.push_back(signal.values);
         }
-        if (values.signals.empty()) {
+        if (pending.empty()) {
             continue;
+        }
+        const std::optional<double> roughMs = detail::MsmRoughRangeMs(values, system);
+        values.signals.clear();
+        for (PendingSignal& signal : pending) {
+            const auto found = arcs_.find(signal.key);
+            Arc& arc = arcs_[signal.key];
+            if (found == arcs_.end() || (signal.lli & 1) != 0 || arc.start > time) {
+                arc = Arc{time};
+            }
+            std::optional<double>& phase = signal.values.phaseRange;
+            if (phase && roughMs) {
+                const double rough = *roughMs * detail::kLightMillisecond;
+                const double wavelength = *signal.wavelength;
+                auto shifted = [&] { return *phase - arc.offsetCycles * wavelength; };
+                if (!arc.offsetChosen || std::abs(shifted() - rough) > phaseLimit) {
+                    if (arc.offsetChosen) {  // the phase left its field: a new arc
+                        arc.start = time;
+                        ++counts_.phaseArcs;
+                    }
+                    arc.offsetCycles =
+                        OffsetCycles(*phase, signal.values.pseudorange.value_or(rough), rough,
+                                     wavelength, phaseLimit);
+                    arc.offsetChosen = true;
+                }
+                phase = shifted();
+            }
+            signal.values.lockMs = std::llround((time - arc.start) * 1000.0);
+            signal.values.lockKnown = true;
+            values.signals.push_back(signal.values);
         }
         (system == System::kGps ? gps : glonass).push_back(values);
     }
@@ -173,20 +270,38 @@ std::vector<unsigned char> RtcmEncoder::EncodeEpoch(ARawObsBlock& epoch) {
     std::vector<unsigned char> out;
     for (std::size_t m = 0; m < messages.size(); ++m) {
         messages[m].moreFollow = m + 1 < messages.size();
-        Append(out, detail::WriteMsm(messages[m], msm_));
+        detail::MsmLeftOut leftOut;
+        Append(out, detail::WriteMsm(messages[m], msm_, &leftOut));
+        AddLeftOut(counts_, leftOut);
+    }
+    if (!messages.empty()) {
+        ++counts_.epochs;
+        counts_.clockOffsetsNotCarried += NonZero(epoch.ClockOffset()) ? 1 : 0;
     }
     return out;
 }
 
 std::vector<unsigned char> RtcmEncoder::EncodeGpsEphemeris(ARawEphBlock& eph) {
+    const std::vector<unsigned char> body =
+        detail::WriteGpsEphemeris(detail::FromKeplerData(*eph.GetKepler()));
     std::vector<unsigned char> out;
-    Append(out, detail::WriteGpsEphemeris(detail::FromKeplerData(*eph.GetKepler())));
+    if (body.empty()) {
+        ++counts_.ephemeridesLeftOut;
+    } else {
+        Append(out, body);
+    }
     return out;
 }
 
 std::vector<unsigned char> RtcmEncoder::EncodeGlonassEphemeris(ARawEphGloBlock& eph) {
+    const std::vector<unsigned char> body =
+        detail::WriteGlonassEphemeris(detail::FromGlonassEph(*eph.GetEph()));
     std::vector<unsigned char> out;
-    Append(out, detail::WriteGlonassEphemeris(detail::FromGlonassEph(*eph.GetEph())));
+    if (body.empty()) {
+        ++counts_.ephemeridesLeftOut;
+    } else {
+        Append(out, body);
+    }
     return out;
 }
 
@@ -202,8 +317,13 @@ std::vector<unsigned char> RtcmEncoder::EncodeStationPosition(APositionBlock& po
     for (std::size_t axis = 0; axis < 3; ++axis) {
         station.ecef[axis] = xyz[axis];
     }
+    const std::vector<unsigned char> body = detail::WriteStationPosition(station);
     std::vector<unsigned char> out;
-    Append(out, detail::WriteStationPosition(station));
+    if (body.empty()) {
+        ++counts_.positionsLeftOut;
+    } else {
+        Append(out, body);
+    }
     return out;
 }
 

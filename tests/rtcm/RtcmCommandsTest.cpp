@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "GnDecoder/records/RecordFile.h"
 #include "GnDecoder/rinex/EphemerisFields.h"
 #include "GnDecoder/rtcm/RtcmEncoder.h"
 #include "LoopbackCaster.h"
@@ -119,6 +120,96 @@ TEST(RtcmCommands, FromAnNtripCasterGivesTheRecordsOfTheFile) {
         << outcome.out;
     EXPECT_EQ(outcome.out.find("s3cret"), std::string::npos) << outcome.out;
     EXPECT_EQ(Slurp(fromCaster), Slurp(fromFile));
+}
+
+// A record file as the demo writes it: each epoch followed by its quality-processed copy. GPS
+// 2X and GLONASS 2C share the L2C band (a loaded epoch has no record of which signal wrote
+// it), and every phase lies a million cycles from its code. `extra` goes into the first epoch.
+std::string WriteRecordFile(const std::string& name, const std::vector<Observation>& extra) {
+    TestHost host(false);
+    const std::string path = TempPath(name);
+    RecordFileWriter writer;
+    EXPECT_TRUE(writer.Open(path)) << writer.Error();
+    const double l1 = 299792458.0 / 1575.42e6;
+    const double l2 = 299792458.0 / 1227.60e6;
+    const double g1 = 299792458.0 / (1602.0e6 - 2 * 0.5625e6);
+    const double g2 = 299792458.0 / (1246.0e6 - 2 * 0.4375e6);
+    for (int k = 0; k < 3; ++k) {
+        const double code = 22000000.0 + 500.0 * k;
+        std::vector<Observation> values = {
+            {1, 0, ObsC1, code, code / l1 + 1.0e6, 1200.0, 45.0F, 0},
+            {1, 0, Obs14, code + 3.0, (code + 3.0) / l2 - 1.0e6, 935.0, 41.0F, 0},
+            {50, -2, ObsC1, code + 9.0, (code + 9.0) / g1 + 1.0e6, -800.0, 44.0F, 0},
+            {50, -2, Obs12, code + 11.0, (code + 11.0) / g2 + 1.0e6, -622.0, 40.0F, 0},
+        };
+        if (k == 0) {
+            values.insert(values.end(), extra.begin(), extra.end());
+        }
+        const auto epoch = Epoch(kSecond - 10 + k, values);
+        QualityProcObsBlock copy(epoch.get());
+        EXPECT_TRUE(writer.Write(*epoch));
+        EXPECT_TRUE(writer.Write(copy));
+    }
+    EXPECT_TRUE(writer.Commit()) << writer.Error();
+    return path;
+}
+
+TEST(RtcmCommands, ToRtcmSendsOneEpochPerInstantEverySignalAndEveryPhase) {
+    const std::string gnr = WriteRecordFile("instants.gnr", {});
+    const std::string encoded = TempPath("instants.rtcm3");
+    const Outcome to = RunGnRecord(Words({"to-rtcm", gnr, "--out", encoded}));
+    ASSERT_EQ(to.code, 0) << to.err << to.out;
+    for (const char* expected :
+         {"6 records, 6 RTCM 3 frames", "encoded: 3 epochs", "skipped: 3 repeated epochs",
+          "left out: 0 epochs", "0 signals without an MSM signal, 0 pseudoranges, 0 phases"}) {
+        EXPECT_NE(to.out.find(expected), std::string::npos) << expected << "\n" << to.out;
+    }
+    TestHost host(false);
+    CollectedBlocks blocks;
+    rtcm::RtcmDecoder decoder(blocks.Sink());
+    decoder.SetApproximateTime(kWeek * 604800.0 + 500000.0);
+    const std::string bytes = Slurp(encoded);
+    decoder.Feed(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    decoder.Finish();
+    const std::vector<RawObsBlock*> epochs = blocks.Of<RawObsBlock>();
+    ASSERT_EQ(epochs.size(), 3U);
+    for (RawObsBlock* epoch : epochs) {
+        ASSERT_EQ(epoch->NumSat(), 2);
+        for (int i = 0; i < 2; ++i) {
+            for (const ObsType type : {ObsC1, i == 0 ? Obs14 : Obs12}) {
+                SCOPED_TRACE(testing::Message()
+                             << "satellite " << epoch->IdRead(i) << " type " << type);
+                EXPECT_NE(epoch->CodeRead(i, type), 0.0);
+                EXPECT_NE(epoch->PhaseRead(i, type), 0.0);
+                EXPECT_NE(epoch->DopplerRead(i, type), 0.0);
+            }
+        }
+    }
+}
+
+TEST(RtcmCommands, ToRtcmExitsOneWhenAValueIsLeftOutAndKeepsTheRest) {
+    struct Case {
+        const char* name;
+        std::vector<Observation> extra;
+        const char* reported;
+    };
+    const Case cases[] = {
+        {"GPS 2D", {{1, 0, Obs3, 22000001.0, 0, 0, 30.0F, 0}}, "1 signals without an MSM signal"},
+        {"a signal strength of 70 dB-Hz",
+         {{3, 0, ObsC1, 21000000.0, 0, 0, 70.0F, 0}},
+         "1 signal strengths"},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string gnr = WriteRecordFile("left-out.gnr", item.extra);
+        const std::string encoded = TempPath("left-out.rtcm3");
+        const Outcome to = RunGnRecord(Words({"to-rtcm", gnr, "--out", encoded}));
+        EXPECT_EQ(to.code, 1) << to.out;
+        EXPECT_NE(to.out.find(item.reported), std::string::npos) << to.out;
+        EXPECT_NE(to.err.find("could not be encoded"), std::string::npos) << to.err;
+        EXPECT_NE(to.out.find("encoded: 3 epochs"), std::string::npos) << to.out;
+        EXPECT_FALSE(Slurp(encoded).empty());
+    }
 }
 
 TEST(RtcmCommands, ErrorsHaveExitCodesAndReasons) {

@@ -108,6 +108,31 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
     return kExitOk;
 }
 
+namespace {
+
+// What to-rtcm sent, left out and passed over.
+void PrintEncodeCounts(const rtcm::EncodeCounts& c, std::uint64_t otherRecords, int msm,
+                       std::ostream& out) {
+    out << "encoded: " << c.epochs << " epochs; " << c.phaseArcs
+        << " phase arcs restarted to keep the phase within its field\n";
+    out << "skipped: " << c.repeatedEpochs << " repeated epochs (the instant of the epoch before), "
+        << otherRecords << " records of classes without an RTCM 3 message\n";
+    out << "left out: " << c.epochsLeftOut << " epochs (station id beyond "
+        << rtcm::RtcmEncoder::kMaxStation << "), " << c.satellitesLeftOut
+        << " satellites of other systems, " << c.signalsLeftOut
+        << " signals without an MSM signal, " << c.pseudorangesLeftOut << " pseudoranges, "
+        << c.phasesLeftOut << " phases, " << c.dopplersLeftOut << " Dopplers, " << c.snrsLeftOut
+        << " signal strengths, " << c.ephemeridesLeftOut << " ephemerides, " << c.positionsLeftOut
+        << " positions\n";
+    if (c.dopplersNotCarried > 0 || c.clockOffsetsNotCarried > 0) {
+        out << "not carried by MSM" << msm << ": " << c.dopplersNotCarried
+            << " Dopplers (MSM7 carries them), " << c.clockOffsetsNotCarried
+            << " receiver clock offsets\n";
+    }
+}
+
+}  // namespace
+
 int RunToRtcm(const ToRtcmOptions& options, Output& stream, std::ostream& report,
               std::ostream& err) {
     RecordFileReader reader(options.input);
@@ -119,7 +144,7 @@ int RunToRtcm(const ToRtcmOptions& options, Output& stream, std::ostream& report
     std::uint64_t records = 0;
     std::uint64_t frames = 0;
     std::uint64_t bytes = 0;
-    std::uint64_t unencoded = 0;
+    std::uint64_t otherRecords = 0;      // classes the encoder has no message for
     std::optional<std::string> refused;  // why a record the reader framed cannot be loaded
     std::uint64_t refusedAt = 0;
     while (const std::optional<RecordFileRecord> record = reader.Next()) {
@@ -131,12 +156,13 @@ int RunToRtcm(const ToRtcmOptions& options, Output& stream, std::ostream& report
             refusedAt = record->offset;
             break;
         }
+        const bool encodable = dynamic_cast<ARawObsBlock*>(block) != nullptr ||
+                               dynamic_cast<ARawEphBlock*>(block) != nullptr ||
+                               dynamic_cast<ARawEphGloBlock*>(block) != nullptr ||
+                               dynamic_cast<APositionBlock*>(block) != nullptr;
+        otherRecords += encodable ? 0 : 1;
         const std::vector<unsigned char> encoded = encoder.Encode(*block);
         block->Delete();
-        if (encoded.empty()) {
-            ++unencoded;
-            continue;
-        }
         for (std::size_t at = 0; at + 3 <= encoded.size();) {
             at += ((encoded[at + 1] & 3U) << 8 | encoded[at + 2]) + 6;
             ++frames;
@@ -146,8 +172,9 @@ int RunToRtcm(const ToRtcmOptions& options, Output& stream, std::ostream& report
             std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
     }
     report << options.input << " -> " << stream.Name() << ": " << records << " records, " << frames
-           << " RTCM 3 frames (MSM" << options.msm << "), " << bytes << " bytes, " << unencoded
-           << " records without an RTCM 3 message\n";
+           << " RTCM 3 frames (MSM" << options.msm << "), " << bytes << " bytes\n";
+    const rtcm::EncodeCounts& counts = encoder.Counts();
+    PrintEncodeCounts(counts, otherRecords, options.msm, report);
     const std::optional<RecordFileFault>& fault = reader.Fault();
     if (fault && fault->readError) {
         err << "gnrecord: cannot read " << fault->reason << "\n";
@@ -156,6 +183,12 @@ int RunToRtcm(const ToRtcmOptions& options, Output& stream, std::ostream& report
     if (fault || refused) {
         err << "gnrecord: " << options.input << ": bad record at offset "
             << (fault ? fault->offset : refusedAt) << ": " << (fault ? fault->reason : *refused)
+            << "\n";
+        return kExitDamaged;
+    }
+    if (counts.LeftOut() > 0) {
+        err << "gnrecord: " << counts.LeftOut()
+            << " values could not be encoded (see \"left out\"); the rest is in " << stream.Name()
             << "\n";
         return kExitDamaged;
     }
@@ -236,8 +269,15 @@ void RegisterRtcmCommands(CommandTable& table) {
     toRtcm->add_option("--msm", to->msm, "MSM4 or MSM7 observations (4 or 7; default 7)")
         ->check(CLI::IsMember({4, 7}));
     toRtcm->footer(
-        "Exit codes: 0 every record was encoded; 1 the file holds a record that cannot be "
-        "read; 2 a wrong command line; 3 the input or the output failed.");
+        "One epoch per instant: an epoch with the time of the epoch before (the "
+        "quality-processed copy a record file keeps) is counted, not sent again. Phases are "
+        "sent less a whole number of cycles per arc, so that they fit the MSM's field near the "
+        "code; a phase that leaves its field starts a new arc (the lock time restarts). MSM4 "
+        "carries no Doppler and no MSM a receiver clock offset (counted as not carried). Exit "
+        "codes: 0 every record was encoded; 1 "
+        "the file holds a record that cannot be read, or a value could not be encoded (counted "
+        "under \"left out\"; the rest is written); 2 a wrong command line; 3 the input or the "
+        "output failed.");
 }
 
 }  // namespace gn::record
