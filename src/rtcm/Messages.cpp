@@ -181,6 +181,13 @@ SignalValues ReadLegacyL2(BitReader& reader, System system, bool withCnr, double
     return l2;
 }
 
+// Whether the epoch time lies within its week (GPS) or day (GLONASS).
+bool EpochInRange(const ObservationMessage& message) {
+    constexpr std::uint32_t kMsPerWeek = 604800000;
+    constexpr std::uint32_t kMsPerDay = 86400000;
+    return message.epochMs < (message.system == System::kGlonass ? kMsPerDay : kMsPerWeek);
+}
+
 }  // namespace
 
 int MessageNumber(std::span<const unsigned char> body) {
@@ -288,6 +295,9 @@ std::optional<ObservationMessage> ReadMsm(std::span<const unsigned char> body) {
         message.epochMs = static_cast<std::uint32_t>(reader.Unsigned(30));
     }
     message.moreFollow = reader.Unsigned(1) != 0;
+    if (!EpochInRange(message)) {
+        return std::nullopt;
+    }
     reader.Skip(3 + 7 + 2 + 2 + 1 + 3);
     const std::uint64_t satelliteMask = reader.Unsigned(64);
     const auto signalMask = static_cast<std::uint32_t>(reader.Unsigned(32));
@@ -433,6 +443,9 @@ std::optional<ObservationMessage> ReadLegacyObservations(std::span<const unsigne
     message.station = static_cast<int>(reader.Unsigned(12));
     message.epochMs = static_cast<std::uint32_t>(reader.Unsigned(glonass ? 27 : 30));
     message.moreFollow = reader.Unsigned(1) != 0;
+    if (!EpochInRange(message)) {
+        return std::nullopt;
+    }
     const int satellites = static_cast<int>(reader.Unsigned(5));
     reader.Skip(1 + 3);
     for (int i = 0; i < satellites; ++i) {
@@ -488,7 +501,7 @@ std::optional<GpsEphemeris> ReadGpsEphemeris(std::span<const unsigned char> body
     e.health = static_cast<int>(r.Unsigned(6));
     e.l2pDataFlag = static_cast<int>(r.Unsigned(1));
     e.fitInterval = static_cast<int>(r.Unsigned(1));
-    if (r.Overrun() || e.prn == 0) {
+    if (r.Overrun() || e.prn == 0 || e.toe >= 604800.0 || e.toc >= 604800.0) {
         return std::nullopt;
     }
     return e;
@@ -535,7 +548,8 @@ std::optional<GlonassEphemeris> ReadGlonassEphemeris(std::span<const unsigned ch
     e.tauGps = static_cast<double>(r.SignMagnitude(22)) * Pow2(-30);
     e.ln5 = static_cast<int>(r.Unsigned(1));
     r.Skip(7);
-    if (r.Overrun() || e.slot == 0 || e.channel > 13) {
+    if (r.Overrun() || e.slot == 0 || e.channel > 13 || hours > 23 || minutes > 59 ||
+        e.tb >= 86400) {
         return std::nullopt;
     }
     return e;

@@ -189,14 +189,14 @@ TEST_F(RtcmDecoderTest, EpochSplitOverMessagesBecomesOneBlock) {
 
 TEST_F(RtcmDecoderTest, DamagedMessagesAreCountedAndSkipped) {
     RtcmEncoder encoder;
-    auto sent = Epoch(kSecond, Sample());
-    const auto good = encoder.Encode(*sent);
+    const auto good = encoder.Encode(*Epoch(kSecond, Sample()));
+    const auto next = encoder.Encode(*Epoch(kSecond + 1, Sample()));
     // A GPS MSM7 whose masks claim more satellites than its body carries.
     auto body = detail::WriteMsm(detail::ObservationMessage{}, 7);
     body[9] = 0xFF;   // eight satellites more in the satellite mask
     body[15] = 0xF0;  // and signals
     const auto claimed = detail::Frame(body);
-    decoder_.Feed(test::Concatenate({claimed, good, {0x01, 0x02}, good}));
+    decoder_.Feed(test::Concatenate({claimed, good, {0x01, 0x02}, next}));
     decoder_.Finish();
     EXPECT_EQ(decoder_.Counts().damagedMessages, 1U);
     EXPECT_EQ(decoder_.Counts().framing.garbageBytes, 2U);
