@@ -143,10 +143,10 @@ struct RtcmDecoder::Impl {
     DecodeCounts counts;
     std::optional<double> reference;  // approximate GPS seconds
     std::string referenceSource;
-    std::optional<double> streamTime;  // the latest epoch dated by a time of week
-    std::optional<double> lastEpoch;   // the latest epoch handed on
-    std::deque<double> recentEpochs;   // the times of the latest epochs handed on
-    std::map<int, int> glonassChannels;                      // slot -> frequency channel
+    std::optional<double> streamTime;    // the latest epoch dated by a time of week
+    std::optional<double> lastEpoch;     // the latest epoch handed on
+    std::deque<double> recentEpochs;     // the times of the latest epochs handed on
+    std::map<int, int> glonassChannels;  // slot -> frequency channel
     std::unordered_map<std::uint32_t, long long> lockMs;     // SignalKey -> lock time
     std::unordered_map<std::uint32_t, double> legacyOffset;  // SignalKey -> phase - code
     std::optional<PendingEpoch> pending;
@@ -162,9 +162,13 @@ void RtcmDecoder::SetApproximateTime(double gpsSeconds) {
 }
 
 void RtcmDecoder::Feed(std::span<const unsigned char> bytes) {
-    impl_->framer.Push(bytes);
-    while (const auto body = impl_->framer.Next()) {
-        impl_->Handle(*body);
+    // In pieces: the framer then keeps a piece and a frame, whatever the caller's chunk.
+    constexpr std::size_t kPiece = 4096;
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+        impl_->framer.Push(bytes.subspan(at, std::min(kPiece, bytes.size() - at)));
+        while (const auto body = impl_->framer.Next()) {
+            impl_->Handle(*body);
+        }
     }
     impl_->counts.framing = impl_->framer.Counts();
 }
@@ -525,8 +529,8 @@ void RtcmDecoder::Impl::HandleGlonassEphemeris(const detail::GlonassEphemeris& e
         const std::optional<double> intervalStart = GpsSecondsOfDate(1996 + 4 * (eph.n4 - 1), 1, 1);
         if (intervalStart) {
             const double utcMidnight = *intervalStart + (eph.nt - 1) * detail::kSecondsPerDay;
-            dated = utcMidnight - detail::kGlonassMinusUtc + detail::GpsMinusUtc(utcMidnight) +
-                    eph.tb;
+            dated =
+                utcMidnight - detail::kGlonassMinusUtc + detail::GpsMinusUtc(utcMidnight) + eph.tb;
         }
     }
     if (dated && !PlausibleDate(*dated)) {
