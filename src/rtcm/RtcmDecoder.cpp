@@ -522,7 +522,8 @@ bool RtcmDecoder::Impl::PlausibleDate(double gpsSeconds) const {
     return gpsSeconds <= HostGpsSeconds() + detail::kSecondsPerDay;
 }
 
-void RtcmDecoder::Impl::HandleGlonassEphemeris(const detail::GlonassEphemeris& eph) {
+void RtcmDecoder::Impl::HandleGlonassEphemeris(const detail::GlonassEphemeris& sent) {
+    detail::GlonassEphemeris eph = sent;
     glonassChannels[eph.slot] = eph.channel;
     std::optional<double> dated;  // GPS seconds of tb on the ephemeris' own date
     if (eph.additionalAvailable != 0 && eph.n4 >= 1 && eph.nt >= 1 && eph.nt <= 1461) {
@@ -536,6 +537,7 @@ void RtcmDecoder::Impl::HandleGlonassEphemeris(const detail::GlonassEphemeris& e
     if (dated && !PlausibleDate(*dated)) {
         ++counts.refusedDates;
         dated.reset();
+        eph.additionalAvailable = 0;  // the record's date then comes from tb on the stream's day
     }
     if (!reference && dated) {
         reference = *dated;
