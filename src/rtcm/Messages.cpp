@@ -135,7 +135,9 @@ SignalValues ReadLegacyL1(BitReader& reader, System system, bool withCnr, int& n
         pseudorange = static_cast<double>(reader.Unsigned(24)) * 0.02;
     }
     const std::int64_t phaseDifference = reader.Signed(20);
-    l1.lockMs = LegacyLockMs(static_cast<int>(reader.Unsigned(7)));
+    const int l1Lock = static_cast<int>(reader.Unsigned(7));
+    l1.lockMs = LegacyLockMs(l1Lock);
+    l1.lockLimitMs = l1Lock < 127 ? LegacyLockMs(l1Lock + 1) : -1;
     l1.lockKnown = true;
     if (withCnr) {
         const double ambiguity =
@@ -164,7 +166,9 @@ SignalValues ReadLegacyL2(BitReader& reader, System system, bool withCnr, double
     }
     const std::int64_t rangeDifference = reader.Signed(14);
     const std::int64_t phaseDifference = reader.Signed(20);
-    l2.lockMs = LegacyLockMs(static_cast<int>(reader.Unsigned(7)));
+    const int l2Lock = static_cast<int>(reader.Unsigned(7));
+    l2.lockMs = LegacyLockMs(l2Lock);
+    l2.lockLimitMs = l2Lock < 127 ? LegacyLockMs(l2Lock + 1) : -1;
     l2.lockKnown = true;
     if (withCnr) {
         const auto cnr = reader.Unsigned(8);
@@ -416,8 +420,14 @@ std::optional<ObservationMessage> ReadMsm(std::span<const unsigned char> body) {
             if (cnr[cell] != 0) {
                 signal.cnr = static_cast<double>(cnr[cell]) * layout->cnrUnit;
             }
-            signal.lockMs =
-                layout->lockBits == 4 ? MsmLockMs(lock[cell]) : MsmExtendedLockMs(lock[cell]);
+            const int indicator = lock[cell];
+            if (layout->lockBits == 4) {
+                signal.lockMs = MsmLockMs(indicator);
+                signal.lockLimitMs = indicator < 15 ? MsmLockMs(indicator + 1) : -1;
+            } else {
+                signal.lockMs = MsmExtendedLockMs(indicator);
+                signal.lockLimitMs = indicator < 704 ? MsmExtendedLockMs(indicator + 1) : -1;
+            }
             signal.lockKnown = true;
             signal.halfCycle = half[cell];
             satellite.signals.push_back(signal);

@@ -72,6 +72,12 @@ struct PendingSatellite {
     }
 };
 
+// A signal's lock time at an epoch.
+struct LockSeen {
+    long long lockMs;
+    double time;
+};
+
 // The epoch being assembled from the messages of one instant.
 struct PendingEpoch {
     double time = 0.0;
@@ -143,11 +149,11 @@ struct RtcmDecoder::Impl {
     DecodeCounts counts;
     std::optional<double> reference;  // approximate GPS seconds
     std::string referenceSource;
-    std::optional<double> streamTime;    // the latest epoch dated by a time of week
-    std::optional<double> lastEpoch;     // the latest epoch handed on
-    std::deque<double> recentEpochs;     // the times of the latest epochs handed on
-    std::map<int, int> glonassChannels;  // slot -> frequency channel
-    std::unordered_map<std::uint32_t, long long> lockMs;     // SignalKey -> lock time
+    std::optional<double> streamTime;                    // the latest epoch dated by a time of week
+    std::optional<double> lastEpoch;                     // the latest epoch handed on
+    std::deque<double> recentEpochs;                     // the times of the latest epochs handed on
+    std::map<int, int> glonassChannels;                  // slot -> frequency channel
+    std::unordered_map<std::uint32_t, LockSeen> lockMs;  // SignalKey -> lock time
     std::unordered_map<std::uint32_t, double> legacyOffset;  // SignalKey -> phase - code
     std::optional<PendingEpoch> pending;
 };
@@ -397,11 +403,19 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
         value.snr = signal.cnr;
         const std::uint32_t key = SignalKey(*id, signal.code);
         if (signal.lockKnown) {
+            // Loss of lock: the lock time fell, or did not grow with the time since the last
+            // epoch (tracked since then, it would have left its step). A saturated
+            // indicator has no end to its step.
             const auto previous = lockMs.find(key);
-            if (previous != lockMs.end() && signal.lockMs < previous->second) {
-                value.lli |= 1;
+            if (previous != lockMs.end()) {
+                const double grown =
+                    previous->second.lockMs + (pending->time - previous->second.time) * 1000.0;
+                if (signal.lockMs < previous->second.lockMs ||
+                    (signal.lockLimitMs >= 0 && grown >= static_cast<double>(signal.lockLimitMs))) {
+                    value.lli |= 1;
+                }
             }
-            lockMs[key] = signal.lockMs;
+            lockMs[key] = LockSeen{signal.lockMs, pending->time};
         }
         if (signal.halfCycle) {
             value.lli |= 2;

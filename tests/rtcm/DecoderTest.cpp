@@ -422,6 +422,29 @@ TEST_F(RtcmDecoderTest, SaturatedLockTimeIsNotASlip) {
     }
 }
 
+// A lock time that does not grow with the epochs (an indicator stuck in its first step while
+// a second passes) is tracking that began again: loss of lock at each epoch after the first.
+TEST_F(RtcmDecoderTest, LockTimeThatDoesNotGrowIsASlip) {
+    std::vector<unsigned char> stream;
+    for (int k = 0; k < 4; ++k) {
+        stream = test::Concatenate(
+            {stream, detail::Frame(test::LegacyBody(1004, GpsMs(kInstant + k), false, {{3, 0, 0}})),
+             detail::Frame(test::MsmBody(System::kGps, GpsMs(kInstant + k), -1, {7}, {"1C"}, 4,
+                                         detail::MsmLockMs(1)))});
+    }
+    test::CollectedBlocks blocks;
+    const auto epochs = DecodeWith(blocks, kInstant, stream);
+    ASSERT_EQ(epochs.size(), 4U);
+    for (int k = 0; k < 4; ++k) {
+        RawObsBlock& epoch = *epochs[static_cast<std::size_t>(k)];
+        ASSERT_EQ(epoch.NumSat(), 2);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(epoch.LliRead(i, ObsC1) & 1, k == 0 ? 0 : 1)
+                << "epoch " << k << " satellite " << epoch.IdRead(i);
+        }
+    }
+}
+
 // A 1019 carries the week modulo 1024: the full week is the one nearest the reference, across
 // the rollovers of 1999 and 2019.
 TEST(RtcmDecoderWeek, GpsEphemerisKeepsItsFullWeek) {
