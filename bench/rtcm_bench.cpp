@@ -1,18 +1,24 @@
 // The RTCM 3 decoder's speed beside an independent decoder (rtklib's convbin -r rtcm3) on the
 // same bytes: a real stream repeated into a long one, decoded by both, best of three runs.
 //
+// Then 10 MB of garbage made of preamble candidates (D3 03 FF again and again, each claiming
+// the longest frame) beside 10 MB of random bytes: the framer's cost stays linear.
+//
 // Usage: rtcm_bench [stream, default the cached GMSD7_20121014.rtcm3] [repetitions, default 40]
-// Prints the throughput of each and the ratio; exits 1 when the ratio is below 5.
+// Prints the throughput of each and the ratio; exits 1 when the ratio is below 5, or when the
+// preamble garbage takes more than 20 times as long as the random bytes.
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -40,6 +46,35 @@ double DecodeOnce(const std::vector<unsigned char>& bytes, std::uint64_t& epochs
     decoder.Finish();
     epochs = decoder.Counts().epochs;
     return Seconds(start);
+}
+
+// The best of three decodes of `bytes` in socket-sized chunks, in seconds.
+double BestDecode(const std::vector<unsigned char>& bytes) {
+    double best = 1e9;
+    std::uint64_t epochs = 0;
+    for (int run = 0; run < 3; ++run) {
+        best = std::min(best, DecodeOnce(bytes, epochs));
+    }
+    return best;
+}
+
+// Preamble garbage against random garbage; true when the framer stays linear.
+bool GarbageStaysLinear() {
+    constexpr std::size_t kSize = 10'000'000;
+    std::vector<unsigned char> preambles(kSize);
+    for (std::size_t i = 0; i < kSize; ++i) {
+        preambles[i] = std::array<unsigned char, 3>{0xD3, 0x03, 0xFF}[i % 3];
+    }
+    std::vector<unsigned char> random(kSize);
+    std::mt19937 generator(7);
+    for (unsigned char& byte : random) {
+        byte = static_cast<unsigned char>(generator());
+    }
+    const double slow = BestDecode(preambles);
+    const double fast = BestDecode(random);
+    std::printf("garbage of D3 03 FF: %.3f s, random garbage: %.3f s (%.1f times)\n", slow, fast,
+                slow / fast);
+    return slow <= 20.0 * fast;
 }
 
 }  // namespace
@@ -95,5 +130,6 @@ int main(int argc, char** argv) {
     std::printf("GnDecoder RtcmDecoder: %.3f s (%.1f MB/s)\n", ours, megabytes / ours);
     std::printf("convbin -r rtcm3:      %.3f s (%.1f MB/s)\n", theirs, megabytes / theirs);
     std::printf("ratio: %.1f times faster (target at least 5)\n", ratio);
-    return ratio >= 5.0 ? 0 : 1;
+    const bool linear = GarbageStaysLinear();
+    return ratio >= 5.0 && linear ? 0 : 1;
 }

@@ -25,7 +25,10 @@ run_one() {
     corpus=fuzz/corpus/$name
     "$fuzzer"_replay "$corpus" >/dev/null
     mkdir -p "$scratch/$name"
-    if ! "$fuzzer" -runs="$runs" -max_len=8192 -dict=fuzz/gndecoder.dict \
+    # The RTCM decoder takes long inputs: its memory bound shows only beyond a few frames.
+    local max_len=8192
+    if [ "$name" = rtcm_decoder ]; then max_len=262144; fi
+    if ! "$fuzzer" -runs="$runs" -max_len="$max_len" -dict=fuzz/gndecoder.dict \
         -artifact_prefix="$findings/$name-" -print_final_stats=1 \
         "$scratch/$name" "$corpus" >"$scratch/$name.log" 2>&1; then
         tail -n 40 "$scratch/$name.log" >&2

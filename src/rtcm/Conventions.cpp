@@ -178,6 +178,10 @@ std::optional<int> ChannelOfFrequencyId(int frequencyId) {
     return frequencyId;
 }
 
+double NearestInstant(double withinPeriod, double period, double reference) {
+    return withinPeriod + std::round((reference - withinPeriod) / period) * period;
+}
+
 int GpsMinusUtc(double gpsSeconds) {
     // GPS seconds at which each value takes effect, computed once.
     static const std::array<double, kLeapDates.size()> kStarts = [] {

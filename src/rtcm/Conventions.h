@@ -48,6 +48,10 @@ inline constexpr double kSecondsPerWeek = 604800.0;
 // Moscow time (GLONASS) is UTC + 3 h.
 inline constexpr double kGlonassMinusUtc = 10800.0;
 
+// The instant `withinPeriod + k * period` (k whole) nearest to `reference`: a time within the
+// week or the day placed on the full time line. Every such resolution goes through here.
+double NearestInstant(double withinPeriod, double period, double reference);
+
 // The ephemeris records of the blocks. `fullWeek` is the GPS week the message's week refers
 // to; the GLONASS record carries the GPS week and seconds of its reference time tb.
 KeplerData ToKeplerData(const GpsEphemeris& eph, int fullWeek);

@@ -136,7 +136,9 @@ SignalValues ReadLegacyL1(BitReader& reader, System system, bool withCnr, int& n
         pseudorange = static_cast<double>(reader.Unsigned(24)) * 0.02;
     }
     const std::int64_t phaseDifference = reader.Signed(20);
-    l1.lockMs = LegacyLockMs(static_cast<int>(reader.Unsigned(7)));
+    const int l1Lock = static_cast<int>(reader.Unsigned(7));
+    l1.lockMs = LegacyLockMs(l1Lock);
+    l1.lockLimitMs = l1Lock < 127 ? LegacyLockMs(l1Lock + 1) : -1;
     l1.lockKnown = true;
     if (withCnr) {
         const double ambiguity =
@@ -165,7 +167,9 @@ SignalValues ReadLegacyL2(BitReader& reader, System system, bool withCnr, double
     }
     const std::int64_t rangeDifference = reader.Signed(14);
     const std::int64_t phaseDifference = reader.Signed(20);
-    l2.lockMs = LegacyLockMs(static_cast<int>(reader.Unsigned(7)));
+    const int l2Lock = static_cast<int>(reader.Unsigned(7));
+    l2.lockMs = LegacyLockMs(l2Lock);
+    l2.lockLimitMs = l2Lock < 127 ? LegacyLockMs(l2Lock + 1) : -1;
     l2.lockKnown = true;
     if (withCnr) {
         const auto cnr = reader.Unsigned(8);
@@ -180,6 +184,13 @@ SignalValues ReadLegacyL2(BitReader& reader, System system, bool withCnr, double
         l2.phaseRange = l1Range + static_cast<double>(phaseDifference) * 0.0005;
     }
     return l2;
+}
+
+// Whether the epoch time lies within its week (GPS) or day (GLONASS).
+bool EpochInRange(const ObservationMessage& message) {
+    constexpr std::uint32_t kMsPerWeek = 604800000;
+    constexpr std::uint32_t kMsPerDay = 86400000;
+    return message.epochMs < (message.system == System::kGlonass ? kMsPerDay : kMsPerWeek);
 }
 
 }  // namespace
@@ -289,6 +300,9 @@ std::optional<ObservationMessage> ReadMsm(std::span<const unsigned char> body) {
         message.epochMs = static_cast<std::uint32_t>(reader.Unsigned(30));
     }
     message.moreFollow = reader.Unsigned(1) != 0;
+    if (!EpochInRange(message)) {
+        return std::nullopt;
+    }
     reader.Skip(3 + 7 + 2 + 2 + 1 + 3);
     const std::uint64_t satelliteMask = reader.Unsigned(64);
     const auto signalMask = static_cast<std::uint32_t>(reader.Unsigned(32));
@@ -407,8 +421,14 @@ std::optional<ObservationMessage> ReadMsm(std::span<const unsigned char> body) {
             if (cnr[cell] != 0) {
                 signal.cnr = static_cast<double>(cnr[cell]) * layout->cnrUnit;
             }
-            signal.lockMs =
-                layout->lockBits == 4 ? MsmLockMs(lock[cell]) : MsmExtendedLockMs(lock[cell]);
+            const int indicator = lock[cell];
+            if (layout->lockBits == 4) {
+                signal.lockMs = MsmLockMs(indicator);
+                signal.lockLimitMs = indicator < 15 ? MsmLockMs(indicator + 1) : -1;
+            } else {
+                signal.lockMs = MsmExtendedLockMs(indicator);
+                signal.lockLimitMs = indicator < 704 ? MsmExtendedLockMs(indicator + 1) : -1;
+            }
             signal.lockKnown = true;
             signal.halfCycle = half[cell];
             satellite.signals.push_back(signal);
@@ -434,6 +454,9 @@ std::optional<ObservationMessage> ReadLegacyObservations(std::span<const unsigne
     message.station = static_cast<int>(reader.Unsigned(12));
     message.epochMs = static_cast<std::uint32_t>(reader.Unsigned(glonass ? 27 : 30));
     message.moreFollow = reader.Unsigned(1) != 0;
+    if (!EpochInRange(message)) {
+        return std::nullopt;
+    }
     const int satellites = static_cast<int>(reader.Unsigned(5));
     reader.Skip(1 + 3);
     for (int i = 0; i < satellites; ++i) {
@@ -489,7 +512,7 @@ std::optional<GpsEphemeris> ReadGpsEphemeris(std::span<const unsigned char> body
     e.health = static_cast<int>(r.Unsigned(6));
     e.l2pDataFlag = static_cast<int>(r.Unsigned(1));
     e.fitInterval = static_cast<int>(r.Unsigned(1));
-    if (r.Overrun() || e.prn == 0) {
+    if (r.Overrun() || e.prn == 0 || e.toe >= 604800.0 || e.toc >= 604800.0) {
         return std::nullopt;
     }
     return e;
@@ -536,7 +559,8 @@ std::optional<GlonassEphemeris> ReadGlonassEphemeris(std::span<const unsigned ch
     e.tauGps = static_cast<double>(r.SignMagnitude(22)) * Pow2(-30);
     e.ln5 = static_cast<int>(r.Unsigned(1));
     r.Skip(7);
-    if (r.Overrun() || e.slot == 0 || e.channel > 13) {
+    if (r.Overrun() || e.slot == 0 || e.channel > 13 || hours > 23 || minutes > 59 ||
+        e.tb >= 86400) {
         return std::nullopt;
     }
     return e;

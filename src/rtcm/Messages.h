@@ -40,6 +40,7 @@ struct SignalValues {
     std::optional<double> rangeRate;    // phase-range rate, metres per second
     std::optional<double> cnr;          // dB-Hz
     long long lockMs = 0;               // minimum time the phase has been tracked, ms
+    long long lockLimitMs = -1;         // where the indicator's step ends (exclusive); -1: the last
     bool lockKnown = false;
     bool halfCycle = false;  // half-cycle ambiguity not resolved
 };

@@ -1,9 +1,10 @@
 #include "GnDecoder/rtcm/RtcmDecoder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
+#include <deque>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -27,13 +28,20 @@ long long DaysFromCivil(int year, int month, int day) {
     return era * 146097 + dayOfEra - 719468;
 }
 
-constexpr long long kGpsEpochDays = 3657;
-constexpr int kMaxSatellites =
-    24;  // satellites an epoch block holds  // 1980-01-06 from 1970-01-01
+constexpr long long kGpsEpochDays = 3657;  // 1980-01-06 from 1970-01-01
+constexpr int kMaxSatellites = 24;         // satellites an epoch block holds
+constexpr double kSameInstant = 1e-4;      // seconds: two times this close are one instant
+constexpr double kDateTolerance = 3 * detail::kSecondsPerDay;
+constexpr std::size_t kRecentEpochs = 8;  // emitted times a repeated message is checked against
 
-// The value of `base + k * period` nearest to `reference`.
-double Nearest(double base, double period, double reference) {
-    return base + std::round((reference - base) / period) * period;
+// The GPS time of the host clock, seconds since 1980-01-06.
+double HostGpsSeconds() {
+    const auto unixSeconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    const double utc =
+        static_cast<double>(unixSeconds) - static_cast<double>(kGpsEpochDays) * 86400.0;
+    return utc + detail::GpsMinusUtc(utc);
 }
 
 // A key of a satellite's signal: its identifier and the signal code's two characters.
@@ -45,6 +53,7 @@ std::uint32_t SignalKey(int id, const std::string& code) {
 
 struct PendingSignal {
     ObsType type;
+    FreqType band;
     std::optional<double> code;
     std::optional<double> phase;
     std::optional<double> doppler;
@@ -56,6 +65,32 @@ struct PendingSatellite {
     int id = 0;
     int frequencyId = 0;
     std::vector<PendingSignal> signals;
+
+    bool HoldsBand(FreqType band) const {
+        return std::any_of(signals.begin(), signals.end(),
+                           [band](const PendingSignal& signal) { return signal.band == band; });
+    }
+};
+
+// A signal's lock time at an epoch.
+struct LockSeen {
+    long long lockMs;
+    double time;
+};
+
+// The epoch being assembled from the messages of one instant.
+struct PendingEpoch {
+    double time = 0.0;
+    int station = 0;
+    int messages = 0;
+    bool dayOnly = true;  // dated by GLONASS times of day only, no time of week yet
+    std::vector<PendingSatellite> satellites;
+};
+
+// The time of an observation message, and whether it came from a time of day only.
+struct MessageTime {
+    double time;
+    bool dayOnly;
 };
 
 }  // namespace
@@ -98,8 +133,13 @@ struct RtcmDecoder::Impl {
     void HandleGpsEphemeris(const detail::GpsEphemeris& eph);
     void HandleGlonassEphemeris(const detail::GlonassEphemeris& eph);
     void HandleStation(const detail::StationPosition& position);
-    std::optional<double> EpochTime(const detail::ObservationMessage& message) const;
+    std::optional<MessageTime> EpochTime(const detail::ObservationMessage& message) const;
+    // What a time within the week, or within the day, is placed nearest to.
+    std::optional<double> NearWeek() const { return streamTime ? streamTime : reference; }
+    std::optional<double> NearDay() const;
     std::optional<double> Reference() const { return lastEpoch ? lastEpoch : reference; }
+    bool PlausibleDate(double gpsSeconds) const;
+    bool HandedOn(double time) const;
     void AddSatellite(const detail::ObservationMessage& message,
                       const detail::SatelliteValues& satellite);
     void Emit();
@@ -109,13 +149,13 @@ struct RtcmDecoder::Impl {
     DecodeCounts counts;
     std::optional<double> reference;  // approximate GPS seconds
     std::string referenceSource;
-    std::optional<double> lastEpoch;
-    std::map<int, int> glonassChannels;                      // slot -> frequency channel
-    std::unordered_map<std::uint32_t, long long> lockMs;     // SignalKey -> lock time
+    std::optional<double> streamTime;                    // the latest epoch dated by a time of week
+    std::optional<double> lastEpoch;                     // the latest epoch handed on
+    std::deque<double> recentEpochs;                     // the times of the latest epochs handed on
+    std::map<int, int> glonassChannels;                  // slot -> frequency channel
+    std::unordered_map<std::uint32_t, LockSeen> lockMs;  // SignalKey -> lock time
     std::unordered_map<std::uint32_t, double> legacyOffset;  // SignalKey -> phase - code
-    std::optional<double> pendingTime;
-    int pendingStation = 0;
-    std::vector<PendingSatellite> pending;
+    std::optional<PendingEpoch> pending;
 };
 
 RtcmDecoder::RtcmDecoder(Sink sink) : impl_(std::make_unique<Impl>(std::move(sink))) {}
@@ -128,9 +168,13 @@ void RtcmDecoder::SetApproximateTime(double gpsSeconds) {
 }
 
 void RtcmDecoder::Feed(std::span<const unsigned char> bytes) {
-    impl_->framer.Push(bytes);
-    while (const auto body = impl_->framer.Next()) {
-        impl_->Handle(*body);
+    // In pieces: the framer then keeps a piece and a frame, whatever the caller's chunk.
+    constexpr std::size_t kPiece = 4096;
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+        impl_->framer.Push(bytes.subspan(at, std::min(kPiece, bytes.size() - at)));
+        while (const auto body = impl_->framer.Next()) {
+            impl_->Handle(*body);
+        }
     }
     impl_->counts.framing = impl_->framer.Counts();
 }
@@ -215,41 +259,82 @@ void RtcmDecoder::Impl::Handle(std::span<const unsigned char> body) {
     ++counts.unknownMessages;
 }
 
-std::optional<double> RtcmDecoder::Impl::EpochTime(
+std::optional<double> RtcmDecoder::Impl::NearDay() const {
+    if (pending) {
+        return pending->time;
+    }
+    return Reference();
+}
+
+std::optional<MessageTime> RtcmDecoder::Impl::EpochTime(
     const detail::ObservationMessage& message) const {
-    const std::optional<double> near = Reference();
+    const double seconds = message.epochMs / 1000.0;
+    const bool dayOnly = message.system == System::kGlonass && message.glonassDay < 0;
+    const std::optional<double> near = dayOnly ? NearDay() : NearWeek();
     if (!near) {
         return std::nullopt;
     }
-    const double seconds = message.epochMs / 1000.0;
     if (message.system == System::kGps) {
-        return Nearest(seconds, detail::kSecondsPerWeek, *near);
+        return MessageTime{detail::NearestInstant(seconds, detail::kSecondsPerWeek, *near), false};
     }
     const double offset =
         detail::GpsMinusUtc(*near) - detail::kGlonassMinusUtc;  // GPS - GLONASS time
-    if (message.glonassDay >= 0) {
-        return Nearest(message.glonassDay * detail::kSecondsPerDay + seconds + offset,
-                       detail::kSecondsPerWeek, *near);
+    if (!dayOnly) {
+        return MessageTime{
+            detail::NearestInstant(message.glonassDay * detail::kSecondsPerDay + seconds + offset,
+                                   detail::kSecondsPerWeek, *near),
+            false};
     }
-    return Nearest(seconds + offset, detail::kSecondsPerDay, *near);
+    return MessageTime{detail::NearestInstant(seconds + offset, detail::kSecondsPerDay, *near),
+                       true};
+}
+
+bool RtcmDecoder::Impl::HandedOn(double time) const {
+    return std::any_of(recentEpochs.begin(), recentEpochs.end(),
+                       [time](double epoch) { return std::abs(epoch - time) <= kSameInstant; });
 }
 
 void RtcmDecoder::Impl::HandleObservations(const detail::ObservationMessage& message) {
-    const std::optional<double> time = EpochTime(message);
-    if (!time) {
+    const std::optional<MessageTime> dated = EpochTime(message);
+    if (!dated) {
         ++counts.undatedMessages;
         return;
     }
-    if (pendingTime && std::abs(*pendingTime - *time) > 1e-4) {
+    const double time = dated->time;
+    if (pending && pending->dayOnly && !dated->dayOnly) {
+        // Times of day placed against the approximate reference: the time of week of the
+        // same instant gives their day.
+        const double days = std::round((time - pending->time) / detail::kSecondsPerDay);
+        if (std::abs(time - pending->time - days * detail::kSecondsPerDay) <= kSameInstant) {
+            pending->time = time;
+        }
+    }
+    if (pending && std::abs(pending->time - time) > kSameInstant) {
         Emit();
     }
-    pendingTime = *time;
-    pendingStation = message.station;
+    if (!pending) {
+        if (HandedOn(time)) {
+            ++counts.repeatedMessages;
+            return;
+        }
+        if (lastEpoch && time < *lastEpoch) {
+            ++counts.backwardEpochs;
+        }
+        pending.emplace();
+        pending->time = time;
+        pending->station = message.station;
+    }
+    if (pending->messages >= kMaxMessagesPerEpoch) {
+        ++counts.overfullEpochMessages;
+        return;
+    }
+    ++pending->messages;
+    if (!dated->dayOnly) {
+        pending->dayOnly = false;
+        streamTime = pending->time;
+    }
     for (const detail::SatelliteValues& satellite : message.satellites) {
         AddSatellite(message, satellite);
-    }
-    if (!message.moreFollow) {
-        Emit();
     }
 }
 
@@ -270,9 +355,18 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
         }
     }
     const bool legacy = detail::MsmTypeOf(message.messageNumber).kind == 0;
-    PendingSatellite entry;
-    entry.id = *id;
-    entry.frequencyId = channel ? detail::FrequencyIdOfChannel(*channel) : 0;
+    // The satellite's entry in the epoch: an earlier message of the instant may hold it.
+    auto entry = std::find_if(pending->satellites.begin(), pending->satellites.end(),
+                              [&](const PendingSatellite& held) { return held.id == *id; });
+    if (entry == pending->satellites.end()) {
+        PendingSatellite added;
+        added.id = *id;
+        added.frequencyId = channel ? detail::FrequencyIdOfChannel(*channel) : 0;
+        pending->satellites.push_back(std::move(added));
+        entry = pending->satellites.end() - 1;
+    } else if (channel && entry->frequencyId == 0) {
+        entry->frequencyId = detail::FrequencyIdOfChannel(*channel);
+    }
     // One signal per band: the one the signal table ranks first.
     const detail::SignalValues* chosen[kBandCount] = {};
     for (const detail::SignalValues& signal : satellite.signals) {
@@ -292,23 +386,36 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
         }
         holder = &signal;
     }
-    for (const detail::SignalValues* chosenSignal : chosen) {
-        if (chosenSignal == nullptr) {
+    for (int band = 0; band < kBandCount; ++band) {
+        if (chosen[band] == nullptr) {
             continue;
         }
-        const detail::SignalValues& signal = *chosenSignal;
+        if (entry->HoldsBand(static_cast<FreqType>(band))) {
+            ++counts.repeatedSignals;  // the epoch has it from an earlier message
+            continue;
+        }
+        const detail::SignalValues& signal = *chosen[band];
         const std::optional<ObsType> type = detail::ObsTypeOf(message.system, signal.code);
         PendingSignal value;
         value.type = *type;
+        value.band = static_cast<FreqType>(band);
         value.code = signal.pseudorange;
         value.snr = signal.cnr;
         const std::uint32_t key = SignalKey(*id, signal.code);
         if (signal.lockKnown) {
+            // Loss of lock: the lock time fell, or did not grow with the time since the last
+            // epoch (tracked since then, it would have left its step). A saturated
+            // indicator has no end to its step.
             const auto previous = lockMs.find(key);
-            if (previous != lockMs.end() && signal.lockMs < previous->second) {
-                value.lli |= 1;
+            if (previous != lockMs.end()) {
+                const double grown =
+                    previous->second.lockMs + (pending->time - previous->second.time) * 1000.0;
+                if (signal.lockMs < previous->second.lockMs ||
+                    (signal.lockLimitMs >= 0 && grown >= static_cast<double>(signal.lockLimitMs))) {
+                    value.lli |= 1;
+                }
             }
-            lockMs[key] = signal.lockMs;
+            lockMs[key] = LockSeen{signal.lockMs, pending->time};
         }
         if (signal.halfCycle) {
             value.lli |= 2;
@@ -330,7 +437,7 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
                     double offset = cycles - code;
                     const auto before = legacyOffset.find(key);
                     if (before != legacyOffset.end() && (value.lli & 1) == 0) {
-                        offset = Nearest(offset, 1500.0, before->second);
+                        offset = detail::NearestInstant(offset, 1500.0, before->second);
                     }
                     legacyOffset[key] = offset;
                     cycles = code + offset;
@@ -341,23 +448,25 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
                 value.doppler = -*signal.rangeRate / wavelength;
             }
         }
-        entry.signals.push_back(value);
+        entry->signals.push_back(value);
     }
-    pending.push_back(std::move(entry));
 }
 
 void RtcmDecoder::Impl::Emit() {
-    if (!pendingTime) {
+    if (!pending) {
         return;
     }
-    const double time = *pendingTime;
-    pendingTime.reset();
+    const PendingEpoch epoch = std::move(*pending);
+    pending.reset();
+    const double time = epoch.time;
     lastEpoch = time;
-    std::vector<PendingSatellite> satellites = std::move(pending);
-    pending.clear();
+    recentEpochs.push_back(time);
+    if (recentEpochs.size() > kRecentEpochs) {
+        recentEpochs.pop_front();
+    }
 
     std::vector<ObsType> types;
-    for (const PendingSatellite& satellite : satellites) {
+    for (const PendingSatellite& satellite : epoch.satellites) {
         for (const PendingSignal& signal : satellite.signals) {
             if (std::find(types.begin(), types.end(), signal.type) == types.end() &&
                 types.size() < 5) {
@@ -369,10 +478,10 @@ void RtcmDecoder::Impl::Emit() {
     const double week = std::floor(time / detail::kSecondsPerWeek);
     block->WeekWrite(static_cast<int>(week));
     block->SecWrite(time - week * detail::kSecondsPerWeek);
-    block->SetStationID(pendingStation);
+    block->SetStationID(epoch.station);
     block->AvailFreqTypesWrite(static_cast<int>(types.size()), types.data());
     int index = 0;
-    for (const PendingSatellite& satellite : satellites) {
+    for (const PendingSatellite& satellite : epoch.satellites) {
         if (index >= kMaxSatellites) {
             ++counts.satellitesSkipped;
             continue;
@@ -406,41 +515,56 @@ void RtcmDecoder::Impl::Emit() {
 }
 
 void RtcmDecoder::Impl::HandleGpsEphemeris(const detail::GpsEphemeris& eph) {
-    std::optional<double> near = Reference();
+    const std::optional<double> near = NearWeek();
     if (!near) {
         ++counts.undatedMessages;
         return;
     }
     const double nearWeek = std::floor(*near / detail::kSecondsPerWeek);
-    const int week = static_cast<int>(Nearest(eph.week10, 1024.0, nearWeek));
+    const int week = static_cast<int>(detail::NearestInstant(eph.week10, 1024.0, nearWeek));
     KeplerData record = detail::ToKeplerData(eph, week);
     ++counts.gpsEphemerides;
     sink(new RawEphBlock(&record));
 }
 
-void RtcmDecoder::Impl::HandleGlonassEphemeris(const detail::GlonassEphemeris& eph) {
+bool RtcmDecoder::Impl::PlausibleDate(double gpsSeconds) const {
+    const std::optional<double> near = streamTime ? streamTime : Reference();
+    if (near) {
+        return std::abs(gpsSeconds - *near) <= kDateTolerance;
+    }
+    // A recording cannot come from the future; a slow host clock is allowed a day.
+    return gpsSeconds <= HostGpsSeconds() + detail::kSecondsPerDay;
+}
+
+void RtcmDecoder::Impl::HandleGlonassEphemeris(const detail::GlonassEphemeris& sent) {
+    detail::GlonassEphemeris eph = sent;
     glonassChannels[eph.slot] = eph.channel;
-    std::optional<double> dayStart;  // GPS seconds at 0 h Moscow time of the ephemeris' day
+    std::optional<double> dated;  // GPS seconds of tb on the ephemeris' own date
     if (eph.additionalAvailable != 0 && eph.n4 >= 1 && eph.nt >= 1 && eph.nt <= 1461) {
         const std::optional<double> intervalStart = GpsSecondsOfDate(1996 + 4 * (eph.n4 - 1), 1, 1);
         if (intervalStart) {
             const double utcMidnight = *intervalStart + (eph.nt - 1) * detail::kSecondsPerDay;
-            dayStart = utcMidnight - detail::kGlonassMinusUtc + detail::GpsMinusUtc(utcMidnight);
+            dated =
+                utcMidnight - detail::kGlonassMinusUtc + detail::GpsMinusUtc(utcMidnight) + eph.tb;
         }
     }
-    std::optional<double> near = Reference();
-    if (!near && dayStart) {
-        reference = *dayStart + eph.tb;
-        referenceSource = "the date of a GLONASS ephemeris";
-        near = reference;
+    if (dated && !PlausibleDate(*dated)) {
+        ++counts.refusedDates;
+        dated.reset();
+        eph.additionalAvailable = 0;  // the record's date then comes from tb on the stream's day
     }
+    if (!reference && dated) {
+        reference = *dated;
+        referenceSource = "the date of a GLONASS ephemeris";
+    }
+    const std::optional<double> near = NearDay();
     if (!near) {
         ++counts.undatedMessages;
         return;
     }
     const double offset = detail::GpsMinusUtc(*near) - detail::kGlonassMinusUtc;
     const double tb =
-        dayStart ? *dayStart + eph.tb : Nearest(eph.tb + offset, detail::kSecondsPerDay, *near);
+        dated ? *dated : detail::NearestInstant(eph.tb + offset, detail::kSecondsPerDay, *near);
     GlonassEph record = detail::ToGlonassEph(eph, tb);
     ++counts.glonassEphemerides;
     sink(new RawEphGloBlock(&record));

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "GnDecoder/rtcm/RtcmEncoder.h"
+#include "MessageBuilders.h"
 #include "RtcmTestSupport.h"
 #include "rtcm/Conventions.h"
 #include "rtcm/Messages.h"
@@ -189,18 +190,293 @@ TEST_F(RtcmDecoderTest, EpochSplitOverMessagesBecomesOneBlock) {
 
 TEST_F(RtcmDecoderTest, DamagedMessagesAreCountedAndSkipped) {
     RtcmEncoder encoder;
-    auto sent = Epoch(kSecond, Sample());
-    const auto good = encoder.Encode(*sent);
+    const auto good = encoder.Encode(*Epoch(kSecond, Sample()));
+    const auto next = encoder.Encode(*Epoch(kSecond + 1, Sample()));
     // A GPS MSM7 whose masks claim more satellites than its body carries.
     auto body = detail::WriteMsm(detail::ObservationMessage{}, 7);
     body[9] = 0xFF;   // eight satellites more in the satellite mask
     body[15] = 0xF0;  // and signals
     const auto claimed = detail::Frame(body);
-    decoder_.Feed(test::Concatenate({claimed, good, {0x01, 0x02}, good}));
+    decoder_.Feed(test::Concatenate({claimed, good, {0x01, 0x02}, next}));
     decoder_.Finish();
     EXPECT_EQ(decoder_.Counts().damagedMessages, 1U);
     EXPECT_EQ(decoder_.Counts().framing.garbageBytes, 2U);
     EXPECT_EQ(blocks_.Of<RawObsBlock>().size(), 2U);
+}
+
+using detail::System;
+
+// Saturday 2012-10-13 23:59:44 GPS: the GLONASS day (Moscow time) has already turned.
+constexpr double kInstant = kWeek * 604800.0 + kSecond;
+constexpr double kDay = 86400.0;
+
+std::uint32_t GpsMs(double gpsSeconds) {
+    return static_cast<std::uint32_t>(std::llround(std::fmod(gpsSeconds, 604800.0) * 1000.0));
+}
+// GLONASS time of day: GPS - 16 s (2012) + 3 h.
+std::uint32_t GlonassMs(double gpsSeconds) {
+    return static_cast<std::uint32_t>(
+        std::llround(std::fmod(gpsSeconds - 16.0 + 10800.0, kDay) * 1000.0));
+}
+
+std::vector<unsigned char> GpsFrame(double time, const std::vector<int>& prns = {3, 7},
+                                    int kind = 7) {
+    return detail::Frame(test::MsmBody(System::kGps, GpsMs(time), -1, prns, {"1C", "2W"}, kind));
+}
+
+// A GLONASS MSM7 carrying the time of day only (day of week "unknown").
+std::vector<unsigned char> GlonassDayFrame(double time) {
+    return detail::Frame(
+        test::MsmBody(System::kGlonass, GlonassMs(time), -1, {13, 24}, {"1C", "2P"}));
+}
+
+std::vector<RawObsBlock*> DecodeWith(test::CollectedBlocks& blocks, std::optional<double> reference,
+                                     const std::vector<unsigned char>& stream,
+                                     DecodeCounts* counts = nullptr) {
+    RtcmDecoder decoder(blocks.Sink());
+    if (reference) {
+        decoder.SetApproximateTime(*reference);
+    }
+    decoder.Feed(stream);
+    decoder.Finish();
+    if (counts != nullptr) {
+        *counts = decoder.Counts();
+    }
+    return blocks.Of<RawObsBlock>();
+}
+
+// A GLONASS time of day belongs to the GPS epoch of the same instant, whichever comes first
+// and however far the approximate time is off (within three days).
+TEST_F(RtcmDecoderTest, GlonassTimeOfDayJoinsItsGpsEpoch) {
+    for (const double offsetDays : {0.0, -0.7, 0.7, -1.4, 2.9, -2.9}) {
+        for (const bool glonassFirst : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "reference off by " << offsetDays << " days, "
+                                            << (glonassFirst ? "GLONASS" : "GPS") << " first");
+            std::vector<unsigned char> stream;
+            for (int k = 0; k < 3; ++k) {
+                const double time = kInstant + k;
+                const auto gps = GpsFrame(time);
+                const auto glonass = GlonassDayFrame(time);
+                stream = test::Concatenate(
+                    {stream, glonassFirst ? glonass : gps, glonassFirst ? gps : glonass});
+            }
+            test::CollectedBlocks blocks;
+            const auto epochs = DecodeWith(blocks, kInstant + offsetDays * kDay, stream);
+            ASSERT_EQ(epochs.size(), 3U);
+            for (int k = 0; k < 3; ++k) {
+                RawObsBlock& epoch = *epochs[static_cast<std::size_t>(k)];
+                EXPECT_EQ(epoch.Week(), kWeek);
+                EXPECT_DOUBLE_EQ(epoch.Sec(), kSecond + k);
+                EXPECT_EQ(epoch.NumSat(), 4);
+            }
+        }
+    }
+}
+
+// A GLONASS ephemeris date is used only near the stream's time or, without one, when it is
+// not in the future.
+TEST_F(RtcmDecoderTest, ImplausibleGlonassEphemerisDatesAreRefused) {
+    struct Case {
+        const char* name;
+        std::optional<double> reference;
+        int n4;
+        int nt;  // 288: 2012-10-14, the day of kInstant in Moscow time
+        std::uint64_t refused;
+        std::size_t epochs;
+    };
+    const Case cases[] = {
+        {"the date of the stream, no reference", std::nullopt, 5, 288, 0, 1},
+        {"a date in the next century, no reference", std::nullopt, 31, 288, 1, 0},
+        {"a day from the reference", kInstant, 5, 289, 0, 1},
+        {"five days from the reference", kInstant, 5, 293, 1, 1},
+        {"three years from the reference", kInstant, 6, 288, 1, 1},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        detail::GlonassEphemeris eph;
+        eph.slot = 13;
+        eph.channel = 1;
+        eph.additionalAvailable = 1;
+        eph.n4 = item.n4;
+        eph.nt = item.nt;
+        eph.tb = 900;
+        test::CollectedBlocks blocks;
+        DecodeCounts counts;
+        const auto epochs =
+            DecodeWith(blocks, item.reference,
+                       test::Concatenate(
+                           {detail::Frame(detail::WriteGlonassEphemeris(eph)), GpsFrame(kInstant)}),
+                       &counts);
+        EXPECT_EQ(counts.refusedDates, item.refused);
+        ASSERT_EQ(epochs.size(), item.epochs);
+        EXPECT_EQ(counts.undatedMessages, item.epochs == 0 ? 2U : 0U);  // the 1020 and the MSM
+        if (!epochs.empty()) {
+            EXPECT_EQ(epochs[0]->Week(), kWeek);
+            EXPECT_DOUBLE_EQ(epochs[0]->Sec(), kSecond);
+        }
+        const auto ephemerides = blocks.Of<RawEphGloBlock>();
+        if (item.epochs > 0) {
+            ASSERT_EQ(ephemerides.size(), 1U);
+            // A refused date: tb placed on the stream's day instead.
+            const rinex::GlonassEphemerisFields fields =
+                rinex::FromGlonassEph(*ephemerides[0]->GetEph());
+            EXPECT_EQ(fields.dayOfFourYears, item.refused == 0 ? item.nt : 288U);
+        }
+    }
+}
+
+// Repeats within the stream are merged or dropped, and counted; a message of an epoch already
+// handed on does not make a second epoch of its time.
+TEST_F(RtcmDecoderTest, RepeatsAreMergedOrDroppedAndCounted) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<unsigned char>> messages;
+        std::vector<double> times;  // seconds after kInstant of the epochs handed on
+        int satellites;             // of the first epoch
+        std::uint64_t repeatedSignals;
+        std::uint64_t repeatedMessages;
+        std::uint64_t backwardEpochs;
+    };
+    const auto a = GpsFrame(kInstant, {3, 7, 9});
+    const auto msm4 = GpsFrame(kInstant, {3, 7, 9}, 4);
+    const auto more = GpsFrame(kInstant, {7, 11});
+    const auto next = GpsFrame(kInstant + 1, {3, 7, 9});
+    const auto tenth = GpsFrame(kInstant + 0.1, {3, 7, 9});
+    const Case cases[] = {
+        {"the same message twice", {a, a}, {0}, 3, 6, 0, 0},
+        {"the same satellites in MSM7 and MSM4", {a, msm4}, {0}, 3, 6, 0, 0},
+        {"overlapping satellites", {a, more}, {0}, 4, 2, 0, 0},
+        {"a message of an epoch handed on", {a, next, a}, {0, 1}, 3, 0, 1, 0},
+        {"time going backwards", {next, a}, {1, 0}, 3, 0, 0, 1},
+        {"epochs a tenth of a second apart", {a, tenth}, {0, 0.1}, 3, 0, 0, 0},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        test::CollectedBlocks blocks;
+        DecodeCounts counts;
+        const auto epochs = DecodeWith(blocks, kInstant, test::Concatenate(item.messages), &counts);
+        ASSERT_EQ(epochs.size(), item.times.size());
+        for (std::size_t k = 0; k < epochs.size(); ++k) {
+            EXPECT_NEAR(epochs[k]->Week() * 604800.0 + epochs[k]->Sec(), kInstant + item.times[k],
+                        1e-6);
+        }
+        EXPECT_EQ(epochs[0]->NumSat(), item.satellites);
+        EXPECT_EQ(counts.repeatedSignals, item.repeatedSignals);
+        EXPECT_EQ(counts.repeatedMessages, item.repeatedMessages);
+        EXPECT_EQ(counts.backwardEpochs, item.backwardEpochs);
+    }
+}
+
+// Messages of one instant without end (the multiple-message bit kept set) make one bounded
+// epoch; the rest is damage.
+TEST_F(RtcmDecoderTest, OnePendingEpochIsBounded) {
+    const auto message = detail::Frame(
+        test::MsmBody(System::kGps, GpsMs(kInstant), -1, {3, 7, 9}, {"1C", "2W"}, 7, 1000, true));
+    for (int repeat = 0; repeat < 1000; ++repeat) {
+        decoder_.Feed(message);
+    }
+    decoder_.Finish();
+    EXPECT_EQ(blocks_.Of<RawObsBlock>().size(), 1U);
+    EXPECT_EQ(decoder_.Counts().overfullEpochMessages,
+              1000U - static_cast<std::uint64_t>(kMaxMessagesPerEpoch));
+    EXPECT_EQ(decoder_.Counts().repeatedSignals,
+              (static_cast<std::uint64_t>(kMaxMessagesPerEpoch) - 1) * 6);
+}
+
+// A lock-time indicator that stays at its largest value is continuous tracking, not a slip.
+TEST_F(RtcmDecoderTest, SaturatedLockTimeIsNotASlip) {
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> (*message)(double time, bool fallen);
+    };
+    const Case cases[] = {
+        {"MSM4",
+         [](double time, bool fallen) {
+             return detail::Frame(test::MsmBody(System::kGps, GpsMs(time), -1, {3}, {"1C"}, 4,
+                                                fallen ? 0 : detail::MsmLockMs(15)));
+         }},
+        {"MSM7",
+         [](double time, bool fallen) {
+             return detail::Frame(test::MsmBody(System::kGps, GpsMs(time), -1, {3}, {"1C"}, 7,
+                                                fallen ? 0 : detail::MsmExtendedLockMs(704)));
+         }},
+        {"1004",
+         [](double time, bool fallen) {
+             return detail::Frame(
+                 test::LegacyBody(1004, GpsMs(time), false, {{3, 0, fallen ? 0 : 127}}));
+         }},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        std::vector<unsigned char> stream;
+        for (int k = 0; k < 4; ++k) {
+            stream = test::Concatenate({stream, item.message(kInstant + k, k == 3)});
+        }
+        test::CollectedBlocks blocks;
+        const auto epochs = DecodeWith(blocks, kInstant, stream);
+        ASSERT_EQ(epochs.size(), 4U);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(epochs[static_cast<std::size_t>(k)]->LliRead(0, ObsC1) & 1, k == 3 ? 1 : 0)
+                << "epoch " << k;
+        }
+    }
+}
+
+// A lock time that does not grow with the epochs (an indicator stuck in its first step while
+// a second passes) is tracking that began again: loss of lock at each epoch after the first.
+TEST_F(RtcmDecoderTest, LockTimeThatDoesNotGrowIsASlip) {
+    std::vector<unsigned char> stream;
+    for (int k = 0; k < 4; ++k) {
+        stream = test::Concatenate(
+            {stream, detail::Frame(test::LegacyBody(1004, GpsMs(kInstant + k), false, {{3, 0, 0}})),
+             detail::Frame(test::MsmBody(System::kGps, GpsMs(kInstant + k), -1, {7}, {"1C"}, 4,
+                                         detail::MsmLockMs(1)))});
+    }
+    test::CollectedBlocks blocks;
+    const auto epochs = DecodeWith(blocks, kInstant, stream);
+    ASSERT_EQ(epochs.size(), 4U);
+    for (int k = 0; k < 4; ++k) {
+        RawObsBlock& epoch = *epochs[static_cast<std::size_t>(k)];
+        ASSERT_EQ(epoch.NumSat(), 2);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(epoch.LliRead(i, ObsC1) & 1, k == 0 ? 0 : 1)
+                << "epoch " << k << " satellite " << epoch.IdRead(i);
+        }
+    }
+}
+
+// A 1019 carries the week modulo 1024: the full week is the one nearest the reference, across
+// the rollovers of 1999 and 2019.
+TEST(RtcmDecoderWeek, GpsEphemerisKeepsItsFullWeek) {
+    struct Case {
+        double referenceWeek;
+        int week10;
+        int expected;
+    };
+    const Case cases[] = {
+        {2317, 269, 2317},    // 2024
+        {2317.9, 270, 2318},  // the next week's ephemeris at the end of a week
+        {2047, 1023, 2047},  {2048, 0, 2048}, {2048, 1023, 2047},  // the 2019 rollover
+        {1023, 1023, 1023},  {1024, 0, 1024},                      // the 1999 rollover
+        {1709, 685, 1709},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(testing::Message() << "week " << item.expected);
+        test::TestHost host(false);
+        detail::GpsEphemeris eph;
+        eph.prn = 5;
+        eph.week10 = item.week10;
+        eph.toe = 345600.0;
+        eph.toc = 345600.0;
+        test::CollectedBlocks blocks;
+        RtcmDecoder decoder(blocks.Sink());
+        decoder.SetApproximateTime(item.referenceWeek * 604800.0 + 0.5);
+        decoder.Feed(detail::Frame(detail::WriteGpsEphemeris(eph)));
+        decoder.Finish();
+        const auto ephemerides = blocks.Of<RawEphBlock>();
+        ASSERT_EQ(ephemerides.size(), 1U);
+        EXPECT_EQ(rinex::FromKepler(*ephemerides[0]->GetKepler()).week, item.expected);
+    }
 }
 
 TEST(GpsSecondsOfDate, KnownDates) {

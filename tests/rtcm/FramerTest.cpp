@@ -126,6 +126,34 @@ TEST(RtcmFramer, ResynchronisesAfterDamage) {
     }
 }
 
+// Garbage made of preamble candidates that each claim the longest frame: valid frames inside
+// it and after it are found, whatever the chunks, and every other byte counts as garbage.
+TEST(RtcmFramer, PreambleGarbageAroundFramesIsCounted) {
+    std::vector<unsigned char> candidates;
+    for (int i = 0; i < 3000; ++i) {
+        candidates.insert(candidates.end(), {0xD3, 0x03, 0xFF});
+    }
+    const auto frame = detail::Frame(Body(1005, 19, 0x22));
+    const auto stream = test::Concatenate({candidates, frame, candidates, frame});
+    for (const std::size_t chunk :
+         {std::size_t{1}, std::size_t{5}, std::size_t{4096}, stream.size()}) {
+        SCOPED_TRACE(chunk);
+        RtcmFramer framer;
+        std::vector<int> numbers;
+        for (std::size_t at = 0; at < stream.size(); at += chunk) {
+            framer.Push(std::span(stream).subspan(at, std::min(chunk, stream.size() - at)));
+            const auto more = Numbers(framer);
+            numbers.insert(numbers.end(), more.begin(), more.end());
+        }
+        framer.Finish();
+        const auto rest = Numbers(framer);
+        numbers.insert(numbers.end(), rest.begin(), rest.end());
+        EXPECT_EQ(numbers, (std::vector<int>{1005, 1005}));
+        EXPECT_EQ(framer.Counts().garbageBytes, 2 * candidates.size());
+        EXPECT_EQ(framer.Pending(), 0U);
+    }
+}
+
 TEST(RtcmFramer, KeepsAtMostOneFrameWhileWaiting) {
     RtcmFramer framer;
     const std::vector<unsigned char> junk(100000, 0x00);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "MessageBuilders.h"
 #include "rtcm/BitReader.h"
 
 namespace gn::rtcm::detail {
@@ -235,6 +236,90 @@ TEST(GlonassEphemeris, FieldsComeBackExactly) {
     EXPECT_DOUBLE_EQ(got->gammaN, e.gammaN);
     EXPECT_DOUBLE_EQ(got->tauN, e.tauN);
     EXPECT_DOUBLE_EQ(got->tauC, e.tauC);
+}
+
+// The L2 code indicators of the legacy messages name their own signals.
+TEST(Legacy, L2CodeIndicatorsMapToTheirOwnCodes) {
+    struct Case {
+        int number;
+        int indicator;
+        const char* code;
+    };
+    const Case cases[] = {{1004, 0, "2X"}, {1004, 1, "2P"}, {1004, 2, "2D"},
+                          {1004, 3, "2W"}, {1012, 0, "2C"}, {1012, 1, "2P"}};
+    for (const Case& item : cases) {
+        SCOPED_TRACE(testing::Message() << item.number << " indicator " << item.indicator);
+        const auto got = ReadLegacyObservations(
+            test::LegacyBody(item.number, 1000, false, {{5, item.indicator, 40}}));
+        ASSERT_TRUE(got);
+        ASSERT_EQ(got->satellites.size(), 1U);
+        ASSERT_EQ(got->satellites[0].signals.size(), 2U);
+        EXPECT_EQ(got->satellites[0].signals[0].code, "1C");
+        EXPECT_EQ(got->satellites[0].signals[1].code, item.code);
+        EXPECT_NEAR(*got->satellites[0].signals[0].pseudorange, 2.2e7, 0.01);
+        EXPECT_NEAR(*got->satellites[0].signals[1].pseudorange, 2.2e7 + 2.0, 0.01);
+    }
+}
+
+// A time of week or day at or beyond the end of its week or day makes the message damaged;
+// the last millisecond is read.
+TEST(Messages, EpochTimesBeyondTheirWeekOrDayAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> (*body)(std::uint32_t epochMs);
+        std::uint32_t limitMs;
+        bool glonass;
+    };
+    const Case cases[] = {
+        {"GPS MSM",
+         [](std::uint32_t ms) { return test::MsmBody(System::kGps, ms, -1, {3}, {"1C"}); },
+         604800000U, false},
+        {"GLONASS MSM",
+         [](std::uint32_t ms) { return test::MsmBody(System::kGlonass, ms, 2, {3}, {"1C"}); },
+         86400000U, true},
+        {"1004",
+         [](std::uint32_t ms) {
+             return test::LegacyBody(1004, ms, false, {{5, 0, 1}});
+         },
+         604800000U, false},
+        {"1012",
+         [](std::uint32_t ms) {
+             return test::LegacyBody(1012, ms, false, {{5, 0, 1}});
+         },
+         86400000U, true},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const bool legacy = item.name[0] == '1';
+        const auto read = [&](std::uint32_t ms) {
+            const auto body = item.body(ms);
+            return legacy ? ReadLegacyObservations(body) : ReadMsm(body);
+        };
+        const auto last = read(item.limitMs - 1);
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->epochMs, item.limitMs - 1);
+        EXPECT_FALSE(read(item.limitMs));
+        EXPECT_FALSE(read(item.limitMs + 3600000U));
+    }
+}
+
+TEST(Ephemerides, TimesBeyondTheirWeekOrDayAreRefused) {
+    for (const double toe : {604784.0, 604800.0, 1048560.0}) {
+        GpsEphemeris e;
+        e.prn = 3;
+        e.toe = toe;
+        e.toc = 0.0;
+        EXPECT_EQ(ReadGpsEphemeris(WriteGpsEphemeris(e)).has_value(), toe < 604800.0) << toe;
+        e.toe = 0.0;
+        e.toc = toe;
+        EXPECT_EQ(ReadGpsEphemeris(WriteGpsEphemeris(e)).has_value(), toe < 604800.0) << toe;
+    }
+    for (const int tb : {85500, 86400, 114300}) {
+        GlonassEphemeris e;
+        e.slot = 3;
+        e.tb = tb;
+        EXPECT_EQ(ReadGlonassEphemeris(WriteGlonassEphemeris(e)).has_value(), tb < 86400) << tb;
+    }
 }
 
 TEST(StationPosition, Both1005And1006ComeBack) {

@@ -150,6 +150,9 @@ std::optional<RinexObservations> ReadRinexObservations(const fs::path& path) {
                 continue;
             }
             file.epochs[time][*id][codes[k]] = std::stod(field);
+            const char indicator = at + 14 < line.size() ? line[at + 14] : ' ';
+            file.lli[time][*id][codes[k]] =
+                indicator >= '0' && indicator <= '9' ? indicator - '0' : 0;
         }
     }
     return file;

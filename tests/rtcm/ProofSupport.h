@@ -37,6 +37,8 @@ std::vector<unsigned char> SingleSystemStream(const std::vector<unsigned char>& 
 struct RinexObservations {
     std::map<char, std::vector<std::string>> codes;
     std::map<double, std::map<int, std::map<std::string, double>>> epochs;
+    // The loss-of-lock indicator of each value that has one (0 for a blank).
+    std::map<double, std::map<int, std::map<std::string, int>>> lli;
 };
 std::optional<RinexObservations> ReadRinexObservations(const std::filesystem::path& path);
 

@@ -212,6 +212,50 @@ TEST(RtcmCommands, ToRtcmExitsOneWhenAValueIsLeftOutAndKeepsTheRest) {
     }
 }
 
+// Input without a single RTCM 3 frame is an error, and an earlier output stays as it was.
+TEST(RtcmCommands, InputWithoutAFrameIsRefused) {
+    const std::string earlier = WriteBytes("noframe-earlier.gnr", {0x01, 0x02, 0x03});
+    for (const auto& [name, bytes] :
+         {std::pair<std::string, std::vector<unsigned char>>{"empty", {}},
+          {"text", {'h', 'e', 'l', 'l', 'o', '\n'}},
+          {"preambles only", {0xD3, 0x00, 0x13, 0xD3, 0x03, 0xFF, 0xD3}}}) {
+        SCOPED_TRACE(name);
+        const std::string input = WriteBytes("noframe-" + name, bytes);
+        const Outcome outcome = RunGnRecord(
+            Words({"from-rtcm", "'" + input + "'", "--out", earlier, "--time 2012/10/13"}));
+        EXPECT_EQ(outcome.code, 1) << outcome.err;
+        EXPECT_NE(outcome.err.find("no RTCM 3 frame found"), std::string::npos) << outcome.err;
+        EXPECT_EQ(Slurp(earlier), std::string("\x01\x02\x03"));
+    }
+}
+
+// Epochs that cannot be dated, all or some, make the run fail, saying how many.
+TEST(RtcmCommands, UndatedMessagesFailTheRun) {
+    TestHost host(false);
+    rtcm::RtcmEncoder encoder(rtcm::RtcmEncoder::kMsm7);
+    // A GLONASS ephemeris dated in the next century, then epochs: nothing to date them by.
+    rinex::GlonassEphemerisFields fields;
+    fields.slot = 13;
+    fields.channel = 1;
+    fields.n4 = 31;
+    fields.dayOfFourYears = 288;
+    fields.tb = 900;
+    GlonassEph record = rinex::ToGlonassEph(fields);
+    RawEphGloBlock eph(&record);
+    std::vector<unsigned char> stream = encoder.Encode(eph);
+    for (int epoch = 0; epoch < 2; ++epoch) {
+        const auto frames = encoder.Encode(*Epoch(kSecond + epoch, Sample()));
+        stream.insert(stream.end(), frames.begin(), frames.end());
+    }
+    const std::string input = WriteBytes("undated.rtcm3", stream);
+    const Outcome outcome =
+        RunGnRecord(Words({"from-rtcm", input, "--out", TempPath("undated.gnr")}));
+    EXPECT_EQ(outcome.code, 1) << outcome.err;
+    EXPECT_NE(outcome.err.find("no epoch could be dated"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.out.find("1 GLONASS ephemeris dates refused"), std::string::npos)
+        << outcome.out;
+}
+
 TEST(RtcmCommands, ErrorsHaveExitCodesAndReasons) {
     const std::string stream = WriteStream("errors.rtcm3");
     const std::string gnr = TempPath("errors.gnr");

@@ -115,9 +115,11 @@ protected:
 };
 
 // Every code and phase of `theirs` (convbin's file, one system) against our epochs; the same
-// epochs and satellites. Returns the number of values compared.
+// epochs and satellites, the same signals under the same RINEX codes (no signal more or less)
+// and the same loss-of-lock indicators on the phases. Returns the number of values compared.
 int ExpectSameAsConvbin(const RinexObservations& theirs, const std::vector<RawObsBlock*>& ours,
-                        const SystemCase& system, double codeTolerance, double phaseTolerance) {
+                        const SystemCase& system, double codeTolerance, double phaseTolerance,
+                        bool sameSignals = true) {
     const rinex::SignalTable table = rinex::SignalTable::Default();
     const rinex::System carried =
         system.system == System::kGps ? rinex::System::kGps : rinex::System::kGlonass;
@@ -168,6 +170,7 @@ int ExpectSameAsConvbin(const RinexObservations& theirs, const std::vector<RawOb
             if (index == epoch.NumSat()) {
                 continue;
             }
+            std::set<std::string> theirCodes;
             for (const auto& [code, value] : values) {
                 if (code[0] != 'C' && code[0] != 'L') {
                     continue;
@@ -176,12 +179,44 @@ int ExpectSameAsConvbin(const RinexObservations& theirs, const std::vector<RawOb
                 if (type == kObsUnset) {
                     continue;  // a signal the blocks do not carry
                 }
+                theirCodes.insert(code);
                 const double mine =
                     code[0] == 'C' ? epoch.CodeRead(index, type) : epoch.PhaseRead(index, type);
                 EXPECT_NEAR(mine, value, code[0] == 'C' ? codeTolerance : phaseTolerance)
                     << rinex::SatelliteName(id) << " " << code << " at " << std::fixed << time;
+                // At the first epoch the independent decoder also flags a signal whose
+                // lock-time indicator is 0; ours flags a lock time that fell.
+                if (code[0] == 'L' && time != theirs.epochs.begin()->first) {
+                    EXPECT_EQ(epoch.LliRead(index, type) & 1,
+                              theirs.lli.at(time).at(id).at(code) & 1)
+                        << "loss of lock of " << rinex::SatelliteName(id) << " " << code << " at "
+                        << std::fixed << time;
+                }
                 ++compared;
             }
+            // Our signals, under the RINEX code of their signal type.
+            std::set<std::string> ourCodes;
+            for (int t = 0; t < epoch.NumFreq(); ++t) {
+                const ObsType type = epoch.AvailFreqTypes()[t];
+                const std::string signal(table.CodeOf(carried, type));
+                if (signal.empty()) {
+                    continue;
+                }
+                if (epoch.CodeRead(index, type) != 0.0) {
+                    ourCodes.insert("C" + signal);
+                }
+                if (epoch.PhaseRead(index, type) != 0.0) {
+                    ourCodes.insert("L" + signal);
+                }
+            }
+            if (!sameSignals) {
+                // Theirs may lack what only our decoder has (GLONASS phases of MSM4, whose
+                // channel comes from a 1020): each of theirs is ours.
+                std::erase_if(ourCodes,
+                              [&](const std::string& code) { return theirCodes.count(code) == 0; });
+            }
+            EXPECT_EQ(ourCodes, theirCodes)
+                << "signals of " << rinex::SatelliteName(id) << " at " << std::fixed << time;
         }
     }
     return compared;
@@ -332,8 +367,13 @@ TEST_F(RtcmProof, OurEncodedStreamsDecodeBackInBothDecoders) {
                 const std::optional<RinexObservations> theirs = Convbin(
                     encoded, system, real, "encoded-" + std::to_string(msm.kind) + system.letter);
                 ASSERT_TRUE(theirs);
-                EXPECT_GT(ExpectSameAsConvbin(*theirs, sent, system, msm.code, msm.phase), 1000);
-                EXPECT_GT(ExpectSameAsConvbin(*theirs, received, system, 0.0011, 0.0011), 1000);
+                const bool sameSignals = msm.kind == 7 || system.system == System::kGps;
+                EXPECT_GT(
+                    ExpectSameAsConvbin(*theirs, sent, system, msm.code, msm.phase, sameSignals),
+                    1000);
+                EXPECT_GT(
+                    ExpectSameAsConvbin(*theirs, received, system, 0.0011, 0.0011, sameSignals),
+                    1000);
             }
         }
     }

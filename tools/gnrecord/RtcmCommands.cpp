@@ -27,7 +27,13 @@ void PrintCounts(const rtcm::DecodeCounts& c, std::uint64_t positions, std::ostr
         << c.phasesWithoutChannel << " GLONASS phases without frequency channel\n";
     out << "damaged: " << c.framing.badChecksums << " frames with a wrong checksum, "
         << c.framing.cutFrames << " cut frames, " << c.framing.garbageBytes
-        << " bytes between frames, " << c.damagedMessages << " messages with bad fields\n";
+        << " bytes between frames, " << c.damagedMessages << " messages with bad fields, "
+        << c.overfullEpochMessages << " messages beyond the " << rtcm::kMaxMessagesPerEpoch
+        << " of one epoch\n";
+    out << "repeated: " << c.repeatedSignals << " signals already in their epoch, "
+        << c.repeatedMessages << " messages of an epoch already written, " << c.backwardEpochs
+        << " epochs earlier than the one before, " << c.refusedDates
+        << " GLONASS ephemeris dates refused\n";
 }
 
 }  // namespace
@@ -84,11 +90,17 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
         decoder.Feed(std::span(buffer).first(static_cast<std::size_t>(n)));
     }
     decoder.Finish();
+    const rtcm::DecodeCounts& counts = decoder.Counts();
+    if (counts.framing.frames == 0 && stoppedBy == 0 && inputError.empty() && !writeFailed) {
+        writer.Discard();  // nothing was decoded: an earlier output stays as it was
+        err << "gnrecord: " << input->Name() << ": no RTCM 3 frame found ("
+            << counts.framing.garbageBytes << " bytes read)\n";
+        return kExitDamaged;
+    }
     if (writeFailed || !writer.Commit()) {
         err << "gnrecord: " << writer.Error() << "\n";
         return kExitIo;
     }
-    const rtcm::DecodeCounts& counts = decoder.Counts();
     report << input->Name() << " -> " << options.out << ": " << writer.Records() << " records, "
            << writer.BytesWritten() << " bytes\n";
     PrintCounts(counts, positions, report);
@@ -101,8 +113,14 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
             << ")\n";
         return kExitIo;
     }
-    if (counts.undatedMessages > 0 && counts.epochs == 0) {
-        err << "gnrecord: no epoch could be dated: give --time YYYY/MM/DD\n";
+    if (counts.undatedMessages > 0) {
+        if (counts.epochs == 0) {
+            err << "gnrecord: no epoch could be dated: give --time YYYY/MM/DD\n";
+        } else {
+            err << "gnrecord: " << counts.undatedMessages
+                << " messages could not be dated and are not in " << options.out
+                << ": give --time YYYY/MM/DD\n";
+        }
         return kExitDamaged;
     }
     return kExitOk;
@@ -240,13 +258,13 @@ void RegisterRtcmCommands(CommandTable& table) {
     fromRtcm->add_option("input", from->input, "the stream")->required();
     fromRtcm->add_option("-o,--out", from->out, "the record file to write")->required();
     fromRtcm->add_option("--time", from->time,
-                         "the approximate date of the stream, YYYY/MM/DD (messages carry the "
-                         "time within the week only)");
+                         "the approximate date of the stream, YYYY/MM/DD, within three days "
+                         "(messages carry the time within the week or day only)");
     fromRtcm->footer(
         "A live stream ends with SIGINT (Ctrl-C) or SIGTERM; the records decoded so far are "
         "kept, as they are when the input fails. Exit codes: 0 the stream was read to its end "
-        "or stopped; 1 observations could not be dated; 2 a wrong command line; 3 the input or "
-        "the output failed.");
+        "or stopped; 1 messages could not be dated, or the input holds no RTCM 3 frame; 2 a "
+        "wrong command line; 3 the input or the output failed.");
 
     auto to = std::make_shared<ToRtcmOptions>();
     CLI::App* toRtcm =

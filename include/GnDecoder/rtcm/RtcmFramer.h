@@ -4,7 +4,8 @@
 // most 1023 bytes, starting with the 12-bit message number) and a CRC-24Q over everything
 // before it. A serial port or a socket delivers the stream in chunks of any size; the framer
 // keeps what it has not yet used (at most one frame's worth) and resynchronises after
-// garbage, a wrong checksum or a frame cut short by the next one, counting each.
+// garbage, a wrong checksum or a frame cut short by the next one, counting each. Its cost is
+// linear in the stream, however many preamble bytes the garbage holds.
 //
 // Example:
 //   gn::rtcm::RtcmFramer framer;
@@ -60,10 +61,18 @@ private:
     // Whether a whole frame with a correct checksum starts at `at`; nullopt: not decidable
     // before more bytes arrive.
     std::optional<bool> ValidFrameAt(std::size_t at) const;
+    // The CRC-24Q of `count` bytes of the buffer from `from`, at constant cost.
+    std::uint32_t CrcOf(std::size_t from, std::size_t count) const;
+    void MoveStart(std::size_t to);
     void Compact();
 
     std::vector<unsigned char> buffer_;
+    // prefixCrc_[i]: the CRC register after the buffer's first i bytes (run on from the bytes
+    // already dropped), so that checking a candidate costs the same whatever its length.
+    std::vector<std::uint32_t> prefixCrc_{0};
     std::size_t start_ = 0;
+    // Inner candidates of the damaged candidate at start_ found invalid, up to this offset.
+    std::size_t innerChecked_ = 0;
     bool finished_ = false;
     FrameCounts counts_;
 };
