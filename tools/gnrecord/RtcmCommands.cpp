@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GnDecoder/GnDecoderRtcm.h"
+#include "Numbers.h"
 
 namespace gn::record {
 
@@ -84,11 +85,17 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
         decoder.Feed(std::span(buffer).first(static_cast<std::size_t>(n)));
     }
     decoder.Finish();
-    if (writeFailed || !writer.Commit()) {
+    const rtcm::DecodeCounts& counts = decoder.Counts();
+    // Records up to where the input failed or was stopped stand on their own; a run that could
+    // date nothing leaves an earlier output as it was.
+    const bool undated = counts.undatedMessages > 0 && counts.epochs == 0;
+    if (writeFailed || (!undated && !writer.Commit())) {
         err << "gnrecord: " << writer.Error() << "\n";
         return kExitIo;
     }
-    const rtcm::DecodeCounts& counts = decoder.Counts();
+    if (undated) {
+        writer.Discard();
+    }
     report << input->Name() << " -> " << options.out << ": " << writer.Records() << " records, "
            << writer.BytesWritten() << " bytes\n";
     PrintCounts(counts, positions, report);
@@ -101,8 +108,9 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
             << ")\n";
         return kExitIo;
     }
-    if (counts.undatedMessages > 0 && counts.epochs == 0) {
+    if (undated) {
         err << "gnrecord: no epoch could be dated: give --time YYYY/MM/DD\n";
+        SayNotWritten(options.out, err);
         return kExitDamaged;
     }
     return kExitOk;
@@ -113,6 +121,7 @@ int RunToRtcm(const ToRtcmOptions& options, Output& stream, std::ostream& report
     RecordFileReader reader(options.input);
     if (!reader.IsOpen()) {
         err << "gnrecord: " << reader.Error() << "\n";
+        EndOutput(stream, false, err);
         return kExitIo;
     }
     rtcm::RtcmEncoder encoder(options.msm);
@@ -149,17 +158,18 @@ int RunToRtcm(const ToRtcmOptions& options, Output& stream, std::ostream& report
            << " RTCM 3 frames (MSM" << options.msm << "), " << bytes << " bytes, " << unencoded
            << " records without an RTCM 3 message\n";
     const std::optional<RecordFileFault>& fault = reader.Fault();
+    int code = kExitOk;
     if (fault && fault->readError) {
         err << "gnrecord: cannot read " << fault->reason << "\n";
-        return kExitIo;
-    }
-    if (fault || refused) {
+        code = kExitIo;
+    } else if (fault || refused) {
         err << "gnrecord: " << options.input << ": bad record at offset "
             << (fault ? fault->offset : refusedAt) << ": " << (fault ? fault->reason : *refused)
             << "\n";
-        return kExitDamaged;
+        code = kExitDamaged;
     }
-    return kExitOk;
+    EndOutput(stream, KeepsOutput(code), err);
+    return code;
 }
 
 namespace {
@@ -197,6 +207,11 @@ void RegisterRtcmCommands(CommandTable& table) {
         "Decodes an RTCM 3 stream (a file, - or ntrip://user:password@host:port/mount) into a "
         "record file; prints what was decoded, skipped and damaged",
         [from] {
+            const bool named = from->input.rfind("ntrip://", 0) != 0;
+            if (NamesOneFileTwice({{"the input", named ? from->input : ""}}, {{"--out", from->out}},
+                                  std::cerr)) {
+                return kExitUsage;
+            }
             CatchStopSignals();
             from->stopSignal = &stopSignal;
             std::ostringstream report;
@@ -218,10 +233,12 @@ void RegisterRtcmCommands(CommandTable& table) {
     auto to = std::make_shared<ToRtcmOptions>();
     CLI::App* toRtcm =
         table.Add("to-rtcm", "Encodes the epochs and ephemerides of a record file as RTCM 3", [to] {
+            if (NamesOneFileTwice({{"the input", to->input}}, {{"--out", to->out}}, std::cerr)) {
+                return kExitUsage;
+            }
             Output stream(to->out);
             std::ostringstream report;
             const int code = RunToRtcm(*to, stream, report, std::cerr);
-            stream.Commit();
             // With the stream on standard output, the report goes to standard error.
             if (to->out == "-") {
                 std::cerr << report.str();
@@ -233,8 +250,9 @@ void RegisterRtcmCommands(CommandTable& table) {
     toRtcm->add_option("file", to->input, "the record file")->required();
     toRtcm->add_option("-o,--out", to->out, "the RTCM 3 file to write, - for standard output")
         ->required();
-    toRtcm->add_option("--msm", to->msm, "MSM4 or MSM7 observations (4 or 7; default 7)")
-        ->check(CLI::IsMember({4, 7}));
+    AddWholeOption(*toRtcm, "--msm", to->msm, 4, 7, "MSM4 or MSM7 observations")
+        ->check(CLI::IsMember({4, 7}))
+        ->default_str(std::to_string(to->msm));
     toRtcm->footer(
         "Exit codes: 0 every record was encoded; 1 the file holds a record that cannot be "
         "read; 2 a wrong command line; 3 the input or the output failed.");
