@@ -577,6 +577,11 @@ void RegisterRecordCommands(CommandTable& table) {
     plot->add_option("-o,--out", options->out, "the SVG file to write; - for standard output")
         ->required();
     plot->add_option("--title", options->title, "the picture's title (default: the file name)");
+    plot->footer(
+        "Exit codes: 0 the picture was written; 1 the file holds a record that cannot be read; 2 "
+        "a wrong command line (--out naming the input included); 3 the file cannot be read or "
+        "the picture not written; 4 an unexpected failure. Only a run that exits 0 replaces an "
+        "earlier picture.");
 }
 
 }  // namespace gn::record

@@ -132,7 +132,9 @@ Output::Output(const std::string& target) : owned_(true), name_(target), target_
         temporary_.clear();
         Fail(errno);
     }
-    ::fchmod(fd_, 0644);
+    // mkostemp makes the file for its owner only: give it the mode of the file it replaces,
+    // or what a new file would have.
+    ::fchmod(fd_, exists ? status.st_mode & 07777 : 0644);
 }
 
 Output::~Output() {

@@ -227,8 +227,8 @@ void RegisterRtcmCommands(CommandTable& table) {
     fromRtcm->footer(
         "A live stream ends with SIGINT (Ctrl-C) or SIGTERM; the records decoded so far are "
         "kept, as they are when the input fails. Exit codes: 0 the stream was read to its end "
-        "or stopped; 1 observations could not be dated; 2 a wrong command line; 3 the input or "
-        "the output failed.");
+        "or stopped; 1 observations could not be dated (an earlier OUT is left as it was); 2 a "
+        "wrong command line; 3 the input or the output failed.");
 
     auto to = std::make_shared<ToRtcmOptions>();
     CLI::App* toRtcm =
@@ -255,7 +255,8 @@ void RegisterRtcmCommands(CommandTable& table) {
         ->default_str(std::to_string(to->msm));
     toRtcm->footer(
         "Exit codes: 0 every record was encoded; 1 the file holds a record that cannot be "
-        "read; 2 a wrong command line; 3 the input or the output failed.");
+        "read; 2 a wrong command line; 3 the input or the output failed. A file --out is "
+        "replaced only by a run that exits 0.");
 }
 
 }  // namespace gn::record
