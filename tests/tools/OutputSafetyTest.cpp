@@ -172,7 +172,8 @@ TEST_F(OutputSafety, EveryNumberIsRangeChecked) {
         if (c.needsStream && !withStream) {
             continue;
         }
-        const Outcome outcome = RunShell(c.command + " </dev/null");
+        // In the temporary folder: a line wrongly accepted writes its demo.gnr there.
+        const Outcome outcome = RunShell(InFolder(c.command + " </dev/null"));
         EXPECT_EQ(outcome.code, 2) << c.command << "\n" << outcome.err;
         EXPECT_NE(outcome.err.find(c.inErr), std::string::npos) << c.command << "\n" << outcome.err;
     }
