@@ -53,17 +53,36 @@ install(FILES
     ${PROJECT_BINARY_DIR}/GnDecoderConfigVersion.cmake
     DESTINATION ${GNDECODER_CMAKE_DIR})
 
+# The pkg-config files find the installation from where they lie (${pcfiledir}), so they hold
+# wherever `cmake --install --prefix` put it or the tree was moved; folders given as absolute
+# paths stay absolute.
+set(GNDECODER_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(IS_ABSOLUTE "${GNDECODER_PC_DIR}")
+    set(GNDECODER_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+    file(RELATIVE_PATH GNDECODER_PC_UP "/prefix/${GNDECODER_PC_DIR}" "/prefix")
+    string(REGEX REPLACE "/$" "" GNDECODER_PC_UP "${GNDECODER_PC_UP}")
+    set(GNDECODER_PC_PREFIX "\${pcfiledir}/${GNDECODER_PC_UP}")
+endif()
+foreach(kind LIBDIR INCLUDEDIR)
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+        set(GNDECODER_PC_${kind} "${CMAKE_INSTALL_${kind}}")
+    else()
+        set(GNDECODER_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+    endif()
+endforeach()
+
 configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder.pc.in
     ${PROJECT_BINARY_DIR}/gndecoder.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/gndecoder.pc
-    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+    DESTINATION ${GNDECODER_PC_DIR})
 
 # gndecoder-rinex.pc: the RINEX component.
 if(TARGET GnDecoderRinex)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder-rinex.pc.in
         ${PROJECT_BINARY_DIR}/gndecoder-rinex.pc @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/gndecoder-rinex.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+        DESTINATION ${GNDECODER_PC_DIR})
 endif()
 
 # gndecoder-rtcm.pc: the RTCM component.
@@ -71,7 +90,7 @@ if(TARGET GnDecoderRtcm)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder-rtcm.pc.in
         ${PROJECT_BINARY_DIR}/gndecoder-rtcm.pc @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/gndecoder-rtcm.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+        DESTINATION ${GNDECODER_PC_DIR})
 endif()
 
 # gndecoder-stream.pc for the transport, when it is built.
@@ -79,5 +98,5 @@ if(TARGET GnDecoderStream)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder-stream.pc.in
         ${PROJECT_BINARY_DIR}/gndecoder-stream.pc @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/gndecoder-stream.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+        DESTINATION ${GNDECODER_PC_DIR})
 endif()

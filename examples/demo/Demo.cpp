@@ -199,8 +199,8 @@ DemoSummary RunDemo(const DemoOptions& options, std::ostream& progress) {
         summary.writeFailed = recorder.WriteFailed();
         summary.writeError = recorder.WriteError();
         summary.stoppedBy = options.stopSignal != nullptr ? options.stopSignal->load() : 0;
-        if (summary.writeFailed) {
-            file.Discard();
+        if (summary.writeFailed || summary.sourceFailed) {
+            file.Discard();  // a failed run leaves an earlier file as it was
         } else if (summary.stoppedBy != 0) {
             summary.keptAs = options.out + kPartialSuffix;
             if (!file.KeepAs(summary.keptAs)) {
@@ -212,7 +212,7 @@ DemoSummary RunDemo(const DemoOptions& options, std::ostream& progress) {
             summary.writeFailed = true;
             summary.writeError = file.Error();
         }
-        if (!summary.writeFailed && summary.stoppedBy == 0) {
+        if (!summary.writeFailed && !summary.sourceFailed && summary.stoppedBy == 0) {
             summary.verification = ReadBack(options, recorder.Records(), progress);
             summary.stoppedBy = options.stopSignal != nullptr ? options.stopSignal->load() : 0;
         }
@@ -252,7 +252,7 @@ void PrintSummary(const DemoSummary& summary, const std::string& out, std::ostre
         stream << line;
     }
     const std::string& file = summary.keptAs.empty() ? out : summary.keptAs;
-    if (!summary.writeFailed) {
+    if (!summary.writeFailed && !summary.sourceFailed) {
         std::snprintf(line, sizeof line, "\n%ld records, %llu bytes written to %s (%.1f MB/s)\n",
                       summary.records, static_cast<unsigned long long>(summary.bytes), file.c_str(),
                       summary.seconds > 0.0 ? summary.bytes / 1.0e6 / summary.seconds : 0.0);
@@ -264,6 +264,8 @@ void PrintSummary(const DemoSummary& summary, const std::string& out, std::ostre
     if (summary.writeFailed) {
         stream << "writing " << out << " failed: " << summary.writeError << "; " << out
                << " is left as it was\n";
+    } else if (summary.sourceFailed) {
+        stream << "the source failed; " << out << " is left as it was\n";
     }
     if (summary.stoppedBy != 0) {
         stream << "stopped by " << SignalName(summary.stoppedBy) << " after " << summary.epochs
@@ -287,7 +289,7 @@ void PrintSummary(const DemoSummary& summary, const std::string& out, std::ostre
     }
     stream << (summary.allReleased ? "every block released\n" : "blocks still alive\n");
     const Verification& verification = summary.verification;
-    if (summary.writeFailed || !summary.keptAs.empty()) {
+    if (summary.writeFailed || summary.sourceFailed || !summary.keptAs.empty()) {
         stream << "read-back: not run\n";
     } else if (summary.stoppedBy != 0 && verification.mismatches == 0) {
         stream << "read-back: " << verification.firstProblem << ", every one equal to what was "

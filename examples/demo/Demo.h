@@ -77,8 +77,9 @@ struct DemoSummary {
 };
 
 // Runs the demo; progress lines go to `progress`. The record file is opened (beside `out`)
-// before anything is simulated, and renamed over `out` only when the run is whole, so a
-// failed or stopped run never destroys an earlier file.
+// before anything is simulated, and renamed over `out` only when the run is whole (every
+// record written, the source read and dated), so a failed or stopped run never destroys an
+// earlier file.
 DemoSummary RunDemo(const DemoOptions& options, std::ostream& progress);
 
 // "SIGINT", "SIGTERM" or "signal N".

@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "DemoHost.h"
+#include "Numbers.h"
 #include "SimulatedReceiver.h"
 
 namespace gn::demo {
@@ -26,6 +27,7 @@ namespace {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitServer = 5;
+constexpr int kMostStations = 10000;
 
 std::string StationName(int index) {
     char name[16];
@@ -68,10 +70,9 @@ std::shared_ptr<StreamPublishLine> AddStreamPublishOptions(CLI::App& app) {
     app.add_option("--publish", line->url,
                    "publish to NATS JetStream instead of writing a file: server URL(s), "
                    "nats://user:password@host:port, comma separated");
-    app.add_option("--stations", line->stations,
-                   "with --publish: simulated stations, one thread "
-                   "each")
-        ->capture_default_str();
+    gn::record::AddWholeOption(app, "--stations", line->stations, 1, kMostStations,
+                               "with --publish: simulated stations, one thread each")
+        ->default_str(std::to_string(line->stations));
     app.add_option("--network", line->network, "with --publish: the network's name in subjects")
         ->capture_default_str();
     return line;
@@ -84,10 +85,6 @@ std::optional<int> RunStreamPublish(const StreamPublishLine& line, const DemoOpt
     }
     if (options.source) {
         err << "gndecoder-demo: --publish simulates its stations; it takes no --rtcm\n";
-        return kExitUsage;
-    }
-    if (line.stations < 1 || line.stations > 10000) {
-        err << "gndecoder-demo: --stations: 1 to 10000\n";
         return kExitUsage;
     }
     DemoHost host;

@@ -4,10 +4,13 @@
 // instance registry shows that every block was released.
 
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -15,6 +18,8 @@
 
 #include "Demo.h"
 #include "GnDecoder/rtcm/RtcmDecoder.h"
+#include "Numbers.h"
+#include "Output.h"
 #include "RinexFiles.h"
 #include "RtcmSource.h"
 #ifdef GNDECODER_DEMO_WITH_STREAM
@@ -29,35 +34,15 @@
 
 namespace {
 
+using gn::record::AddSecondsOption;
+using gn::record::AddWholeOption;
+
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitUnexpected = 3;
 
-// "3600", "90s", "45m", "2h" or "1d" as seconds; nothing for anything else.
-std::optional<long> ParseDuration(const std::string& text) {
-    std::size_t used = 0;
-    long value = 0;
-    try {
-        value = std::stol(text, &used);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    const std::string unit = text.substr(used);
-    long scale = 0;
-    if (unit.empty() || unit == "s") {
-        scale = 1;
-    } else if (unit == "m") {
-        scale = 60;
-    } else if (unit == "h") {
-        scale = 3600;
-    } else if (unit == "d") {
-        scale = 86400;
-    }
-    if (scale == 0 || value <= 0 || value > 366L * 86400 / scale) {
-        return std::nullopt;
-    }
-    return value * scale;
-}
+// The longest run: a leap year of epochs.
+constexpr double kLongestRun = 366.0 * 86400.0;
 
 std::string ReceiverList() {
     std::string text = "the simulated receiver:";
@@ -126,13 +111,26 @@ int Main(int argc, char** argv) {
         "it was.");
     app.set_version_flag("--version", "gndecoder-demo " GNDECODER_VERSION);
     gn::demo::DemoOptions options;
-    std::string duration = "1h";
-    app.add_option("--duration", duration,
-                   "simulated time, one epoch per second: seconds, or with s, m, h or d")
-        ->capture_default_str();
+    double duration = static_cast<double>(options.durationSeconds);
+    AddSecondsOption(app, "--duration", duration, 1.0, kLongestRun,
+                     "simulated time, one epoch per second")
+        ->default_str("1h");
     app.add_option("-o,--out", options.out, "the record file to write")->capture_default_str();
-    app.add_option("--seed", options.seed, "seed of the simulated noise")->capture_default_str();
-    app.add_option("--receiver", options.receiver, ReceiverList())->capture_default_str();
+    AddWholeOption<std::uint64_t>(app, "--seed", options.seed, 0,
+                                  std::numeric_limits<std::uint64_t>::max(),
+                                  "seed of the simulated noise")
+        ->default_str(std::to_string(options.seed));
+    AddWholeOption(app, "--receiver", options.receiver, std::begin(gn::demo::kReceiverProfiles)->id,
+                   std::prev(std::end(gn::demo::kReceiverProfiles))->id, ReceiverList())
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                const std::optional<int> id = gn::record::ParseWhole<int>(
+                    text, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+                return id && gn::demo::FindReceiverProfile(*id) == nullptr ? "no receiver " + text
+                                                                           : std::string();
+            },
+            ""))
+        ->default_str(std::to_string(options.receiver));
     std::string rinexFolder;
     app.add_option("--rinex", rinexFolder,
                    "also write the run as hourly RINEX observation and navigation files there");
@@ -161,12 +159,11 @@ int Main(int argc, char** argv) {
         const int code = app.exit(error);
         return code == 0 ? 0 : kExitUsage;
     }
-    const std::optional<long> seconds = ParseDuration(duration);
-    if (!seconds) {
-        std::cerr << "gndecoder-demo: --duration: not a duration: " << duration << "\n";
+    if (duration != std::floor(duration)) {
+        std::cerr << "gndecoder-demo: --duration: whole seconds, one epoch each\n";
         return kExitUsage;
     }
-    options.durationSeconds = *seconds;
+    options.durationSeconds = static_cast<long>(duration);
 #ifdef GNDECODER_DEMO_WITH_DIALOG
     if (choose && !HasDisplay()) {
         std::cerr << "gndecoder-demo: --choose-receiver needs a display (DISPLAY is not set); "
@@ -182,6 +179,11 @@ int Main(int argc, char** argv) {
         return kExitUsage;
     }
 
+    if (const std::optional<std::string> problem =
+            gn::record::SameFileProblem({{"--rtcm", rtcm}}, {{"--out", options.out}})) {
+        std::cerr << "gndecoder-demo: " << *problem << "\n";
+        return kExitUsage;
+    }
     if (!rtcm.empty()) {
         const std::optional<double> reference =
             rtcmTime.empty() ? std::nullopt : gn::rtcm::ParseDate(rtcmTime);

@@ -33,35 +33,6 @@ run(${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${WORK_DIR}/build" -G Ninja
 run(${CMAKE_COMMAND} --build "${WORK_DIR}/build")
 run("${WORK_DIR}/build/consumer")
 
-# pkg-config sees the same library.
-find_program(PKG_CONFIG pkg-config)
-if(PKG_CONFIG)
-    set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig:${prefix}/lib/x86_64-linux-gnu/pkgconfig")
-    execute_process(COMMAND ${PKG_CONFIG} --libs --cflags gndecoder
-        RESULT_VARIABLE result OUTPUT_VARIABLE flags)
-    if(NOT result EQUAL 0 OR NOT flags MATCHES "-lGnDecoder")
-        message(FATAL_ERROR "pkg-config does not find gndecoder: ${flags}")
-    endif()
-endif()
-
-# pkg-config sees the RINEX component.
-if(PKG_CONFIG AND WITH_RINEX)
-    execute_process(COMMAND ${PKG_CONFIG} --libs --cflags gndecoder-rinex
-        RESULT_VARIABLE result OUTPUT_VARIABLE flags)
-    if(NOT result EQUAL 0 OR NOT flags MATCHES "-lGnDecoderRinex")
-        message(FATAL_ERROR "pkg-config does not find gndecoder-rinex: ${flags}")
-    endif()
-endif()
-
-# pkg-config sees the RTCM component.
-if(PKG_CONFIG AND WITH_RTCM)
-    execute_process(COMMAND ${PKG_CONFIG} --libs --cflags gndecoder-rtcm
-        RESULT_VARIABLE result OUTPUT_VARIABLE flags)
-    if(NOT result EQUAL 0 OR NOT flags MATCHES "-lGnDecoderRtcm")
-        message(FATAL_ERROR "pkg-config does not find gndecoder-rtcm: ${flags}")
-    endif()
-endif()
-
 # The installed programs run from bin/ and answer --help.
 if(WITH_PROGRAMS)
     foreach(program gnrecord gndecoder-demo)
@@ -69,11 +40,63 @@ if(WITH_PROGRAMS)
     endforeach()
 endif()
 
-# The transport's pkg-config file, when it was built.
-if(PKG_CONFIG AND WITH_STREAM)
-    execute_process(COMMAND ${PKG_CONFIG} --libs gndecoder-stream
-        RESULT_VARIABLE result OUTPUT_VARIABLE flags)
-    if(NOT result EQUAL 0 OR NOT flags MATCHES "-lGnDecoderStream")
-        message(FATAL_ERROR "pkg-config does not find gndecoder-stream: ${flags}")
+# pkg-config: every .pc file names the folders of the installation it lies in, for the prefix
+# given to --install and again after the whole tree is moved elsewhere (not /usr/local, and not
+# where the build configured it).
+find_program(PKG_CONFIG pkg-config)
+set(packages "gndecoder GnDecoder")
+if(WITH_RINEX)
+    list(APPEND packages "gndecoder-rinex GnDecoderRinex")
+endif()
+if(WITH_RTCM)
+    list(APPEND packages "gndecoder-rtcm GnDecoderRtcm")
+endif()
+if(WITH_STREAM)
+    list(APPEND packages "gndecoder-stream GnDecoderStream")
+endif()
+
+# Checks that each package's -L and -I flags are the folders under `root` that hold its library
+# and the headers.
+function(check_pkg_config root)
+    file(GLOB_RECURSE pc_files "${root}/*/gndecoder.pc")
+    list(LENGTH pc_files found)
+    if(NOT found EQUAL 1)
+        message(FATAL_ERROR "expected one gndecoder.pc under ${root}: ${pc_files}")
     endif()
+    get_filename_component(pc_dir "${pc_files}" DIRECTORY)
+    get_filename_component(libdir "${pc_dir}" DIRECTORY)
+    set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
+    foreach(entry IN LISTS packages)
+        separate_arguments(entry)
+        list(GET entry 0 package)
+        list(GET entry 1 library)
+        execute_process(COMMAND ${PKG_CONFIG} --libs --cflags ${package}
+            RESULT_VARIABLE result OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT result EQUAL 0 OR NOT flags MATCHES "-l${library}( |$)")
+            message(FATAL_ERROR "pkg-config does not find ${package} under ${root}: ${flags}")
+        endif()
+        string(REGEX MATCH "-L([^ ]+)" ignored "${flags}")
+        file(REAL_PATH "${CMAKE_MATCH_1}" named_libdir)
+        string(REGEX MATCH "-I([^ ]+)" ignored "${flags}")
+        file(REAL_PATH "${CMAKE_MATCH_1}" named_includedir)
+        file(REAL_PATH "${libdir}" expected_libdir)
+        file(REAL_PATH "${root}/include" expected_includedir)
+        if(NOT named_libdir STREQUAL expected_libdir OR
+           NOT named_includedir STREQUAL expected_includedir)
+            message(FATAL_ERROR "${package}.pc under ${root} names other folders: ${flags}")
+        endif()
+        if(NOT EXISTS "${named_libdir}/lib${library}.so" OR
+           NOT EXISTS "${named_includedir}/GnDecoder/GnDecoder.h")
+            message(FATAL_ERROR "${package}.pc under ${root}: no library or headers: ${flags}")
+        endif()
+    endforeach()
+endfunction()
+
+if(PKG_CONFIG)
+    check_pkg_config("${prefix}")
+    set(moved "${WORK_DIR}/moved/elsewhere")
+    file(MAKE_DIRECTORY "${WORK_DIR}/moved")
+    file(RENAME "${prefix}" "${moved}")
+    check_pkg_config("${moved}")
+    file(RENAME "${moved}" "${prefix}")
 endif()

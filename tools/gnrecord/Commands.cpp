@@ -473,8 +473,8 @@ int RunPlot(const std::string& input, const std::string& title, Output& svg, std
         }
         return std::optional<std::string>();
     });
-    if (!walked.opened) {
-        return walked.Code();
+    if (walked.Code() != kExitOk) {
+        return walked.Code();  // a damaged input draws nothing: a picture of part would mislead
     }
     const EpochThinner& epochs = raw.Seen() == 0 ? quality : raw;
     const SkyPlot plot = SkyPlotSvg(epochs.Epochs(), title);
@@ -561,11 +561,14 @@ void RegisterRecordCommands(CommandTable& table) {
 
     CLI::App* plot = table.Add(
         "plot", "An SVG sky plot and signal-to-noise chart of the stored epochs", [options] {
-            Output svg(options->out);
             const std::string& input = options->inputs.front();
+            if (NamesOneFileTwice({{"the input", input}}, {{"--out", options->out}}, std::cerr)) {
+                return kExitUsage;
+            }
+            Output svg(options->out);
             const std::string title = options->title.empty() ? InputName(input) : options->title;
             const int code = RunPlot(input, title, svg, std::cerr);
-            svg.Commit();
+            EndOutput(svg, KeepsOutput(code), std::cerr);
             return code;
         });
     plot->add_option("file", options->inputs, "the record file; - for standard input")
@@ -574,6 +577,11 @@ void RegisterRecordCommands(CommandTable& table) {
     plot->add_option("-o,--out", options->out, "the SVG file to write; - for standard output")
         ->required();
     plot->add_option("--title", options->title, "the picture's title (default: the file name)");
+    plot->footer(
+        "Exit codes: 0 the picture was written; 1 the file holds a record that cannot be read; 2 "
+        "a wrong command line (--out naming the input included); 3 the file cannot be read or "
+        "the picture not written; 4 an unexpected failure. Only a run that exits 0 replaces an "
+        "earlier picture.");
 }
 
 }  // namespace gn::record

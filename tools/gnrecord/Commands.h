@@ -5,7 +5,8 @@
 // checked: a failure throws OutputError) and problems to `err`, and returns the exit code. A
 // damaged file never stops a command early: everything before the first bad record is
 // reported, then the bad record's offset and reason; with several inputs every one is read and
-// the exit code is the worst of them.
+// the exit code is the worst of them. plot draws only a file read whole: a damaged one leaves
+// an earlier picture as it was.
 //
 // Thread-safety: each call works on its own data.
 
@@ -39,7 +40,8 @@ int RunCheck(const std::vector<std::string>& inputs, bool json, bool strict, Out
 // Counts per class and version, bytes, and the time span of the epochs.
 int RunStats(const std::vector<std::string>& inputs, bool json, Output& out, std::ostream& err);
 
-// The SVG sky plot and signal-to-noise chart of the stored epochs.
+// The SVG sky plot and signal-to-noise chart of the stored epochs; nothing is written to `svg`
+// when the input cannot be read whole (exit 1 or 3).
 int RunPlot(const std::string& input, const std::string& title, Output& svg, std::ostream& err);
 
 // Adds dump, check, stats and plot to the table.

@@ -6,13 +6,103 @@
 
 #include <cerrno>
 #include <cstring>
+#include <tuple>
+
+#include "CommandTable.h"
 
 namespace gn::record {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
 
+// What makes a path one file: its device and inode, or for a file not yet made, its folder's
+// device and inode and its name.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;
+
+    bool operator==(const FileIdentity& other) const {
+        return std::tie(device, inode, name) == std::tie(other.device, other.inode, other.name);
+    }
+};
+
+// Nothing for "-", a file that is not regular, or a path that cannot be looked at.
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    if (path.empty() || path == "-") {
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        if (!S_ISREG(status.st_mode)) {
+            return std::nullopt;
+        }
+        return FileIdentity{status.st_dev, status.st_ino, ""};
+    }
+    if (errno != ENOENT) {
+        return std::nullopt;
+    }
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || ::stat(folder.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{status.st_dev, status.st_ino, name};
+}
+
 }  // namespace
+
+bool KeepsOutput(int code, bool standsOnItsOwn) {
+    return code == kExitOk || standsOnItsOwn;
+}
+
+void EndOutput(Output& out, bool keep, std::ostream& err) {
+    if (keep || !out.ReplacesTarget()) {
+        out.Commit();
+        return;
+    }
+    SayNotWritten(out.Name(), err);
+    out.Discard();
+}
+
+void SayNotWritten(const std::string& target, std::ostream& err) {
+    err << "gnrecord: " << target << " not written (an earlier one is left as it was)\n";
+}
+
+std::optional<std::string> SameFileProblem(const std::vector<NamedPath>& inputs,
+                                           const std::vector<NamedPath>& outputs) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const std::optional<FileIdentity> output = IdentityOf(outputs[i].path);
+        if (!output) {
+            continue;
+        }
+        auto problem = [&](const NamedPath& other) {
+            return outputs[i].option + " " + outputs[i].path + " is the same file as " +
+                   other.option + " " + other.path + "; refusing to overwrite it";
+        };
+        for (const NamedPath& input : inputs) {
+            if (IdentityOf(input.path) == output) {
+                return problem(input);
+            }
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (IdentityOf(outputs[j].path) == output) {
+                return problem(outputs[j]);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool NamesOneFileTwice(const std::vector<NamedPath>& inputs, const std::vector<NamedPath>& outputs,
+                       std::ostream& err) {
+    const std::optional<std::string> problem = SameFileProblem(inputs, outputs);
+    if (problem) {
+        err << "gnrecord: " << *problem << "\n";
+    }
+    return problem.has_value();
+}
 
 Output::Output() = default;
 
@@ -42,15 +132,25 @@ Output::Output(const std::string& target) : owned_(true), name_(target), target_
         temporary_.clear();
         Fail(errno);
     }
-    ::fchmod(fd_, 0644);
+    // mkostemp makes the file for its owner only: give it the mode of the file it replaces,
+    // or what a new file would have.
+    ::fchmod(fd_, exists ? status.st_mode & 07777 : 0644);
 }
 
 Output::~Output() {
+    Discard();
+}
+
+void Output::Discard() {
+    buffer_.clear();
     if (owned_ && fd_ >= 0) {
         ::close(fd_);
     }
+    fd_ = -1;
+    owned_ = false;
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
+        temporary_.clear();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GnDecoder/GnDecoderRinex.h"
+#include "Output.h"
 
 namespace gn::record {
 namespace {
@@ -131,12 +132,27 @@ int LoadSignals(const RinexOptions& c, rinex::SignalTable& table, std::ostream& 
     return kExitOk;
 }
 
+// The command line's files as NamesOneFileTwice compares them: true when an output is an input
+// or another output.
+bool NamesOneFileTwice(const RinexOptions& c, const std::vector<std::string>& inputs,
+                       const std::vector<NamedPath>& outputs) {
+    std::vector<NamedPath> named;
+    for (const std::string& input : inputs) {
+        named.push_back({"the input", input});
+    }
+    named.push_back({"--signals", c.signals});
+    return NamesOneFileTwice(named, outputs, std::cerr);
+}
+
 }  // namespace
 
 void RegisterRinexCommands(CommandTable& table) {
     auto c = std::make_shared<RinexOptions>();
     CLI::App* fromRinex = table.Add(
         "from-rinex", "RINEX 3 observation (and navigation) files into a record file", [c] {
+            if (NamesOneFileTwice(*c, c->inputs, {{"--out", c->out}})) {
+                return kExitUsage;
+            }
             rinex::SignalTable signals;
             const int code = LoadSignals(*c, signals, std::cerr);
             return code != kExitOk ? code : FromRinexCommand(*c, signals, std::cout, std::cerr);
@@ -148,6 +164,9 @@ void RegisterRinexCommands(CommandTable& table) {
 
     CLI::App* toRinex = table.Add(
         "to-rinex", "A record file into RINEX 3.04 observation and navigation files", [c] {
+            if (NamesOneFileTwice(*c, {c->records}, {{"--obs", c->obs}, {"--nav", c->nav}})) {
+                return kExitUsage;
+            }
             rinex::SignalTable signals;
             const int code = LoadSignals(*c, signals, std::cerr);
             return code != kExitOk ? code : ToRinexCommand(*c, signals, std::cout, std::cerr);

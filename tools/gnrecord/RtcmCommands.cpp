@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GnDecoder/GnDecoderRtcm.h"
+#include "Numbers.h"
 
 namespace gn::record {
 
@@ -95,11 +96,18 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
         writer.Discard();  // nothing was decoded: an earlier output stays as it was
         err << "gnrecord: " << input->Name() << ": no RTCM 3 frame found ("
             << counts.framing.garbageBytes << " bytes read)\n";
+        SayNotWritten(options.out, err);
         return kExitDamaged;
     }
-    if (writeFailed || !writer.Commit()) {
+    // Records up to where the input failed or was stopped stand on their own; a run that could
+    // date nothing leaves an earlier output as it was.
+    const bool undated = counts.undatedMessages > 0 && counts.epochs == 0;
+    if (writeFailed || (!undated && !writer.Commit())) {
         err << "gnrecord: " << writer.Error() << "\n";
         return kExitIo;
+    }
+    if (undated) {
+        writer.Discard();
     }
     report << input->Name() << " -> " << options.out << ": " << writer.Records() << " records, "
            << writer.BytesWritten() << " bytes\n";
@@ -113,14 +121,15 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
             << ")\n";
         return kExitIo;
     }
+    if (undated) {
+        err << "gnrecord: no epoch could be dated: give --time YYYY/MM/DD\n";
+        SayNotWritten(options.out, err);
+        return kExitDamaged;
+    }
     if (counts.undatedMessages > 0) {
-        if (counts.epochs == 0) {
-            err << "gnrecord: no epoch could be dated: give --time YYYY/MM/DD\n";
-        } else {
-            err << "gnrecord: " << counts.undatedMessages
-                << " messages could not be dated and are not in " << options.out
-                << ": give --time YYYY/MM/DD\n";
-        }
+        err << "gnrecord: " << counts.undatedMessages
+            << " messages could not be dated and are not in " << options.out
+            << ": give --time YYYY/MM/DD\n";
         return kExitDamaged;
     }
     return kExitOk;
@@ -156,6 +165,7 @@ int RunToRtcm(const ToRtcmOptions& options, Output& stream, std::ostream& report
     RecordFileReader reader(options.input);
     if (!reader.IsOpen()) {
         err << "gnrecord: " << reader.Error() << "\n";
+        EndOutput(stream, false, err);
         return kExitIo;
     }
     rtcm::RtcmEncoder encoder(options.msm);
@@ -194,23 +204,26 @@ int RunToRtcm(const ToRtcmOptions& options, Output& stream, std::ostream& report
     const rtcm::EncodeCounts& counts = encoder.Counts();
     PrintEncodeCounts(counts, otherRecords, options.msm, report);
     const std::optional<RecordFileFault>& fault = reader.Fault();
+    int code = kExitOk;
     if (fault && fault->readError) {
         err << "gnrecord: cannot read " << fault->reason << "\n";
-        return kExitIo;
-    }
-    if (fault || refused) {
+        code = kExitIo;
+    } else if (fault || refused) {
         err << "gnrecord: " << options.input << ": bad record at offset "
             << (fault ? fault->offset : refusedAt) << ": " << (fault ? fault->reason : *refused)
             << "\n";
-        return kExitDamaged;
+        code = kExitDamaged;
     }
-    if (counts.LeftOut() > 0) {
+    // Values left out are reported; the rest of the file stands on its own.
+    const bool leftOut = code == kExitOk && counts.LeftOut() > 0;
+    if (leftOut) {
         err << "gnrecord: " << counts.LeftOut()
             << " values could not be encoded (see \"left out\"); the rest is in " << stream.Name()
             << "\n";
-        return kExitDamaged;
+        code = kExitDamaged;
     }
-    return kExitOk;
+    EndOutput(stream, KeepsOutput(code, leftOut), err);
+    return code;
 }
 
 namespace {
@@ -248,6 +261,11 @@ void RegisterRtcmCommands(CommandTable& table) {
         "Decodes an RTCM 3 stream (a file, - or ntrip://user:password@host:port/mount) into a "
         "record file; prints what was decoded, skipped and damaged",
         [from] {
+            const bool named = from->input.rfind("ntrip://", 0) != 0;
+            if (NamesOneFileTwice({{"the input", named ? from->input : ""}}, {{"--out", from->out}},
+                                  std::cerr)) {
+                return kExitUsage;
+            }
             CatchStopSignals();
             from->stopSignal = &stopSignal;
             std::ostringstream report;
@@ -263,16 +281,19 @@ void RegisterRtcmCommands(CommandTable& table) {
     fromRtcm->footer(
         "A live stream ends with SIGINT (Ctrl-C) or SIGTERM; the records decoded so far are "
         "kept, as they are when the input fails. Exit codes: 0 the stream was read to its end "
-        "or stopped; 1 messages could not be dated, or the input holds no RTCM 3 frame; 2 a "
+        "or stopped; 1 messages could not be dated (when no epoch could, an earlier OUT is left "
+        "as it was), or the input holds no RTCM 3 frame; 2 a "
         "wrong command line; 3 the input or the output failed.");
 
     auto to = std::make_shared<ToRtcmOptions>();
     CLI::App* toRtcm =
         table.Add("to-rtcm", "Encodes the epochs and ephemerides of a record file as RTCM 3", [to] {
+            if (NamesOneFileTwice({{"the input", to->input}}, {{"--out", to->out}}, std::cerr)) {
+                return kExitUsage;
+            }
             Output stream(to->out);
             std::ostringstream report;
             const int code = RunToRtcm(*to, stream, report, std::cerr);
-            stream.Commit();
             // With the stream on standard output, the report goes to standard error.
             if (to->out == "-") {
                 std::cerr << report.str();
@@ -284,8 +305,9 @@ void RegisterRtcmCommands(CommandTable& table) {
     toRtcm->add_option("file", to->input, "the record file")->required();
     toRtcm->add_option("-o,--out", to->out, "the RTCM 3 file to write, - for standard output")
         ->required();
-    toRtcm->add_option("--msm", to->msm, "MSM4 or MSM7 observations (4 or 7; default 7)")
-        ->check(CLI::IsMember({4, 7}));
+    AddWholeOption(*toRtcm, "--msm", to->msm, 4, 7, "MSM4 or MSM7 observations")
+        ->check(CLI::IsMember({4, 7}))
+        ->default_str(std::to_string(to->msm));
     toRtcm->footer(
         "One epoch per instant: an epoch with the time of the epoch before (the "
         "quality-processed copy a record file keeps) is counted, not sent again. Phases are "
@@ -295,7 +317,8 @@ void RegisterRtcmCommands(CommandTable& table) {
         "codes: 0 every record was encoded; 1 "
         "the file holds a record that cannot be read, or a value could not be encoded (counted "
         "under \"left out\"; the rest is written); 2 a wrong command line; 3 the input or the "
-        "output failed.");
+        "output failed. A file --out is replaced only by a run that exits 0 or that left values "
+        "out.");
 }
 
 }  // namespace gn::record

@@ -34,14 +34,15 @@ struct ToRtcmOptions {
 
 // Decodes the stream into the record file; prints what was decoded, skipped and damaged.
 // The records of a stream ended by a stop signal, or by an input error after it opened, are
-// kept in the file. 0: the stream was read to its end or stopped; 1: it held observations that
+// kept in the file; a stream none of whose epochs could be dated leaves an earlier file as it
+// was. 0: the stream was read to its end or stopped; 1: it held observations that
 // could not be dated (no --time and no GLONASS ephemeris date); 3: input or output failed (a
 // caster's refusal included).
 int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostream& err);
 
-// Encodes every record of the file into `stream` (a failed write throws OutputError). 0: all
-// encoded; 1: the file holds a record that cannot be read (what precedes it is written); 3:
-// the file cannot be read.
+// Encodes every record of the file into `stream` (a failed write throws OutputError) and ends
+// `stream` by KeepsOutput. 0: all encoded; 1: the file holds a record that cannot be read; 3:
+// the file cannot be read. A file target is replaced only by a run that exits 0.
 int RunToRtcm(const ToRtcmOptions& options, Output& stream, std::ostream& report,
               std::ostream& err);
 

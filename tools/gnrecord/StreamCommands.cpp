@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 #include <GnDecoder/GnDecoderStream.h>
 #include <CLI/CLI.hpp>
 
+#include "Numbers.h"
+
 namespace gn::record {
 
 namespace {
@@ -19,6 +22,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kShownProblems = 10;
 constexpr std::chrono::seconds kServerPatience{30};
+// The range of --duration and --idle: a millisecond to a leap year.
+constexpr double kShortestWait = 0.001;
+constexpr double kLongestWait = 366.0 * 86400.0;
 
 struct StreamCommandLine {
     std::string file;
@@ -30,35 +36,10 @@ struct StreamCommandLine {
     std::string filter = "gn.>";
     std::string out;
     std::string durable;
-    std::uint64_t count = 0;
-    std::string durationText;
-    double duration = 0.0;
+    std::uint64_t count = 0;  // 0: no --count
+    double duration = 0.0;    // 0: no --duration
     double idle = 2.0;
 };
-
-// "90", "90s", "15m" or "2h" as seconds; nothing for anything else.
-std::optional<double> ParseSeconds(const std::string& text) {
-    std::size_t used = 0;
-    double value = 0.0;
-    try {
-        value = std::stod(text, &used);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    const std::string unit = text.substr(used);
-    double scale = 0.0;
-    if (unit.empty() || unit == "s") {
-        scale = 1.0;
-    } else if (unit == "m") {
-        scale = 60.0;
-    } else if (unit == "h") {
-        scale = 3600.0;
-    }
-    if (scale == 0.0 || !(value > 0.0)) {
-        return std::nullopt;
-    }
-    return value * scale;
-}
 
 std::unique_ptr<stream::Connection> Connect(const StreamCommandLine& line, std::ostream& err) {
     stream::ConnectionOptions options;
@@ -216,23 +197,6 @@ int RunSubscribe(const StreamCommandLine& line, std::ostream& out, std::ostream&
     return counts.rejected > 0 ? kExitDamaged : kExitOk;
 }
 
-int RunSubscribeCommand(const StreamCommandLine& line, std::ostream& out, std::ostream& err) {
-    StreamCommandLine parsed = line;
-    if (!line.durationText.empty()) {
-        const std::optional<double> seconds = ParseSeconds(line.durationText);
-        if (!seconds) {
-            err << "gnrecord: --duration: not a duration: " << line.durationText << "\n";
-            return kExitUsage;
-        }
-        parsed.duration = *seconds;
-    }
-    if (!(line.idle > 0.0)) {
-        err << "gnrecord: --idle takes positive seconds\n";
-        return kExitUsage;
-    }
-    return RunSubscribe(parsed, out, err);
-}
-
 }  // namespace
 
 void RegisterStreamCommands(CommandTable& table) {
@@ -249,7 +213,7 @@ void RegisterStreamCommands(CommandTable& table) {
 
     CLI::App* subscribe =
         table.Add("subscribe", "Writes the records of a subject filter into a record file",
-                  [line] { return RunSubscribeCommand(*line, std::cout, std::cerr); });
+                  [line] { return RunSubscribe(*line, std::cout, std::cerr); });
     subscribe->add_option("url", line->url, urlHelp)->required();
     subscribe->add_option("--filter", line->filter, "subjects, such as gn.net.ZIMM.obs")
         ->capture_default_str();
@@ -257,17 +221,15 @@ void RegisterStreamCommands(CommandTable& table) {
     subscribe->add_option("--durable", line->durable,
                           "a durable consumer that keeps its place (default: read the stream "
                           "from its first record)");
-    CLI::Option* count =
-        subscribe->add_option("--count", line->count, "stop after this many records");
-    subscribe
-        ->add_option("--duration", line->durationText,
-                     "stop after this long: seconds, or with s, m or h")
+    CLI::Option* count = AddWholeOption<std::uint64_t>(*subscribe, "--count", line->count, 1,
+                                                       std::numeric_limits<std::uint64_t>::max(),
+                                                       "stop after this many records");
+    AddSecondsOption(*subscribe, "--duration", line->duration, kShortestWait, kLongestWait,
+                     "stop after this long")
         ->excludes(count);
-    subscribe
-        ->add_option("--idle", line->idle,
-                     "without --count or --duration: stop after this many seconds without a "
-                     "record")
-        ->capture_default_str();
+    AddSecondsOption(*subscribe, "--idle", line->idle, kShortestWait, kLongestWait,
+                     "without --count or --duration: stop after this long without a record")
+        ->default_str(NumberText(line->idle));
     for (CLI::App* command : {publish, subscribe}) {
         command->add_option("--stream", line->stream, "the JetStream stream")
             ->capture_default_str();
