@@ -161,6 +161,12 @@ std::optional<NtripUrl> ParseNtripUrl(const std::string& text, std::string* erro
         Fail(error, "not an ntrip:// URL");
         return std::nullopt;
     }
+    // Spaces and control characters would break the request's lines.
+    if (std::any_of(text.begin(), text.end(),
+                    [](unsigned char c) { return c <= 0x20 || c == 0x7F; })) {
+        Fail(error, "the URL holds a space or control character");
+        return std::nullopt;
+    }
     std::string rest = text.substr(kScheme.size());
     const std::size_t slash = rest.find('/');
     if (slash == std::string::npos || slash + 1 >= rest.size()) {
@@ -178,6 +184,10 @@ std::optional<NtripUrl> ParseNtripUrl(const std::string& text, std::string* erro
         url.user = credentials.substr(0, colon);
         if (colon != std::string::npos) {
             url.password = credentials.substr(colon + 1);
+        }
+        if (url.user.empty()) {
+            Fail(error, "the URL names credentials without a user");
+            return std::nullopt;
         }
     }
     std::string port;

@@ -33,7 +33,7 @@
 
 namespace gn::rtcm {
 
-struct NtripUrl {
+struct GNDECODER_EXPORT NtripUrl {
     std::string user;
     std::string password;
     std::string host;
@@ -43,8 +43,10 @@ struct NtripUrl {
     std::string Display() const;
 };
 
-// Parses "ntrip://[user[:password]@]host[:port]/mount" (IPv6 hosts in brackets). nullopt,
-// with `error` set when given, for anything else.
+// Parses "ntrip://[user[:password]@]host[:port]/mount" (IPv6 hosts in brackets; user and
+// password taken as written, without percent-decoding). nullopt, with `error` set when given,
+// for anything else: no mount point or host, a bad port, credentials without a user, a space
+// or control character anywhere.
 GNDECODER_EXPORT std::optional<NtripUrl> ParseNtripUrl(const std::string& text,
                                                        std::string* error = nullptr);
 
