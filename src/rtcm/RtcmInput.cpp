@@ -55,10 +55,12 @@ public:
 private:
     bool StopRequested() const { return stopRequested_ && stopRequested_(); }
     // Whether a read would not block, waiting at most kStopCheckMs (a pipe or terminal may
-    // stay silent; a regular file is always ready).
+    // stay silent; a regular file is always ready). A signal ends the wait unready, so that
+    // its stop request is asked before the read; a failed poll leaves the error to the read.
     bool Readable() const {
         pollfd entry{fd_, POLLIN, 0};
-        return ::poll(&entry, 1, kStopCheckMs) != 0;
+        const int ready = ::poll(&entry, 1, kStopCheckMs);
+        return ready > 0 || (ready < 0 && errno != EINTR);
     }
 
     int fd_;

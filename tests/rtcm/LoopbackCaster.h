@@ -91,9 +91,15 @@ public:
     }
 
 private:
-    static bool Ready(int fd) {
+    // Whether `fd` became readable within about 10 s, before the destructor began.
+    bool Ready(int fd) const {
         pollfd entry{fd, POLLIN, 0};
-        return ::poll(&entry, 1, 10000) == 1;
+        for (int step = 0; step < 100 && !done_; ++step) {
+            if (::poll(&entry, 1, 100) == 1) {
+                return true;
+            }
+        }
+        return false;
     }
 
     void Serve() {

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -136,58 +137,94 @@ TEST(NtripCommands, AMalformedChunkSizeIsAnInputErrorWithTheRecordsKept) {
     EXPECT_GT(Slurp(gnr).size(), 0u);
 }
 
+// gnrecord started with `args`, its standard input `input`, its standard output in `report`.
+pid_t SpawnGnRecord(std::vector<std::string> args, int input, const std::string& report) {
+    args.insert(args.begin(), GNRECORD_PROGRAM);
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (input >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, input, 0);
+    }
+    posix_spawn_file_actions_addopen(&actions, 1, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Whether the process catches `signal` (its handler installed), waiting at most about 10 s.
+bool CatchesSignal(pid_t pid, int signal) {
+    for (int step = 0; step < 500; ++step) {
+        const std::string status = Slurp("/proc/" + std::to_string(pid) + "/status");
+        const std::size_t at = status.find("SigCgt:");
+        if (at != std::string::npos &&
+            (std::stoull(status.substr(at + 7), nullptr, 16) >> (signal - 1) & 1U) != 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Sends `signal` to `pid` and waits (at most about 20 s, then kills it) for its end: its wait
+// status, or -1 when it had to be killed.
+int StopAndWait(pid_t pid, int signal) {
+    ::kill(pid, signal);
+    int status = 0;
+    for (int step = 0; step < 1000; ++step) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+}
+
 // The first SIGINT or SIGTERM ends the wait for a caster that accepted the connection and
-// stays silent: the run ends as a stopped stream does (exit 0, an empty record file).
-TEST(NtripCommands, AStopSignalEndsTheWaitForASilentCaster) {
-    for (const int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal);
-        LoopbackCaster caster("", 5, std::chrono::milliseconds(0),
-                              std::chrono::milliseconds(30000));
-        ASSERT_NE(caster.Port(), 0);
-        const std::string gnr = TempPath("ntrip-stopped.gnr");
-        const std::string report = TempPath("ntrip-stopped.out");
-        std::remove(gnr.c_str());
-        std::vector<std::string> args = {GNRECORD_PROGRAM, "from-rtcm",
-                                         UrlOf(caster, "user:s3cret@"), "--out", gnr};
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
+// stays silent, and the wait for a silent pipe on standard input: the run ends as a stopped
+// stream does (exit 0, the records so far, here none).
+TEST(NtripCommands, AStopSignalEndsTheWaitForASilentInput) {
+    for (const bool caster : {true, false}) {
+        for (const int signal : {SIGINT, SIGTERM}) {
+            SCOPED_TRACE(std::string(caster ? "caster " : "pipe ") + std::to_string(signal));
+            LoopbackCaster silent("", 5, std::chrono::milliseconds(0),
+                                  std::chrono::milliseconds(30000));
+            ASSERT_NE(silent.Port(), 0);
+            int pipeEnds[2] = {-1, -1};
+            ASSERT_EQ(::pipe(pipeEnds), 0);
+            const std::string gnr = TempPath("ntrip-stopped.gnr");
+            const std::string report = TempPath("ntrip-stopped.out");
+            const std::string input = caster ? UrlOf(silent, "user:s3cret@") : "-";
+            const pid_t pid =
+                SpawnGnRecord({"from-rtcm", input, "--out", gnr}, pipeEnds[0], report);
+            ::close(pipeEnds[0]);
+            ASSERT_GT(pid, 0);
+            // The client waits for the answer, or for the pipe, its handlers installed.
+            const bool waiting = caster ? silent.WaitForRequest() : CatchesSignal(pid, signal);
+            const int status = StopAndWait(pid, signal);
+            ::close(pipeEnds[1]);
+            EXPECT_TRUE(waiting);
+            EXPECT_NE(status, -1) << "still waiting after the signal";
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            const std::string printed = Slurp(report);
+            EXPECT_NE(printed.find(signal == SIGINT ? "stopped by SIGINT" : "stopped by SIGTERM"),
+                      std::string::npos)
+                << printed;
+            EXPECT_NE(printed.find("0 records"), std::string::npos) << printed;
+            EXPECT_EQ(printed.find("s3cret"), std::string::npos) << printed;
+            std::remove(report.c_str());
         }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_EQ(spawned, 0);
-        // The request has come: the client waits for the answer, its handlers installed.
-        const bool requested = caster.WaitForRequest();
-        ::kill(pid, signal);
-        int status = 0;
-        pid_t ended = 0;
-        for (int step = 0; step < 1000 && ended == 0; ++step) {  // at most about 20 s
-            ended = ::waitpid(pid, &status, WNOHANG);
-            if (ended == 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-        }
-        if (ended == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
-        EXPECT_TRUE(requested);
-        EXPECT_NE(ended, 0) << "still waiting after the signal";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        const std::string printed = Slurp(report);
-        EXPECT_NE(printed.find(signal == SIGINT ? "stopped by SIGINT" : "stopped by SIGTERM"),
-                  std::string::npos)
-            << printed;
-        EXPECT_NE(printed.find("0 records"), std::string::npos) << printed;
-        EXPECT_EQ(printed.find("s3cret"), std::string::npos) << printed;
-        std::remove(report.c_str());
     }
 }
 
