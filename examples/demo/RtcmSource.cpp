@@ -1,5 +1,6 @@
 #include "RtcmSource.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "GnDecoder/GnDecoderRtcm.h"
@@ -10,11 +11,19 @@ BlockSource RtcmBlockSource(const std::string& input, std::optional<double> refe
     return [input, referenceGpsSeconds](const std::function<void(NotifyData*)>& publish,
                                         const std::function<bool()>& stop,
                                         std::ostream& progress) -> long {
+        rtcm::RtcmInputOptions options;
+        options.stopRequested = stop;
+        const std::optional<rtcm::NtripUrl> url = rtcm::ParseNtripUrl(input);
+        const char* password = std::getenv("GN_NTRIP_PASSWORD");
+        if (url && !url->user.empty() && url->password.empty() && password != nullptr &&
+            *password != '\0') {
+            options.password = password;
+        }
         std::string error;
-        const std::unique_ptr<rtcm::RtcmInput> stream = rtcm::OpenRtcmInput(input, &error);
+        const std::unique_ptr<rtcm::RtcmInput> stream = rtcm::OpenRtcmInput(input, options, &error);
         if (!stream) {
             progress << "gndecoder-demo: " << error << "\n";
-            return -1;
+            return stop() ? 0 : -1;
         }
         rtcm::RtcmDecoder decoder(publish);
         if (referenceGpsSeconds) {

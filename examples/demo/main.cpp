@@ -17,7 +17,9 @@
 #include <CLI/CLI.hpp>
 
 #include "Demo.h"
+#include "GnDecoder/rtcm/NtripClient.h"
 #include "GnDecoder/rtcm/RtcmDecoder.h"
+#include "GnDecoder/rtcm/RtcmInput.h"
 #include "Numbers.h"
 #include "Output.h"
 #include "RinexFiles.h"
@@ -148,7 +150,8 @@ int Main(int argc, char** argv) {
     std::string rtcmTime;
     app.add_option("--rtcm", rtcm,
                    "decode an RTCM 3 stream instead of the simulator: a file, - or "
-                   "ntrip://user:password@host:port/mount");
+                   "ntrip://[user[:password]@]host[:port]/mount (for a URL with a user and no "
+                   "password, the password comes from GN_NTRIP_PASSWORD)");
     app.add_option("--rtcm-time", rtcmTime, "the stream's approximate date, YYYY/MM/DD");
 #ifdef GNDECODER_DEMO_WITH_STREAM
     const auto publishLine = gn::demo::AddStreamPublishOptions(app);
@@ -185,6 +188,11 @@ int Main(int argc, char** argv) {
         return kExitUsage;
     }
     if (!rtcm.empty()) {
+        std::string rtcmError;
+        if (!gn::rtcm::CheckRtcmInput(rtcm, {}, &rtcmError)) {
+            std::cerr << "gndecoder-demo: --rtcm: " << rtcmError << "\n";
+            return kExitUsage;
+        }
         const std::optional<double> reference =
             rtcmTime.empty() ? std::nullopt : gn::rtcm::ParseDate(rtcmTime);
         if (!rtcmTime.empty() && !reference) {
@@ -193,9 +201,8 @@ int Main(int argc, char** argv) {
         }
         options.source = gn::demo::RtcmBlockSource(
             rtcm, reference ? std::optional<double>(*reference + 43200.0) : std::nullopt);
-        options.sourceName =
-            "RTCM 3 stream " +
-            (rtcm.rfind("ntrip://", 0) == 0 ? rtcm.substr(rtcm.rfind('@') + 1) : rtcm);
+        const std::optional<gn::rtcm::NtripUrl> url = gn::rtcm::ParseNtripUrl(rtcm);
+        options.sourceName = "RTCM 3 stream " + (url ? "ntrip://" + url->Display() : rtcm);
     }
     CatchStopSignals();
     options.stopSignal = &stopSignal;

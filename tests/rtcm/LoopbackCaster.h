@@ -1,7 +1,8 @@
 // A one-client NTRIP caster on a loopback port for the tests: it accepts one connection,
 // keeps the client's request, sends a scripted answer in small pieces (so that the client
-// sees it cut at every kind of place) and closes. It waits at most about 10 s for its client
-// and for the request.
+// sees it cut at every kind of place), optionally pausing between them, and closes. It waits
+// at most about 10 s for its client and for the request; its destructor ends a slow answer
+// at the next piece.
 
 #ifndef GNDECODER_TESTS_RTCM_LOOPBACKCASTER_H_
 #define GNDECODER_TESTS_RTCM_LOOPBACKCASTER_H_
@@ -13,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -36,7 +39,12 @@ inline std::string Chunked(std::string_view body, std::size_t piece) {
 
 class LoopbackCaster {
 public:
-    explicit LoopbackCaster(std::string answer) : answer_(std::move(answer)) {
+    // `pause` between pieces of `piece` bytes; after the answer, the connection stays open
+    // for `holdOpen` (a caster that goes silent).
+    explicit LoopbackCaster(std::string answer, std::size_t piece = 5,
+                            std::chrono::milliseconds pause = std::chrono::milliseconds(0),
+                            std::chrono::milliseconds holdOpen = std::chrono::milliseconds(0))
+        : answer_(std::move(answer)), piece_(piece), pause_(pause), holdOpen_(holdOpen) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -52,6 +60,7 @@ public:
         thread_ = std::thread([this] { Serve(); });
     }
     ~LoopbackCaster() {
+        done_ = true;
         if (thread_.joinable()) {
             thread_.join();
         }
@@ -73,10 +82,24 @@ public:
         return request_;
     }
 
+    // Waits (at most about 10 s) until the whole request has come; whether it did.
+    bool WaitForRequest() const {
+        for (int step = 0; step < 1000 && !requested_; ++step) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return requested_;
+    }
+
 private:
-    static bool Ready(int fd) {
+    // Whether `fd` became readable within about 10 s, before the destructor began.
+    bool Ready(int fd) const {
         pollfd entry{fd, POLLIN, 0};
-        return ::poll(&entry, 1, 10000) == 1;
+        for (int step = 0; step < 100 && !done_; ++step) {
+            if (::poll(&entry, 1, 100) == 1) {
+                return true;
+            }
+        }
+        return false;
     }
 
     void Serve() {
@@ -96,17 +119,32 @@ private:
             }
             request_.append(buffer, static_cast<std::size_t>(n));
         }
-        constexpr std::size_t kPiece = 5;
-        for (std::size_t at = 0; at < answer_.size(); at += kPiece) {
-            const std::size_t n = std::min(kPiece, answer_.size() - at);
+        requested_ = request_.find("\r\n\r\n") != std::string::npos;
+        for (std::size_t at = 0; at < answer_.size() && !done_; at += piece_) {
+            const std::size_t n = std::min(piece_, answer_.size() - at);
             if (::send(client, answer_.data() + at, n, MSG_NOSIGNAL) != static_cast<ssize_t>(n)) {
                 break;
             }
+            Pause(pause_);
         }
+        Pause(holdOpen_);
         ::close(client);
     }
 
+    // Sleeps for `time` in short steps, ended early by the destructor.
+    void Pause(std::chrono::milliseconds time) const {
+        const auto end = std::chrono::steady_clock::now() + time;
+        while (!done_ && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
     std::string answer_;
+    std::size_t piece_;
+    std::chrono::milliseconds pause_;
+    std::chrono::milliseconds holdOpen_;
+    std::atomic<bool> requested_ = false;
+    std::atomic<bool> done_ = false;
     int listener_ = -1;
     int port_ = 0;
     std::string request_;

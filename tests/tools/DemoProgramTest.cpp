@@ -143,4 +143,22 @@ TEST(DemoProgram, StoppedRunIsRecognisable) {
     std::remove(summary.c_str());
 }
 
+// A wrong --rtcm URL is a wrong command line, said before anything runs.
+TEST(DemoProgram, WrongRtcmUrlIsAWrongCommandLine) {
+    const struct {
+        const char* url;
+        const char* reason;
+    } kCases[] = {
+        {"ntrip://host", "no mount point"},
+        {"ntrip://user:secret@host:0/MOUNT", "port"},
+        {"http://host:2101/MOUNT", "wants ntrip://"},
+    };
+    for (const auto& c : kCases) {
+        const Outcome outcome = RunShell(kDemo + " --rtcm " + c.url);
+        EXPECT_EQ(outcome.code, 2) << c.url << "\n" << outcome.err;
+        EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << c.url << outcome.err;
+        EXPECT_EQ(outcome.err.find("secret"), std::string::npos) << outcome.err;
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "GnDecoder/GnDecoderRtcm.h"
 #include "Numbers.h"
+#include "PasswordFile.h"
 
 namespace gn::record {
 
@@ -37,6 +38,44 @@ void PrintCounts(const rtcm::DecodeCounts& c, std::uint64_t positions, std::ostr
         << " GLONASS ephemeris dates refused\n";
 }
 
+// What from-rtcm reads once a stop signal came before the input opened: nothing.
+class StoppedInput : public rtcm::RtcmInput {
+public:
+    explicit StoppedInput(const std::string& input) {
+        const std::optional<rtcm::NtripUrl> url = rtcm::ParseNtripUrl(input);
+        name_ = url ? "ntrip://" + url->Display() : input;
+    }
+    long Read(std::span<unsigned char> /*buffer*/) override { return 0; }
+};
+
+// The NTRIP password from --password-file or, for a URL with a user and no password,
+// GN_NTRIP_PASSWORD. kExitOk, or the exit code after saying why on `err`.
+int ChoosePassword(const FromRtcmOptions& options, rtcm::RtcmInputOptions& inputOptions,
+                   std::ostream& err) {
+    const std::optional<rtcm::NtripUrl> url = rtcm::ParseNtripUrl(options.input);
+    if (options.passwordFile.empty()) {
+        if (url && !url->user.empty() && url->password.empty()) {
+            inputOptions.password = options.environmentPassword;
+        }
+        return kExitOk;
+    }
+    if (options.input.rfind("ntrip://", 0) != 0) {
+        err << "gnrecord: --password-file is for an ntrip:// input\n";
+        return kExitUsage;
+    }
+    if (url && !url->password.empty()) {
+        err << "gnrecord: give the password once: in the URL or with --password-file\n";
+        return kExitUsage;
+    }
+    std::string error;
+    inputOptions.password = ReadPasswordFile(options.passwordFile, &error);
+    if (!inputOptions.password) {
+        err << "gnrecord: --password-file: " << error << "\n";
+        return kExitIo;
+    }
+    return kExitOk;
+}
+
 }  // namespace
 
 int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostream& err) {
@@ -48,11 +87,27 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
             return kExitUsage;
         }
     }
+    rtcm::RtcmInputOptions inputOptions;
+    if (const int code = ChoosePassword(options, inputOptions, err); code != kExitOk) {
+        return code;
+    }
+    const std::atomic<int>* stopSignal = options.stopSignal;
+    inputOptions.stopRequested = [stopSignal] {
+        return stopSignal != nullptr && stopSignal->load() != 0;
+    };
     std::string error;
-    const std::unique_ptr<rtcm::RtcmInput> input = rtcm::OpenRtcmInput(options.input, &error);
-    if (!input) {
+    if (!rtcm::CheckRtcmInput(options.input, inputOptions, &error)) {
+        err << "gnrecord: " << error << "\n";
+        return kExitUsage;
+    }
+    std::unique_ptr<rtcm::RtcmInput> input =
+        rtcm::OpenRtcmInput(options.input, inputOptions, &error);
+    if (!input && !inputOptions.stopRequested()) {
         err << "gnrecord: " << error << "\n";
         return kExitIo;
+    }
+    if (!input) {
+        input = std::make_unique<StoppedInput>(options.input);  // stopped while connecting
     }
     RecordFileWriter writer;
     if (!writer.Open(options.out)) {
@@ -86,6 +141,7 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
             break;
         }
         if (n == 0) {
+            stoppedBy = options.stopSignal != nullptr ? options.stopSignal->load() : 0;
             break;
         }
         decoder.Feed(std::span(buffer).first(static_cast<std::size_t>(n)));
@@ -258,8 +314,8 @@ void RegisterRtcmCommands(CommandTable& table) {
     auto from = std::make_shared<FromRtcmOptions>();
     CLI::App* fromRtcm = table.Add(
         "from-rtcm",
-        "Decodes an RTCM 3 stream (a file, - or ntrip://user:password@host:port/mount) into a "
-        "record file; prints what was decoded, skipped and damaged",
+        "Decodes an RTCM 3 stream (a file, - or ntrip://[user[:password]@]host[:port]/mount) "
+        "into a record file; prints what was decoded, skipped and damaged",
         [from] {
             const bool named = from->input.rfind("ntrip://", 0) != 0;
             if (NamesOneFileTwice({{"the input", named ? from->input : ""}}, {{"--out", from->out}},
@@ -268,6 +324,7 @@ void RegisterRtcmCommands(CommandTable& table) {
             }
             CatchStopSignals();
             from->stopSignal = &stopSignal;
+            from->environmentPassword = PasswordFromEnvironment("GN_NTRIP_PASSWORD");
             std::ostringstream report;
             const int code = RunFromRtcm(*from, report, std::cerr);
             Print(report.str());
@@ -278,12 +335,18 @@ void RegisterRtcmCommands(CommandTable& table) {
     fromRtcm->add_option("--time", from->time,
                          "the approximate date of the stream, YYYY/MM/DD, within three days "
                          "(messages carry the time within the week or day only)");
+    fromRtcm->add_option("--password-file", from->passwordFile,
+                         "NTRIP: read the password from the first line of this file, for a URL "
+                         "with a user and no password (ntrip://user@host:port/mount)");
     fromRtcm->footer(
+        "NTRIP password: in the URL (which every local user sees in the process list), with "
+        "--password-file FILE, or in the environment variable GN_NTRIP_PASSWORD when the URL "
+        "has a user and no password. NTRIP 2.0 sends it in clear over plain TCP. "
         "A live stream ends with SIGINT (Ctrl-C) or SIGTERM; the records decoded so far are "
         "kept, as they are when the input fails. Exit codes: 0 the stream was read to its end "
         "or stopped; 1 messages could not be dated (when no epoch could, an earlier OUT is left "
-        "as it was), or the input holds no RTCM 3 frame; 2 a "
-        "wrong command line; 3 the input or the output failed.");
+        "as it was), or the input holds no RTCM 3 frame; 2 a wrong command line (a bad ntrip:// "
+        "URL or another URL included); 3 the input or the output failed.");
 
     auto to = std::make_shared<ToRtcmOptions>();
     CLI::App* toRtcm =

@@ -10,6 +10,7 @@
 #define GNDECODER_TOOLS_GNRECORD_RTCMCOMMANDS_H_
 
 #include <atomic>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -22,6 +23,10 @@ struct FromRtcmOptions {
     std::string input;  // a file, "-" or ntrip://user:password@host:port/mount
     std::string out;
     std::string time;  // YYYY/MM/DD, or empty
+    // NTRIP: a file whose first line is the password, or empty; otherwise, for a URL with a
+    // user and no password, the password from the environment (GN_NTRIP_PASSWORD).
+    std::string passwordFile;
+    std::optional<std::string> environmentPassword;
     // Set (to the signal's number) to end the stream where it is: a live stream's usual end.
     const std::atomic<int>* stopSignal = nullptr;
 };
@@ -34,10 +39,11 @@ struct ToRtcmOptions {
 
 // Decodes the stream into the record file; prints what was decoded, skipped and damaged.
 // The records of a stream ended by a stop signal, or by an input error after it opened, are
-// kept in the file; a stream none of whose epochs could be dated leaves an earlier file as it
-// was. 0: the stream was read to its end or stopped; 1: it held observations that
-// could not be dated (no --time and no GLONASS ephemeris date); 3: input or output failed (a
-// caster's refusal included).
+// kept in the file (none when the stop came while the caster was connecting); a stream none of
+// whose epochs could be dated leaves an earlier file as it was. 0: the stream was read to its
+// end or stopped; 1: it held messages that could not be dated (no --time and no GLONASS
+// ephemeris date), or no RTCM 3 frame; 2: the input is a bad NTRIP URL, another URL, or does
+// not go with the password options; 3: input or output failed (a caster's refusal included).
 int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostream& err);
 
 // Encodes every record of the file into `stream` (a failed write throws OutputError) and ends
