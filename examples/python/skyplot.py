@@ -77,8 +77,8 @@ def main(argv):
     known, missing = known_directions(positions)
     left_out = ""
     if missing:
-        count = len(missing)
-        left_out = f"{count} satellite{'s' if count != 1 else ''} without elevation/azimuth left out"
+        satellites = "1 satellite" if len(missing) == 1 else f"{len(missing)} satellites"
+        left_out = f"{satellites} without elevation/azimuth left out"
     figure = plt.figure(figsize=(11, 4.6), dpi=80)
     sky = figure.add_subplot(1, 2, 1, projection="polar")
     sky_plot(sky, known)
