@@ -5,6 +5,8 @@
 
 The tracks come from gndecoder.positions() (azimuth and elevation of every satellite at every
 epoch), the signal-to-noise values from gndecoder.observations(), one line per satellite.
+Positions without a direction (NaN: RINEX and RTCM 3 carry none) and epochs without a time
+(NaT) are left out, and the script says how many satellites that leaves without a track.
 """
 
 import argparse
@@ -18,6 +20,13 @@ import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 
 import gndecoder  # noqa: E402
+
+
+def known_directions(positions):
+    """The rows with a direction, and the satellites that have none at all."""
+    known = positions.dropna(subset=["elevation", "azimuth"])
+    missing = sorted(set(positions["sv"].astype(str)) - set(known["sv"].astype(str)))
+    return known, missing
 
 
 def sky_plot(axes, positions):
@@ -36,7 +45,7 @@ def sky_plot(axes, positions):
 
 
 def snr_plot(axes, observations, signal, smoothing):
-    chosen = observations[observations["signal"] == signal]
+    chosen = observations[(observations["signal"] == signal) & observations["time"].notna()]
     for sv, series in chosen.groupby("sv", observed=True):
         colour = "tab:blue" if sv.startswith("G") else "tab:red"
         snr = series.set_index("time")["snr"].rolling(f"{smoothing}s").mean()
@@ -65,14 +74,24 @@ def main(argv):
         print(f"skyplot: {error}", file=sys.stderr)
         return 1
 
+    known, missing = known_directions(positions)
+    left_out = ""
+    if missing:
+        satellites = "1 satellite" if len(missing) == 1 else f"{len(missing)} satellites"
+        left_out = f"{satellites} without elevation/azimuth left out"
     figure = plt.figure(figsize=(11, 4.6), dpi=80)
-    sky_plot(figure.add_subplot(1, 2, 1, projection="polar"), positions)
+    sky = figure.add_subplot(1, 2, 1, projection="polar")
+    sky_plot(sky, known)
+    if left_out:
+        sky.text(0.5, -0.12, left_out, transform=sky.transAxes, ha="center", fontsize=8)
     snr_plot(figure.add_subplot(1, 2, 2), observations, options.signal, options.smoothing)
     figure.suptitle(options.title or options.file)
     figure.tight_layout()
     figure.savefig(options.out)
     print(f"{options.out}: {positions['sv'].nunique()} satellites, "
           f"{observations['time'].nunique()} epochs")
+    if left_out:
+        print(f"skyplot: {left_out}: {', '.join(missing)}")
     return 0
 
 

@@ -8,6 +8,11 @@ Read a record file as blocks, or as pandas tables built in C++::
     >>> for block in gndecoder.records("demo.gnr"):   # RawObsBlock, RawEphBlock, ...
     ...     print(block.week, block.seconds, block.satellites)
 
+Blocks built in Python check their writes: declare an epoch's signal types with
+avail_freq_types_write before writing values of them (ValueError otherwise); a satellite index
+outside 0 to 23 raises IndexError, a count, identifier, signal type or value the block cannot
+hold raises ValueError, where the C++ block would ignore the write.
+
 A file that holds a record that cannot be read gives everything before it, then raises
 RecordError (a ValueError) with the record's byte offset and the reason; a file that cannot be
 opened or read raises OSError with its path.
@@ -78,6 +83,11 @@ def observations(path):
     A signal that a satellite did not deliver (nothing stored) has no row; a value it did not
     deliver (0 in the block, blank in RINEX) is NaN; an epoch stored
     twice in a row (as observations and again with quality results) counts once.
+
+    Every signal is named by the RINEX component's signal table: a value is named by its own
+    system's signal of the band it is stored in (GLONASS L2C is "C2C" also in an epoch whose
+    GPS L2C is "C2X"). A time outside datetime64[ns] (1677 to 2262) or of seconds that are not
+    finite is NaT; week and tow keep the stored values.
     """
     columns = _gndecoder._observations(os.fspath(path))
     return _frame(columns, ("sv", "system", "signal"))
@@ -88,6 +98,8 @@ def positions(path):
 
     Columns: time, week, tow, sv, system, frequency_id (the GLONASS frequency channel),
     elevation and azimuth (degrees), x, y, z (the earth-fixed satellite position) and raw_range.
+    What the epoch does not hold is NaN: a direction stored as elevation and azimuth both 0
+    (RINEX files and RTCM streams carry none), a position of 0, 0, 0, a raw range of 0.
     """
     columns = _gndecoder._positions(os.fspath(path))
     return _frame(columns, ("sv", "system"))

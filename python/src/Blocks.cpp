@@ -5,9 +5,14 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Common.h"
@@ -239,11 +244,94 @@ void BindObservationReads(py::class_<RawObsBlock, ADataBlock, BlockHolder<RawObs
             py::arg("id"));
 }
 
-// A satellite index the compact writes accept; other indices are ignored like the per-band
-// writes ignore them.
-bool WritableIndex(int i) {
-    return i >= 0 && i < RawObsBlock::kMaxSatellites;
+// ---- Checked writes -------------------------------------------------------------------------
+
+// The block's write operations ignore what they cannot store (an index beyond its tables, a
+// signal type without a storage band, a count it does not hold). From Python such a write
+// raises instead, before the block is called: IndexError for an index, ValueError for a count,
+// an identifier, a signal type or a value that does not fit.
+
+std::string Quoted(ObsType type) {
+    const std::string_view name = rinex::SignalTable::ObsTypeName(type);
+    return name.empty() ? std::to_string(static_cast<int>(type)) : std::string(name);
 }
+
+int CheckedIndex(int i, int count, const char* what) {
+    if (i < 0 || i >= count) {
+        throw py::index_error(std::string(what) + " " + std::to_string(i) + " outside 0 to " +
+                              std::to_string(count - 1));
+    }
+    return i;
+}
+
+unsigned char SatelliteIndex(int i) {
+    return static_cast<unsigned char>(
+        CheckedIndex(i, RawObsBlock::kMaxSatellites, "satellite index"));
+}
+
+unsigned char IodeIndex(int id) {
+    return static_cast<unsigned char>(CheckedIndex(id, RawObsBlock::kIodeEntries, "identifier"));
+}
+
+// A signal type the block has storage for.
+ObsType StoredType(int t) {
+    const auto type = static_cast<ObsType>(t);
+    if (RawObsBlock::GetFreqTypeFromObsType(type) == FreqNone) {
+        throw py::value_error("signal type " + Quoted(type) +
+                              " has no storage band (ObsC1, ObsP1, ObsP2, Obs3, Obs12 to Obs19 "
+                              "have one)");
+    }
+    return type;
+}
+
+// A signal type declared in the epoch's availability list: values of any other type would be
+// stored, but no reader of the epoch (its tables, its byte format's readers, RINEX) sees them.
+ObsType DeclaredType(RawObsBlock& epoch, ObsType type) {
+    StoredType(type);
+    const std::vector<ObsType> declared = AvailableTypes(epoch);
+    if (std::find(declared.begin(), declared.end(), type) == declared.end()) {
+        std::string list;
+        for (ObsType t : declared) {
+            list += (list.empty() ? "" : ", ") + Quoted(t);
+        }
+        throw py::value_error("signal type " + Quoted(type) +
+                              " is not declared; declare it first with avail_freq_types_write "
+                              "(declared: " +
+                              (list.empty() ? std::string("none") : list) + ")");
+    }
+    return type;
+}
+
+// A value for a 32-bit float: a finite value beyond its range has no float to become.
+float FloatOf(double value, const char* what) {
+    if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) {
+        throw py::value_error(std::string(what) + " " +
+                              py::repr(py::float_(value)).cast<std::string>() +
+                              " is beyond the range of a 32-bit float");
+    }
+    return static_cast<float>(value);
+}
+
+// A per-band write of satellite `i` and signal type `t`, checked before the block is called.
+template <typename T>
+using BandWrite = void (RawObsBlock::*)(int, ObsType, T);
+
+template <typename T>
+auto CheckedBandWrite(BandWrite<T> write) {
+    return [write](RawObsBlock& b, int i, ObsType t, T value) {
+        (b.*write)(SatelliteIndex(i), DeclaredType(b, t), value);
+    };
+}
+
+// A per-satellite write of satellite `i`, checked before the block is called.
+template <typename T>
+auto CheckedSatelliteWrite(void (RawObsBlock::*write)(int, T)) {
+    return [write](RawObsBlock& b, int i, T value) { (b.*write)(SatelliteIndex(i), value); };
+}
+
+constexpr const char* kBandWriteDoc =
+    "a value of satellite index i (0 to 23, IndexError otherwise) and signal type t, which "
+    "avail_freq_types_write must have declared (ValueError otherwise)";
 
 void BindObservationWrites(py::class_<RawObsBlock, ADataBlock, BlockHolder<RawObsBlock>>& c) {
     c.def("set_l2cs_with_legacy_fallback", &RawObsBlock::SetL2CsWithLegacyFallback, py::arg("use"))
@@ -257,56 +345,90 @@ void BindObservationWrites(py::class_<RawObsBlock, ADataBlock, BlockHolder<RawOb
         .def(
             "avail_freq_types_write",
             [](RawObsBlock& b, const std::vector<int>& types) {
+                if (types.size() > static_cast<std::size_t>(RawObsBlock::kMaxObsTypes)) {
+                    throw py::value_error(std::to_string(types.size()) +
+                                          " signal types; an epoch holds at most " +
+                                          std::to_string(RawObsBlock::kMaxObsTypes));
+                }
                 std::vector<ObsType> list;
                 list.reserve(types.size());
                 for (int t : types) {
-                    list.push_back(static_cast<ObsType>(t));
+                    list.push_back(StoredType(t));
                 }
                 b.AvailFreqTypesWrite(static_cast<int>(list.size()), list.data());
             },
-            py::arg("types"), "the signal types of the epoch, at most five")
-        .def("num_sat_write", &RawObsBlock::NumSatWrite, py::arg("count"))
-        .def("id_write", &RawObsBlock::IdWrite, py::arg("i"), py::arg("id"))
-        .def("ele_write", &RawObsBlock::EleWrite, py::arg("i"), py::arg("elevation"))
-        .def("azi_write", &RawObsBlock::AziWrite, py::arg("i"), py::arg("azimuth"))
-        .def("sv_flags_write", &RawObsBlock::SvFlagsWrite, py::arg("i"), py::arg("flags"))
-        .def("lli_write", &RawObsBlock::LliWrite, py::arg("i"), py::arg("t"), py::arg("value"))
-        .def("snr_write", &RawObsBlock::SNRWrite, py::arg("i"), py::arg("t"), py::arg("value"))
-        .def("code_write", &RawObsBlock::CodeWrite, py::arg("i"), py::arg("t"), py::arg("value"))
-        .def("phase_write", &RawObsBlock::PhaseWrite, py::arg("i"), py::arg("t"), py::arg("value"))
-        .def("doppler_write", &RawObsBlock::DopplerWrite, py::arg("i"), py::arg("t"),
-             py::arg("value"))
-        .def("freq_id_write", &RawObsBlock::FreqIdWrite, py::arg("i"), py::arg("freq_id"))
-        .def("corrected_write", &RawObsBlock::CorrectedWrite, py::arg("t"))
+            py::arg("types"),
+            "declares the signal types of the epoch, at most five, each with a storage band "
+            "(ValueError otherwise); the per-signal writes (code_write, ...) accept only the "
+            "types declared here")
+        .def(
+            "num_sat_write",
+            [](RawObsBlock& b, int count) {
+                if (count < 0 || count > RawObsBlock::kMaxSatellites) {
+                    throw py::value_error(std::to_string(count) +
+                                          " satellites; an epoch holds 0 to " +
+                                          std::to_string(RawObsBlock::kMaxSatellites));
+                }
+                b.NumSatWrite(count);
+            },
+            py::arg("count"), "the number of satellites, 0 to 24 (ValueError otherwise)")
+        .def(
+            "id_write",
+            [](RawObsBlock& b, int i, int id) {
+                const unsigned char index = SatelliteIndex(i);
+                if (id < 0 || id > 255) {
+                    throw py::value_error("satellite identifier " + std::to_string(id) +
+                                          " outside 0 to 255");
+                }
+                b.IdWrite(index, id);
+            },
+            py::arg("i"), py::arg("id"))
+        .def("ele_write", CheckedSatelliteWrite(&RawObsBlock::EleWrite), py::arg("i"),
+             py::arg("elevation"))
+        .def("azi_write", CheckedSatelliteWrite(&RawObsBlock::AziWrite), py::arg("i"),
+             py::arg("azimuth"))
+        .def("sv_flags_write", CheckedSatelliteWrite(&RawObsBlock::SvFlagsWrite), py::arg("i"),
+             py::arg("flags"))
+        .def("lli_write", CheckedBandWrite(&RawObsBlock::LliWrite), py::arg("i"), py::arg("t"),
+             py::arg("value"), kBandWriteDoc)
+        .def(
+            "snr_write",
+            [](RawObsBlock& b, int i, ObsType t, double value) {
+                b.SNRWrite(SatelliteIndex(i), DeclaredType(b, t),
+                           FloatOf(value, "signal-to-noise"));
+            },
+            py::arg("i"), py::arg("t"), py::arg("value"), kBandWriteDoc)
+        .def("code_write", CheckedBandWrite(&RawObsBlock::CodeWrite), py::arg("i"), py::arg("t"),
+             py::arg("value"), kBandWriteDoc)
+        .def("phase_write", CheckedBandWrite(&RawObsBlock::PhaseWrite), py::arg("i"), py::arg("t"),
+             py::arg("value"), kBandWriteDoc)
+        .def("doppler_write", CheckedBandWrite(&RawObsBlock::DopplerWrite), py::arg("i"),
+             py::arg("t"), py::arg("value"), kBandWriteDoc)
+        .def("freq_id_write", CheckedSatelliteWrite(&RawObsBlock::FreqIdWrite), py::arg("i"),
+             py::arg("freq_id"))
+        .def(
+            "corrected_write",
+            [](RawObsBlock& b, ObsType t) { return b.CorrectedWrite(StoredType(t)); }, py::arg("t"))
         .def(
             "flags_write", [](RawObsBlock& b, unsigned short flags) { b.flagsW(flags); },
             py::arg("flags"))
         .def(
-            "ref_delay_write", [](RawObsBlock& b, float value) { b.refDelayW(value); },
+            "ref_delay_write",
+            [](RawObsBlock& b, double value) { b.refDelayW(FloatOf(value, "reference delay")); },
             py::arg("value"))
         .def(
             "raw_range_write",
-            [](RawObsBlock& b, int i, double value) {
-                if (WritableIndex(i)) {
-                    b.rawRangeW(static_cast<unsigned char>(i), value);
-                }
-            },
+            [](RawObsBlock& b, int i, double value) { b.rawRangeW(SatelliteIndex(i), value); },
             py::arg("i"), py::arg("value"))
         .def(
             "xecf_write",
             [](RawObsBlock& b, int i, const std::array<double, 3>& position) {
-                if (WritableIndex(i)) {
-                    b.xecfW(static_cast<unsigned char>(i), position.data());
-                }
+                b.xecfW(SatelliteIndex(i), position.data());
             },
             py::arg("i"), py::arg("position"), "the satellite's earth-fixed (x, y, z)")
         .def(
             "iode_write",
-            [](RawObsBlock& b, int id, unsigned char value) {
-                if (id >= 0 && id < RawObsBlock::kIodeEntries) {
-                    b.iodeW(static_cast<unsigned char>(id), value);
-                }
-            },
+            [](RawObsBlock& b, int id, unsigned char value) { b.iodeW(IodeIndex(id), value); },
             py::arg("id"), py::arg("value"))
         .def("rem", &RawObsBlock::Rem, py::arg("id"), "removes the first satellite with this id");
 }
@@ -325,9 +447,9 @@ void BindResult(QualityClass& c, const char* name, const char* writeName,
     c.def(
         writeName,
         [write](QualityProcObsBlock& b, int slot, T value) {
-            if (WritableIndex(slot)) {
-                (b.*write)(static_cast<unsigned char>(slot), value);
-            }
+            (b.*write)(static_cast<unsigned char>(
+                           CheckedIndex(slot, RawObsBlock::kMaxSatellites, "satellite slot")),
+                       value);
         },
         py::arg("slot"), py::arg("value"));
 }
@@ -443,9 +565,42 @@ T Get(const unsigned char* field) {
     return value;
 }
 
+// `value` as the field's type: TypeError for what is not a number of its kind, ValueError
+// for a number the field cannot hold (the conversion would wrap or be undefined).
 template <typename T>
-void Put(unsigned char* field, py::handle value) {
-    const T converted = py::cast<T>(value);
+T FieldValue(py::handle value, const char* name) {
+    if constexpr (std::is_integral_v<T>) {
+        if (!py::isinstance<py::int_>(value)) {
+            throw py::type_error(std::string("ephemeris field '") + name + "' takes an int");
+        }
+        int overflow = 0;
+        const long long number = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+        if (overflow != 0 || number < std::numeric_limits<T>::min() ||
+            number > static_cast<long long>(std::numeric_limits<T>::max())) {
+            throw py::value_error(std::string("ephemeris field '") + name + "' holds " +
+                                  std::to_string(+std::numeric_limits<T>::min()) + " to " +
+                                  std::to_string(+std::numeric_limits<T>::max()) + ", not " +
+                                  py::repr(value).cast<std::string>());
+        }
+        return static_cast<T>(number);
+    } else {
+        double number = 0.0;
+        try {
+            number = py::cast<double>(value);
+        } catch (const py::cast_error&) {
+            throw py::type_error(std::string("ephemeris field '") + name + "' takes a float");
+        }
+        if constexpr (std::is_same_v<T, float>) {
+            return FloatOf(number, name);
+        } else {
+            return number;
+        }
+    }
+}
+
+template <typename T>
+void Put(unsigned char* field, py::handle value, const char* name) {
+    const T converted = FieldValue<T>(value, name);
     std::memcpy(field, &converted, sizeof converted);
 }
 
@@ -455,8 +610,18 @@ py::tuple GetTriple(const unsigned char* field) {
 }
 
 template <typename T>
-void PutTriple(unsigned char* field, py::handle value) {
-    const auto values = py::cast<std::array<T, 3>>(value);
+void PutTriple(unsigned char* field, py::handle value, const char* name) {
+    const py::sequence items =
+        py::isinstance<py::sequence>(value) && !py::isinstance<py::str>(value)
+            ? py::reinterpret_borrow<py::sequence>(value)
+            : py::sequence();
+    if (items.size() != 3) {
+        throw py::type_error(std::string("ephemeris field '") + name + "' takes three values");
+    }
+    std::array<T, 3> values{};
+    for (std::size_t k = 0; k < 3; ++k) {
+        values[k] = FieldValue<T>(items[k], name);
+    }
     std::memcpy(field, values.data(), sizeof values);
 }
 
@@ -487,25 +652,26 @@ py::object GetField(const unsigned char* record, const RecordField& entry) {
 
 void SetField(unsigned char* record, const RecordField& entry, py::handle value) {
     unsigned char* field = record + entry.offset;
+    const char* name = entry.name;
     switch (entry.kind) {
         case FieldKind::kInt8:
-            return Put<signed char>(field, value);
+            return Put<signed char>(field, value, name);
         case FieldKind::kUInt8:
-            return Put<unsigned char>(field, value);
+            return Put<unsigned char>(field, value, name);
         case FieldKind::kUInt16:
-            return Put<unsigned short>(field, value);
+            return Put<unsigned short>(field, value, name);
         case FieldKind::kInt32:
-            return Put<int>(field, value);
+            return Put<int>(field, value, name);
         case FieldKind::kUInt32:
-            return Put<unsigned int>(field, value);
+            return Put<unsigned int>(field, value, name);
         case FieldKind::kFloat:
-            return Put<float>(field, value);
+            return Put<float>(field, value, name);
         case FieldKind::kDouble:
-            return Put<double>(field, value);
+            return Put<double>(field, value, name);
         case FieldKind::kFloat3:
-            return PutTriple<float>(field, value);
+            return PutTriple<float>(field, value, name);
         case FieldKind::kDouble3:
-            return PutTriple<double>(field, value);
+            return PutTriple<double>(field, value, name);
     }
 }
 
@@ -515,6 +681,7 @@ struct RecordAccess;
 
 template <>
 struct RecordAccess<RawEphBlock> {
+    using Record = KeplerData;
     static unsigned char* Bytes(RawEphBlock& b) {
         return reinterpret_cast<unsigned char*>(b.GetKepler());
     }
@@ -523,20 +690,26 @@ struct RecordAccess<RawEphBlock> {
 
 template <>
 struct RecordAccess<RawEphGloBlock> {
+    using Record = GlonassEph;
     static unsigned char* Bytes(RawEphGloBlock& b) {
         return reinterpret_cast<unsigned char*>(b.GetEph());
     }
     static constexpr std::span<const RecordField> kFields{kGlonassFields};
 };
 
-// Sets the record fields named in `fields`; an unknown name raises TypeError.
+// Sets the record fields named in `fields`, all or none: an unknown name raises TypeError, a
+// value the field cannot hold TypeError or ValueError, and the block then keeps its values.
 template <typename Block>
 void SetFields(Block& block, const py::kwargs& fields) {
+    using Record = typename RecordAccess<Block>::Record;
+    Record record;
+    std::memcpy(&record, RecordAccess<Block>::Bytes(block), sizeof record);
+    auto* bytes = reinterpret_cast<unsigned char*>(&record);
     for (const auto& [name, value] : fields) {
         const std::string key = py::cast<std::string>(name);
         if constexpr (std::is_same_v<Block, RawEphGloBlock>) {
             if (key == "flag1") {
-                block.GetEph()->flag1 = py::cast<bool>(value) ? 1 : 0;
+                record.flag1 = py::cast<bool>(value) ? 1 : 0;
                 continue;
             }
         }
@@ -546,8 +719,9 @@ void SetFields(Block& block, const py::kwargs& fields) {
         if (entry == entries.end()) {
             throw py::type_error("no ephemeris field '" + key + "'");
         }
-        SetField(RecordAccess<Block>::Bytes(block), *entry, value);
+        SetField(bytes, *entry, value);
     }
+    std::memcpy(RecordAccess<Block>::Bytes(block), bytes, sizeof record);
 }
 
 template <typename Block>
@@ -673,11 +847,9 @@ py::object TakeBlock(NotifyData* block) {
 
 void BindBlocks(py::module_& module) {
     py::enum_<ObsType> obsType(module, "ObsType", py::arithmetic(), "signal types of observations");
-    const char* names[kObsTypeCount] = {
-        "ObsC1", "ObsP1", "ObsP2", "Obs3",  "Obs4",  "Obs5",  "Obs6",  "Obs7",  "Obs8",  "Obs9",
-        "Obs10", "Obs11", "Obs12", "Obs13", "Obs14", "Obs15", "Obs16", "Obs17", "Obs18", "Obs19"};
     for (int t = 0; t < kObsTypeCount; ++t) {
-        obsType.value(names[t], static_cast<ObsType>(t));
+        const auto type = static_cast<ObsType>(t);
+        obsType.value(std::string(rinex::SignalTable::ObsTypeName(type)).c_str(), type);
     }
     obsType.value("ObsNone", ObsNone).export_values();
 

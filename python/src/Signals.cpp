@@ -5,10 +5,6 @@
 namespace gn::python {
 namespace {
 
-constexpr const char* kObsTypeNames[kObsTypeCount] = {
-    "ObsC1", "ObsP1", "ObsP2", "Obs3",  "Obs4",  "Obs5",  "Obs6",  "Obs7",  "Obs8",  "Obs9",
-    "Obs10", "Obs11", "Obs12", "Obs13", "Obs14", "Obs15", "Obs16", "Obs17", "Obs18", "Obs19"};
-
 const rinex::SignalTable& Table() {
     static const rinex::SignalTable table = rinex::SignalTable::Default();
     return table;
@@ -45,15 +41,13 @@ std::string SignalName(SatelliteSystem system, ObsType type) {
     if (system != SatelliteSystem::kUnknown) {
         const rinex::System rinexSystem =
             system == SatelliteSystem::kGps ? rinex::System::kGps : rinex::System::kGlonass;
-        const std::string_view signal = Table().CodeOf(rinexSystem, type);
+        const std::string_view signal = Table().SignalOf(rinexSystem, type);
         if (!signal.empty()) {
             return "C" + std::string(signal);
         }
     }
-    if (type >= 0 && type < kObsTypeCount) {
-        return kObsTypeNames[type];
-    }
-    return std::to_string(static_cast<int>(type));
+    const std::string_view name = rinex::SignalTable::ObsTypeName(type);
+    return name.empty() ? std::to_string(static_cast<int>(type)) : std::string(name);
 }
 
 }  // namespace gn::python

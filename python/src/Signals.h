@@ -21,8 +21,9 @@ SatelliteSystem SystemOf(int id);
 const char* SystemName(SatelliteSystem system);
 // "G05", "R14"; the plain number for an identifier of no known system.
 std::string SatelliteName(int id);
-// The RINEX code of the pseudorange of `type` on `system` ("C1C"); the signal type's own name
-// ("Obs16") when the table has none.
+// The RINEX code of the pseudorange that `system`'s values stored under `type` belong to
+// ("C1C"; a GLONASS value under Obs14 is "C2C", see SignalTable::SignalOf); the signal type's
+// own name ("Obs16") when the table has no signal of its band for `system`.
 std::string SignalName(SatelliteSystem system, ObsType type);
 
 }  // namespace gn::python

@@ -153,12 +153,41 @@ private:
     std::size_t capacity_ = 0;
 };
 
-// Nanoseconds between the Unix epoch and the start of GPS time, 1980-01-06.
-constexpr std::int64_t kGpsEpochNs = 315964800LL * 1000000000LL;
-constexpr std::int64_t kWeekNs = 604800LL * 1000000000LL;
+// numpy's datetime64[ns]: int64 nanoseconds since the Unix epoch, the lowest value not-a-time.
+constexpr std::int64_t kNotATime = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kNsPerSecond = 1000000000;
+// Seconds between the Unix epoch and the start of GPS time, 1980-01-06.
+constexpr std::int64_t kGpsEpochSeconds = 315964800;
+constexpr std::int64_t kWeekSeconds = 604800;
+// Seconds of week beyond this place the instant outside datetime64[ns] whatever the week
+// (a 32-bit week spans about 1.3e15 s); within it they convert to int64 exactly.
+constexpr double kMaxSeconds = 0x1p52;
 
+// GPS week and seconds of week as datetime64[ns], rounded to the nearest nanosecond; not-a-
+// time when the seconds are not finite or the instant lies outside what datetime64[ns] holds.
+// Whole seconds and the fraction are taken apart, so that the fraction of a large second count
+// keeps its nanoseconds, and every step is checked, so that nothing overflows.
 std::int64_t TimeNs(int week, double seconds) {
-    return kGpsEpochNs + week * kWeekNs + std::llround(seconds * 1e9);
+    if (!std::isfinite(seconds) || std::fabs(seconds) > kMaxSeconds) {
+        return kNotATime;
+    }
+    const double whole = std::floor(seconds);
+    std::int64_t fraction = std::llround((seconds - whole) * 1e9);  // 0 to 1e9, exact input
+    // At most about 5.8e15: no overflow.
+    std::int64_t total =
+        kGpsEpochSeconds + std::int64_t{week} * kWeekSeconds + static_cast<std::int64_t>(whole);
+    // Before 1970 the fraction counts back from the next whole second, so that the earliest
+    // instants datetime64[ns] holds are reached without an intermediate value out of range.
+    if (total < 0 && fraction > 0) {
+        total += 1;
+        fraction -= kNsPerSecond;
+    }
+    std::int64_t ns = 0;
+    if (__builtin_mul_overflow(total, kNsPerSecond, &ns) ||
+        __builtin_add_overflow(ns, fraction, &ns) || ns == kNotATime) {
+        return kNotATime;
+    }
+    return ns;
 }
 
 // The system of every identifier 0 to 255, as a category code.
@@ -449,6 +478,31 @@ struct PositionColumns {
     }
 };
 
+// A satellite's direction as the tables give it: NaN for both values when the block holds
+// none (elevation and azimuth both 0, as an epoch without directions leaves them).
+struct Direction {
+    double elevation;
+    double azimuth;
+};
+
+Direction KnownDirection(double elevation, double azimuth) {
+    if (elevation == 0.0 && azimuth == 0.0) {
+        constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+        return {kNaN, kNaN};
+    }
+    return {elevation, azimuth};
+}
+
+// The earth-fixed position as the tables give it: NaN on every axis when the block holds none
+// (all three 0; no satellite is at the earth's centre).
+std::array<double, 3> KnownPosition(const double* position) {
+    if (position[0] == 0.0 && position[1] == 0.0 && position[2] == 0.0) {
+        constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+        return {kNaN, kNaN, kNaN};
+    }
+    return {position[0], position[1], position[2]};
+}
+
 // The satellite rows of a batch of epochs.
 class PositionRows : public GatheredRows {
 public:
@@ -462,12 +516,14 @@ public:
             id_.push_back(id);
             system_.push_back(SystemCodes()[id]);
             frequencyId_.push_back(epoch.FreqIdRead(i));
-            elevation_.push_back(epoch.EleRead(i));
-            azimuth_.push_back(epoch.AziRead(i));
+            const Direction direction = KnownDirection(epoch.EleRead(i), epoch.AziRead(i));
+            elevation_.push_back(direction.elevation);
+            azimuth_.push_back(direction.azimuth);
+            const std::array<double, 3> position = KnownPosition(epoch.xecf(index));
             for (int k = 0; k < 3; ++k) {
-                position_[k].push_back(epoch.xecf(index, k));
+                position_[k].push_back(position[k]);
             }
-            rawRange_.push_back(epoch.rawRange(index));
+            rawRange_.push_back(MissingAsNaN(epoch.rawRange(index)));
         }
         epochs_.push_back({epoch.Week(), epoch.Sec(), static_cast<std::size_t>(satellites)});
     }

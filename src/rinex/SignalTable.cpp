@@ -24,16 +24,21 @@ constexpr SignalEntry kDefaultRows[] = {
     {System::kGlonass, "3I", Obs16},
 };
 
-struct TypeNameRow {
-    ObsType type;
-    std::string_view name;
-};
+// Every signal type by name, in enumeration order.
+constexpr std::string_view kObsTypeNames[kObsTypeCount] = {
+    "ObsC1", "ObsP1", "ObsP2", "Obs3",  "Obs4",  "Obs5",  "Obs6",  "Obs7",  "Obs8",  "Obs9",
+    "Obs10", "Obs11", "Obs12", "Obs13", "Obs14", "Obs15", "Obs16", "Obs17", "Obs18", "Obs19"};
 
-constexpr TypeNameRow kTypeNames[] = {
-    {ObsC1, "ObsC1"}, {ObsP1, "ObsP1"}, {ObsP2, "ObsP2"}, {Obs3, "Obs3"},
-    {Obs12, "Obs12"}, {Obs13, "Obs13"}, {Obs14, "Obs14"}, {Obs15, "Obs15"},
-    {Obs16, "Obs16"}, {Obs17, "Obs17"}, {Obs18, "Obs18"}, {Obs19, "Obs19"},
-};
+// The signal type named `name` that has a storage band; kObsUnset for any other name.
+ObsType StoredTypeNamed(std::string_view name) {
+    for (int t = 0; t < kObsTypeCount; ++t) {
+        const auto type = static_cast<ObsType>(t);
+        if (kObsTypeNames[t] == name && SignalTable::BandOf(type) != FreqNone) {
+            return type;
+        }
+    }
+    return kObsUnset;
+}
 
 bool SameSignal(const SignalEntry& row, System system, std::string_view signal) {
     return row.system == system && signal == std::string_view(row.signal, 2);
@@ -111,16 +116,13 @@ bool SignalTable::Override(std::string_view text, std::string_view name, std::st
         }
         SignalEntry rule{*system, {fields[1][0], fields[1][1], '\0'}, kObsUnset};
         if (fields[2] != "-") {
-            const auto named =
-                std::find_if(std::begin(kTypeNames), std::end(kTypeNames),
-                             [&](const TypeNameRow& row) { return row.name == fields[2]; });
-            if (named == std::end(kTypeNames)) {
+            rule.type = StoredTypeNamed(fields[2]);
+            if (rule.type == kObsUnset) {
                 return fail(
                     "expected an ObsType with a storage band (ObsC1, ObsP1, ObsP2, "
                     "Obs3, Obs12 to Obs19) or -, found '" +
                     std::string(fields[2]) + "'");
             }
-            rule.type = named->type;
         }
         auto& list = rule.type == kObsUnset ? dropped : rules;
         list.push_back(rule);
@@ -179,17 +181,30 @@ std::string_view SignalTable::CodeOf(System system, ObsType type) const {
     return {};
 }
 
+std::string_view SignalTable::SignalOf(System system, ObsType type) const {
+    const std::string_view code = CodeOf(system, type);
+    const FreqType band = BandOf(type);
+    if (!code.empty() || band == FreqNone) {
+        return code;
+    }
+    for (const SignalEntry& row : entries_) {
+        if (row.system == system && BandOf(row.type) == band) {
+            return std::string_view(row.signal, 2);
+        }
+    }
+    return {};
+}
+
 FreqType SignalTable::BandOf(ObsType type) {
     return RawObsBlock::GetFreqTypeFromObsType(type);
 }
 
 std::string_view SignalTable::TypeName(ObsType type) {
-    for (const TypeNameRow& row : kTypeNames) {
-        if (row.type == type) {
-            return row.name;
-        }
-    }
-    return {};
+    return BandOf(type) == FreqNone ? std::string_view() : ObsTypeName(type);
+}
+
+std::string_view SignalTable::ObsTypeName(ObsType type) {
+    return type >= 0 && type < kObsTypeCount ? kObsTypeNames[type] : std::string_view();
 }
 
 }  // namespace gn::rinex

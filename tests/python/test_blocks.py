@@ -163,3 +163,106 @@ def test_writing_something_that_is_no_block_writes_no_file(tmp_path):
 def test_writing_into_a_missing_folder_raises_oserror(tmp_path):
     with pytest.raises(OSError):
         gndecoder.write(tmp_path / "missing" / "file.gnr", [make_epoch()])
+
+
+# Writes the block would ignore raise before it is called: IndexError for an index,
+# ValueError for a count, an identifier, a signal type or a value that does not fit.
+OUT_OF_RANGE_WRITES = [
+    ("num_sat_write(100)", lambda e: e.num_sat_write(100), ValueError),
+    ("num_sat_write(25)", lambda e: e.num_sat_write(25), ValueError),
+    ("num_sat_write(-1)", lambda e: e.num_sat_write(-1), ValueError),
+    ("code_write(30, ...)", lambda e: e.code_write(30, gndecoder.ObsC1, 2.0e7), IndexError),
+    ("code_write(24, ...)", lambda e: e.code_write(24, gndecoder.ObsC1, 2.0e7), IndexError),
+    ("phase_write(-1, ...)", lambda e: e.phase_write(-1, gndecoder.ObsC1, 1.0), IndexError),
+    ("doppler_write(99, ...)", lambda e: e.doppler_write(99, gndecoder.ObsC1, 1.0), IndexError),
+    ("snr_write(24, ...)", lambda e: e.snr_write(24, gndecoder.ObsC1, 40.0), IndexError),
+    ("lli_write(-2, ...)", lambda e: e.lli_write(-2, gndecoder.ObsC1, 1), IndexError),
+    ("id_write(-1, ...)", lambda e: e.id_write(-1, 5), IndexError),
+    ("id_write(24, ...)", lambda e: e.id_write(24, 5), IndexError),
+    ("id_write(0, 256)", lambda e: e.id_write(0, 256), ValueError),
+    ("id_write(0, -1)", lambda e: e.id_write(0, -1), ValueError),
+    ("ele_write(24, ...)", lambda e: e.ele_write(24, 10.0), IndexError),
+    ("azi_write(-1, ...)", lambda e: e.azi_write(-1, 10.0), IndexError),
+    ("sv_flags_write(30, ...)", lambda e: e.sv_flags_write(30, 1), IndexError),
+    ("freq_id_write(24, ...)", lambda e: e.freq_id_write(24, -3), IndexError),
+    ("raw_range_write(24, ...)", lambda e: e.raw_range_write(24, 2.0e7), IndexError),
+    ("xecf_write(-1, ...)", lambda e: e.xecf_write(-1, (1.0, 2.0, 3.0)), IndexError),
+    ("iode_write(65, ...)", lambda e: e.iode_write(65, 3), IndexError),
+    ("iode_write(-1, ...)", lambda e: e.iode_write(-1, 3), IndexError),
+    ("code_write of a type without storage",
+     lambda e: e.code_write(0, gndecoder.Obs5, 2.0e7), ValueError),
+    ("code_write of ObsNone", lambda e: e.code_write(0, gndecoder.ObsNone, 2.0e7), ValueError),
+    ("code_write of an undeclared type",
+     lambda e: e.code_write(0, gndecoder.Obs12, 2.0e7), ValueError),
+    ("lli_write of an undeclared type", lambda e: e.lli_write(0, gndecoder.ObsP1, 1), ValueError),
+    ("snr_write beyond a 32-bit float", lambda e: e.snr_write(0, gndecoder.ObsC1, 1e300),
+     ValueError),
+    ("ref_delay_write beyond a 32-bit float", lambda e: e.ref_delay_write(-1e39), ValueError),
+    ("corrected_write of a type without storage", lambda e: e.corrected_write(gndecoder.Obs7),
+     ValueError),
+    ("six signal types", lambda e: e.avail_freq_types_write(
+        [gndecoder.ObsC1, gndecoder.ObsP1, gndecoder.ObsP2, gndecoder.Obs12, gndecoder.Obs16,
+         gndecoder.Obs17]), ValueError),
+    ("a signal type without storage", lambda e: e.avail_freq_types_write([gndecoder.Obs4]),
+     ValueError),
+    ("a number that is no signal type", lambda e: e.avail_freq_types_write([30]), ValueError),
+]
+
+
+@pytest.mark.parametrize("write, error", [c[1:] for c in OUT_OF_RANGE_WRITES],
+                         ids=[c[0] for c in OUT_OF_RANGE_WRITES])
+def test_a_write_the_block_would_ignore_raises_and_changes_nothing(write, error):
+    epoch = make_epoch()
+    before = epoch.store()
+    with pytest.raises(error):
+        write(epoch)
+    assert epoch.store() == before
+
+
+def test_the_last_index_count_and_identifier_are_written():
+    epoch = make_epoch()
+    epoch.id_write(23, 255)
+    epoch.code_write(23, gndecoder.ObsP2, 2.3e7)
+    epoch.snr_write(23, gndecoder.ObsC1, 3.4e38)
+    epoch.iode_write(64, 7)
+    epoch.num_sat_write(24)
+    assert epoch.num_sat == 24 and epoch.ids[23] == 255
+    assert epoch.code_read(23, gndecoder.ObsP2) == 2.3e7
+    assert epoch.iode(64) == 7
+    epoch.num_sat_write(0)
+    assert epoch.num_sat == 0
+
+
+def test_quality_results_of_a_slot_out_of_range_raise():
+    quality = gndecoder.QualityProcObsBlock(make_epoch())
+    with pytest.raises(IndexError):
+        quality.amb_nw_write(24, 1.0)
+    with pytest.raises(IndexError):
+        quality.num_nw_write(-1, 3)
+
+
+@pytest.mark.parametrize("fields, error", [
+    ({"int1": 2**31}, ValueError), ({"int1": 2**70}, ValueError), ({"byte1": 256}, ValueError),
+    ({"byte2": -129}, ValueError), ({"word2": -1}, ValueError), ({"uint1": 2**32}, ValueError),
+    ({"float1": 1e300}, ValueError), ({"acceleration": (0.0, 1e39, 0.0)}, ValueError),
+    ({"acceleration": (0.0, 1.0)}, TypeError), ({"int1": 1.5}, TypeError),
+    ({"real1": "x"}, TypeError),
+    ({"byte1": 7, "float1": 1e300}, ValueError),  # all or none: byte1 stays
+], ids=["int1 2^31", "int1 2^70", "byte1 256", "byte2 -129", "word2 -1", "uint1 2^32",
+        "float1 1e300", "acceleration 1e39", "acceleration of two", "int1 1.5", "real1 'x'",
+        "one good field and one bad"])
+def test_an_ephemeris_field_that_cannot_hold_the_value_raises(fields, error):
+    glonass = make_glonass_ephemeris()
+    before = glonass.store()
+    with pytest.raises(error):
+        glonass.fields_write(**fields)
+    assert glonass.store() == before
+
+
+def test_ephemeris_fields_take_the_ends_of_their_ranges():
+    glonass = make_glonass_ephemeris()
+    glonass.fields_write(byte1=255, byte2=-128, word2=65535, uint1=2**32 - 1, int1=-2**31,
+                         float1=-3.4e38, acceleration=(3.4e38, -1.0, float("inf")))
+    assert (glonass.byte1, glonass.byte2, glonass.word2, glonass.uint1, glonass.int1) == (
+        255, -128, 65535, 2**32 - 1, -2**31)
+    assert glonass.acceleration[2] == float("inf")

@@ -44,6 +44,40 @@ TEST(SignalTable, FirstSignalOfABandWinsAndWritesItsType) {
     EXPECT_EQ(SignalTable::BandOf(Obs7), FreqNone);
 }
 
+// A value is labelled by its system's signal of the band it is stored in, also under a type
+// that only another system's row names.
+TEST(SignalTable, SignalOfFallsBackToTheSystemsSignalOfTheBand) {
+    struct Case {
+        System system;
+        ObsType type;
+        const char* signal;
+    };
+    const Case cases[] = {
+        {System::kGps, Obs14, "2X"},     {System::kGps, Obs12, "2S"},
+        {System::kGlonass, Obs12, "2C"}, {System::kGlonass, Obs14, "2C"},
+        {System::kGlonass, Obs13, "2C"}, {System::kGlonass, Obs3, "2P"},
+        {System::kGps, Obs19, "5X"},     {System::kGlonass, Obs16, "3I"},
+        {System::kGps, Obs7, ""},        {System::kGps, kObsUnset, ""},
+    };
+    const SignalTable table = SignalTable::Default();
+    for (const Case& c : cases) {
+        EXPECT_EQ(table.SignalOf(c.system, c.type), c.signal)
+            << SystemLetter(c.system) << ' ' << static_cast<int>(c.type);
+    }
+    EXPECT_EQ(SignalTable().SignalOf(System::kGlonass, Obs14), "");
+}
+
+TEST(SignalTable, NamesEverySignalType) {
+    EXPECT_EQ(SignalTable::ObsTypeName(ObsC1), "ObsC1");
+    EXPECT_EQ(SignalTable::ObsTypeName(Obs5), "Obs5");
+    EXPECT_EQ(SignalTable::ObsTypeName(Obs19), "Obs19");
+    EXPECT_EQ(SignalTable::ObsTypeName(ObsNone), "");
+    EXPECT_EQ(SignalTable::ObsTypeName(kObsUnset), "");
+    // Override files name only the types with a storage band.
+    EXPECT_EQ(SignalTable::TypeName(Obs14), "Obs14");
+    EXPECT_EQ(SignalTable::TypeName(Obs5), "");
+}
+
 TEST(SignalTable, OverrideReplacesAndReorders) {
     SignalTable table = SignalTable::Default();
     std::string error;

@@ -136,6 +136,69 @@ TEST(SkyPlot, ImpossibleValuesAreLeftOut) {
     EXPECT_EQ(plot.svg.find("nan"), std::string::npos);
 }
 
+// Elevation and azimuth both 0 and a signal-to-noise value of 0 are what an epoch without
+// them holds: not drawn (no track on the north horizon), and the picture says what it left out.
+TEST(SkyPlot, UnknownValuesAreLeftOutAndSaid) {
+    struct Case {
+        const char* name;
+        int withoutDirection;  // of the two satellites, from the first
+        int withoutSnr;
+        std::size_t polylines;
+        std::vector<std::string> leftOut;
+    };
+    const Case cases[] = {
+        {"everything known", 0, 0, 4, {}},
+        {"one without direction", 1, 0, 3, {"1 satellite without elevation/azimuth left out"}},
+        {"none with direction", 2, 0, 2, {"2 satellites without elevation/azimuth left out"}},
+        {"none with anything",
+         2,
+         2,
+         0,
+         {"2 satellites without elevation/azimuth left out",
+          "2 satellites without signal-to-noise left out"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<EpochSample> epochs = Pass(10);
+        for (EpochSample& epoch : epochs) {
+            for (int k = 0; k < c.withoutDirection; ++k) {
+                epoch.satellites[k].elevation = 0.0;
+                epoch.satellites[k].azimuth = 0.0;
+            }
+            for (int k = 0; k < c.withoutSnr; ++k) {
+                epoch.satellites[k].snr = 0.0;
+            }
+        }
+        const SkyPlot plot = SkyPlotSvg(epochs, "t");
+        EXPECT_EQ(plot.leftOut, c.leftOut) << c.name;
+        EXPECT_EQ(plot.skipped, 0u) << c.name;
+        EXPECT_EQ(Count(plot.svg, "<polyline"), c.polylines) << c.name;
+        for (const std::string& said : c.leftOut) {
+            EXPECT_NE(plot.svg.find(">" + said + "</text>"), std::string::npos) << c.name;
+        }
+        std::string problem;
+        EXPECT_TRUE(gn::test::WellFormedSvg(plot.svg, problem)) << c.name << ": " << problem;
+    }
+}
+
+// A direction known only at some epochs draws those; elevation 0 with an azimuth, or azimuth
+// 0 with an elevation, is a known direction.
+TEST(SkyPlot, PartlyKnownDirectionsDrawWhatIsKnown) {
+    std::vector<EpochSample> epochs = Pass(10);
+    for (std::size_t i = 0; i < epochs.size(); ++i) {
+        SatelliteSample& gps = epochs[i].satellites[0];
+        if (i % 2 == 1) {
+            gps.elevation = 0.0;
+            gps.azimuth = 0.0;
+        }
+        epochs[i].satellites[1].elevation = 0.0;                 // on the horizon
+        epochs[i].satellites[1].azimuth = i == 0 ? 0.0 : 300.0;  // due north at first
+    }
+    epochs[0].satellites[1].elevation = 5.0;
+    const SkyPlot plot = SkyPlotSvg(epochs, "t");
+    EXPECT_TRUE(plot.leftOut.empty());
+    EXPECT_EQ(Count(plot.svg, "<polyline"), 4u);
+}
+
 // A long stream keeps a bounded, evenly spaced selection.
 TEST(EpochThinner, KeepsFixedMemoryEvenlySpaced) {
     EpochThinner thinner;

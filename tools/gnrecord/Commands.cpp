@@ -483,6 +483,9 @@ int RunPlot(const std::string& input, const std::string& title, Output& svg, std
         err << "gnrecord: " << walked.name << ": plot leaves out "
             << Counted(skipped, "implausible value") << "\n";
     }
+    for (const std::string& leftOut : plot.leftOut) {
+        err << "gnrecord: " << walked.name << ": plot: " << leftOut << "\n";
+    }
     if (epochs.Epochs().empty()) {
         err << "gnrecord: " << walked.name << ": no epochs to plot\n";
     }

@@ -7,6 +7,7 @@
 #include "GnDecoder/navigation/RawEphGloBlock.h"
 #include "GnDecoder/observations/QualityProcObsBlock.h"
 #include "GnDecoder/observations/RawObsBlock.h"
+#include "GnDecoder/rinex/SignalTable.h"
 #include "Numbers.h"
 
 namespace gn::record {
@@ -90,15 +91,14 @@ nlohmann::ordered_json GlonassFields(NotifyData& block) {
             {"status", eph.GetStatus()}};
 }
 
-constexpr const char* kObsTypeNames[gn::kObsTypeCount] = {
-    "ObsC1", "ObsP1", "ObsP2", "Obs3",  "Obs4",  "Obs5",  "Obs6",  "Obs7",  "Obs8",  "Obs9",
-    "Obs10", "Obs11", "Obs12", "Obs13", "Obs14", "Obs15", "Obs16", "Obs17", "Obs18", "Obs19"};
-
+// A signal type by the name the signal table gives it; a value outside the enumeration as
+// its number.
 nlohmann::ordered_json ObsTypeName(ObsType type) {
-    if (type >= 0 && type < gn::kObsTypeCount) {
-        return kObsTypeNames[type];
+    const std::string_view name = gn::rinex::SignalTable::ObsTypeName(type);
+    if (name.empty()) {
+        return static_cast<int>(type);
     }
-    return static_cast<int>(type);
+    return std::string(name);
 }
 
 // The availability list as the epoch reads it: at most five entries whatever the count.

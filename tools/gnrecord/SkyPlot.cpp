@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include "GnDecoder/rinex/SatelliteId.h"
 #include "Numbers.h"
@@ -102,6 +103,28 @@ std::string Colour(int id) {
     std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<int>((rgb[0] + 0.1) * 255),
                   static_cast<int>((rgb[1] + 0.1) * 255), static_cast<int>((rgb[2] + 0.1) * 255));
     return text;
+}
+
+// An epoch without directions leaves elevation and azimuth both 0: the satellite's direction
+// is not known, not due north on the horizon.
+bool KnownDirection(double elevation, double azimuth) {
+    return elevation != 0.0 || azimuth != 0.0;
+}
+
+// A signal-to-noise value of 0 is one the epoch does not hold.
+bool KnownSnr(double snr) {
+    return snr != 0.0;
+}
+
+// "3 satellites without elevation/azimuth left out" for the satellites of `seen` that have no
+// points in `drawn`; nothing when every one has.
+void SayLeftOut(const std::set<int>& seen, const std::map<int, std::vector<Point>>& drawn,
+                const std::string& without, std::vector<std::string>& leftOut) {
+    const auto missing = static_cast<std::size_t>(
+        std::count_if(seen.begin(), seen.end(), [&](int id) { return !drawn.contains(id); }));
+    if (missing > 0) {
+        leftOut.push_back(Counted(missing, "satellite") + " without " + without + " left out");
+    }
 }
 
 double SkyX(const Point& p) {
@@ -319,6 +342,7 @@ SkyPlot SkyPlotSvg(const std::vector<EpochSample>& epochs, std::string_view titl
     const double start = epochs.empty() ? 0.0 : epochs.front().FullSeconds();
     std::map<int, std::vector<Point>> tracks;
     std::map<int, std::vector<Point>> snrs;
+    std::set<int> seen;
     double snrLow = 30.0;
     double snrHigh = 50.0;
     double last = 0.0;
@@ -332,10 +356,11 @@ SkyPlot SkyPlotSvg(const std::vector<EpochSample>& epochs, std::string_view titl
             if (!direction || !snr) {
                 ++plot.skipped;
             }
-            if (direction) {
+            seen.insert(s.id);
+            if (direction && KnownDirection(s.elevation, s.azimuth)) {
                 tracks[s.id].push_back(point);
             }
-            if (snr) {
+            if (snr && KnownSnr(s.snr)) {
                 snrs[s.id].push_back(point);
             }
             if (snr && s.snr > 0.0) {
@@ -349,6 +374,8 @@ SkyPlot SkyPlotSvg(const std::vector<EpochSample>& epochs, std::string_view titl
         maxGap = 3.0 * (epochs[stride].FullSeconds() - start);
     }
     const ChartScale scale{last > 0.0 ? last : 1.0, snrLow, snrHigh};
+    SayLeftOut(seen, tracks, "elevation/azimuth", plot.leftOut);
+    SayLeftOut(seen, snrs, "signal-to-noise", plot.leftOut);
 
     std::string& svg = plot.svg;
     svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -395,6 +422,10 @@ SkyPlot SkyPlotSvg(const std::vector<EpochSample>& epochs, std::string_view titl
     }
     if (epochs.empty()) {
         svg += Text(kWidth / 2.0, kSkyY, "no epochs in this file", "middle", 20);
+    }
+    for (std::size_t k = 0; k < plot.leftOut.size(); ++k) {
+        svg +=
+            Text(kWidth / 2.0, 48.0 + 14.0 * static_cast<double>(k), plot.leftOut[k], "middle", 11);
     }
     svg += Legend(ids);
     svg += "</svg>\n";

@@ -38,10 +38,17 @@ private:
 struct SkyPlot {
     std::string svg;            // a whole SVG document
     std::uint64_t skipped = 0;  // satellite values left out: impossible directions, NaN, ...
+    // What the picture leaves out for want of values, as the picture says it: "3 satellites
+    // without elevation/azimuth left out".
+    std::vector<std::string> leftOut;
 };
 
 // Satellite identifiers up to 37 are drawn as GPS, higher ones as GLONASS. Long runs are
 // thinned to at most about 360 points per track. Without epochs the picture says so.
+// Values the epochs do not hold are not drawn: a direction of elevation and azimuth both 0
+// (RINEX and RTCM 3 carry none; drawn, it would put the satellite on the north horizon) and a
+// signal-to-noise value of 0. Satellites left without a track or a line are counted in
+// `leftOut`, which the picture shows too.
 SkyPlot SkyPlotSvg(const std::vector<EpochSample>& epochs, std::string_view title);
 
 }  // namespace gn::record

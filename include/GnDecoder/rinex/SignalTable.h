@@ -54,6 +54,7 @@
 //   if (!table.Override(text, "signals.txt", &error)) { /* error: "signals.txt:3: ..." */ }
 //   ObsType t = table.TypeOf(gn::rinex::System::kGps, "2X");             // Obs14
 //   std::string_view code = table.CodeOf(gn::rinex::System::kGps, ObsP1);  // "1W"
+//   std::string_view glonass = table.SignalOf(gn::rinex::System::kGlonass, Obs14);  // "2C"
 //
 // Thread-safety: a const table may be shared between threads.
 
@@ -102,11 +103,19 @@ public:
     // The signal writers give `type`: the first row of `system` mapping to it; empty when no
     // row does.
     std::string_view CodeOf(System system, ObsType type) const;
+    // The signal that values of `system` stored under `type` belong to: CodeOf when a row of
+    // `system` maps to `type`, else the first row of `system` whose type shares the storage
+    // band of `type` (an epoch keeps one signal per band and satellite, so a GLONASS value in
+    // the band of GPS Obs14 is GLONASS L2C, "2C"); empty when `system` has no row of that band.
+    std::string_view SignalOf(System system, ObsType type) const;
     // The storage band of `type` (RawObsBlock's band table): 0 to 4, or FreqNone.
     static FreqType BandOf(ObsType type);
     // The name of `type` as override files spell it ("ObsC1", "Obs12"); empty for types
     // without a storage band.
     static std::string_view TypeName(ObsType type);
+    // The name of any signal type 0 to 19 ("ObsC1", "Obs5", "Obs12"), as the ObsType
+    // enumeration spells it; empty for any other value.
+    static std::string_view ObsTypeName(ObsType type);
 
     // Every row, in order of precedence.
     std::span<const SignalEntry> Entries() const { return entries_; }
