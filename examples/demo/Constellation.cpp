@@ -185,7 +185,8 @@ GlonassState RungeKuttaStep(const GlonassState& state, double h) {
 
 }  // namespace
 
-GpsModelResult GpsBroadcastModel(const rinex::GpsEphemerisFields& k, double tk) {
+GpsModelResult GpsBroadcastModel(const rinex::GpsEphemerisFields& elements, double tk) {
+    const rinex::GpsEphemerisFields& k = elements;
     const double a = k.sqrtA * k.sqrtA;
     const double motion = std::sqrt(kGpsGravity / (a * a * a)) + k.deltaN;
     const double meanAnomaly = k.m0 + motion * tk;
