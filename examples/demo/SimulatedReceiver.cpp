@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Atmosphere.h"
 #include "GnDecoder/rinex/EphemerisFields.h"
 
 namespace gn::demo {
@@ -15,6 +16,12 @@ constexpr long kNavigationInterval = 750;   // almanac, ionosphere and UTC: 12.5
 constexpr long kGpsEphemerisInterval = 7200;
 constexpr long kGlonassEphemerisInterval = 1800;
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
+constexpr double kReceiverClockDrift = 1.0e-8;  // s/s
+constexpr double kGpsL1 = 1575.42e6;            // Hz
+
+// The ionosphere the signals cross is the one the receiver broadcasts.
+constexpr KlobucharParameters kIonosphere{{1.1176e-8, 7.4506e-9, -5.9605e-8, -5.9605e-8},
+                                          {90112.0, 0.0, -196608.0, -65536.0}};
 
 struct Carriers {
     double first;   // Hz
@@ -53,15 +60,17 @@ Gps_Time SimulatedReceiver::TimeOf(long epoch) const {
 }
 
 void SimulatedReceiver::DecodeEpoch(long epoch, const Publish& publish) {
+    // The receiver clock drifts by about 10 ns per second and is steered back each millisecond.
+    clockOffset_ = std::fmod(clockOffset_ + kReceiverClockDrift + Noise(1.0e-10), 1.0e-3);
+    // The epoch is the receiver clock's whole second: the signals arrived that much earlier.
+    const double reception = static_cast<double>(epoch) - clockOffset_;
     std::vector<SatelliteView> visible;
     for (const SatelliteView& view :
-         constellation_.Visible(static_cast<double>(epoch), kElevationMask, kMaxSatellites)) {
+         constellation_.Visible(reception, kElevationMask, kMaxSatellites)) {
         if (view.satellite->system == GnssSystem::kGps || settings_.profile.glonass) {
             visible.push_back(view);
         }
     }
-    // The receiver clock drifts by about 10 ns per second and is steered back each millisecond.
-    clockOffset_ = std::fmod(clockOffset_ + 1.0e-8 + Noise(1.0e-10), 1.0e-3);
     UpdateTracking(epoch, visible);
     PublishObservations(epoch, visible, publish);
     PublishStatus(epoch, visible, publish);
@@ -111,13 +120,23 @@ void SimulatedReceiver::WriteSatellite(RawObsBlock& epoch, int i, const Satellit
     const Satellite& satellite = *view.satellite;
     const Carriers carriers = CarriersOf(satellite);
     const double sinElevation = std::sin(view.elevation * kDegree);
-    const double mapping =
-        1.0 / std::sqrt(1.0 - std::pow(0.95 * std::cos(view.elevation * kDegree), 2));
-    const double iono1 = 4.0 * mapping;
-    const double iono2 = iono1 * std::pow(carriers.first / carriers.second, 2);
+    const double elevation = view.elevation * kDegree;
+    const double received = TimeOf(epochNumber).sec - clockOffset_;
+    const double ionoL1 =
+        kSpeedOfLight * KlobucharDelay(kIonosphere, constellation_.Latitude(),
+                                       constellation_.Longitude(), view.azimuth * kDegree,
+                                       elevation, received);
+    const double iono1 = ionoL1 * std::pow(kGpsL1 / carriers.first, 2);
+    const double iono2 = ionoL1 * std::pow(kGpsL1 / carriers.second, 2);
     const double tropo =
-        2.4 / std::sin(std::sqrt(view.elevation * view.elevation + 6.25) * kDegree);
-    const double base = view.range + kSpeedOfLight * clockOffset_ + tropo;
+        TroposphereDelay(constellation_.Latitude(), constellation_.Height(), elevation);
+    // Both clocks: the receiver's at reception, the satellite's at transmission.
+    const double base = view.range + kSpeedOfLight * (clockOffset_ - view.clockOffset) + tropo;
+    // A GPS satellite's group delay: TGD on L1, (f1/f2)^2 TGD on L2, as its users correct it.
+    const double groupDelay =
+        satellite.system == GnssSystem::kGps ? kSpeedOfLight * satellite.gps.tgd : 0.0;
+    const double rangeRate =
+        view.rangeRate + kSpeedOfLight * (kReceiverClockDrift - view.clockDrift);
     const double snr = 30.0 + 20.0 * sinElevation + Noise(0.7);
     const Tracking& tracking = tracking_[satellite.id];
     const int lli = tracking.since == epochNumber ? 1 : 0;
@@ -134,14 +153,16 @@ void SimulatedReceiver::WriteSatellite(RawObsBlock& epoch, int i, const Satellit
         const bool second = signal == ObsP2 || signal == Obs12;
         const double wavelength = kSpeedOfLight / (second ? carriers.second : carriers.first);
         const double iono = second ? iono2 : iono1;
+        const double bias =
+            second ? groupDelay * std::pow(carriers.first / carriers.second, 2) : groupDelay;
         const double ambiguity = second ? tracking.ambiguity2 : tracking.ambiguity1;
         const double signalLoss = signal == ObsC1   ? 0.0
                                   : signal == ObsP1 ? 3.0
                                   : signal == ObsP2 ? 8.0
                                                     : 4.0;
-        epoch.CodeWrite(i, signal, base + iono + Noise(signal == ObsC1 ? 0.3 : 0.2));
+        epoch.CodeWrite(i, signal, base + iono + bias + Noise(signal == ObsC1 ? 0.3 : 0.2));
         epoch.PhaseWrite(i, signal, (base - iono) / wavelength + ambiguity + Noise(0.002));
-        epoch.DopplerWrite(i, signal, -view.rangeRate / wavelength + Noise(0.05));
+        epoch.DopplerWrite(i, signal, -rangeRate / wavelength + Noise(0.05));
         epoch.SNRWrite(i, signal, static_cast<float>(snr - signalLoss));
         epoch.LliWrite(i, signal, lli);
     }
@@ -210,31 +231,12 @@ void SimulatedReceiver::PublishObservations(long epoch, std::span<const Satellit
 KeplerData SimulatedReceiver::GpsEphemeris(const Satellite& satellite, long epoch) {
     const Gps_Time now = TimeOf(epoch);
     const double toe = std::floor(now.sec / kGpsEphemerisInterval) * kGpsEphemerisInterval;
-    rinex::GpsEphemerisFields k;
+    // The elements of toe describe the satellite's own orbit and clock.
+    rinex::GpsEphemerisFields k =
+        constellation_.GpsElements(satellite, static_cast<double>(epoch) - (now.sec - toe), toe);
     k.prn = satellite.id;
     k.week = now.week;
-    k.toe = toe;
-    k.sqrtA = std::sqrt(satellite.radius);
-    k.e = 0.002 + 0.0005 * (satellite.id % 7);
-    k.i0 = satellite.inclination;
-    k.omega0 = satellite.node;
-    k.omega = 0.3 * (satellite.id % 5);
-    k.m0 = satellite.latitude;
-    k.deltaN = 4.5e-9;
-    k.idot = 1.0e-10;
-    k.omegaDot = -8.0e-9;
-    k.cuc = 1.0e-6 + Noise(1.0e-7);
-    k.cus = 8.0e-6 + Noise(1.0e-7);
-    k.crc = 200.0 + Noise(5.0);
-    k.crs = 20.0 + Noise(1.0);
-    k.cic = 5.0e-8 + Noise(1.0e-9);
-    k.cis = -3.0e-8 + Noise(1.0e-9);
-    k.af0 = 1.0e-4 * (satellite.id % 9 - 4);
-    k.af1 = 1.0e-12 * (satellite.id % 3);
-    k.af2 = 0.0;
-    k.tgd = -1.0e-8 + 1.0e-9 * (satellite.id % 4);
     k.iode = static_cast<int>(toe / kGpsEphemerisInterval) % 256;
-    k.toc = toe;
     k.iodc = k.iode;
     k.health = 0;
     k.uraIndex = 2;
@@ -245,22 +247,25 @@ KeplerData SimulatedReceiver::GpsEphemeris(const Satellite& satellite, long epoc
 
 // GLONASS ephemerides by the same convention: earth-fixed position, velocity and acceleration
 // in km, km/s, km/s^2, times of the Moscow day.
-GlonassEph SimulatedReceiver::GlonassEphemeris(const SatelliteView& view, long epoch) {
+GlonassEph SimulatedReceiver::GlonassEphemeris(const Satellite& satellite, long epoch) {
     constexpr int kLeapSeconds = 18;
     const Gps_Time now = TimeOf(epoch);
     const rinex::GlonassDay day = rinex::GlonassDayOf(now, kLeapSeconds);
     rinex::GlonassEphemerisFields g;
-    for (int k = 0; k < 3; ++k) {
-        g.position[k] = view.position[k] / 1000.0;
-        g.velocity[k] = view.velocity[k] / 1000.0;
-        g.acceleration[k] = static_cast<float>(Noise(2.0e-9));
-    }
     g.tb = std::floor(day.secondsOfDay / 900.0) * 900.0;
-    g.tauN = static_cast<float>(1.0e-5 * ((view.satellite->id % 11) - 5));
-    g.gammaN = static_cast<float>(1.0e-12 * ((view.satellite->id % 3) - 1));
-    g.slot = rinex::SatelliteNumber(view.satellite->id);
+    // The state and clock at tb: no lunisolar accelerations act on the simulated orbits.
+    const double tb = static_cast<double>(epoch) - (day.secondsOfDay - g.tb);
+    const GlonassState state = constellation_.GlonassStateAt(satellite, tb);
+    for (std::size_t k = 0; k < 3; ++k) {
+        g.position[k] = state.position[k] / 1000.0;
+        g.velocity[k] = state.velocity[k] / 1000.0;
+        g.acceleration[k] = 0.0;
+    }
+    g.tauN = -(satellite.glonass.clockBias + satellite.glonass.clockDrift * tb);
+    g.gammaN = satellite.glonass.clockDrift;
+    g.slot = rinex::SatelliteNumber(satellite.id);
     g.health = 0;
-    g.channel = view.satellite->channel;
+    g.channel = satellite.channel;
     g.age = 1;
     g.p1 = 1;
     g.modification = 1;
@@ -296,7 +301,7 @@ void SimulatedReceiver::PublishEphemerides(long epoch, std::span<const Satellite
             block->SetStationID(settings_.stationId);
             publish(block);
         } else {
-            const GlonassEph eph = GlonassEphemeris(view, epoch);
+            const GlonassEph eph = GlonassEphemeris(*view.satellite, epoch);
             auto* block = new RawEphGloBlock(&eph);
             block->SetStationID(settings_.stationId);
             publish(block);
@@ -313,20 +318,23 @@ void SimulatedReceiver::PublishAlmanacs(long epoch, const Publish& publish) {
         if (satellite.system != GnssSystem::kGps) {
             continue;
         }
+        const double toa = std::floor(now.sec / 4096.0) * 4096.0;
+        const rinex::GpsEphemerisFields k = constellation_.GpsElements(
+            satellite, static_cast<double>(epoch) - (now.sec - toa), toa);
         almanac input{};
         input.byte1 = static_cast<unsigned char>(satellite.id);
         input.health = 0;
         input.word1 = static_cast<short>(now.week % 256);
-        input.uint1 = static_cast<unsigned int>(std::floor(now.sec / 4096.0) * 4096.0);
-        input.value1 = 0.002 + 0.0005 * (satellite.id % 7);
-        input.value2 = satellite.inclination - 0.3 * 3.14159265358979323846;
-        input.value3 = std::sqrt(satellite.radius);
-        input.value4 = 1.0e-4 * (satellite.id % 9 - 4);
-        input.value5 = 1.0e-12 * (satellite.id % 3);
-        input.value6 = satellite.node;
-        input.value7 = 0.3 * (satellite.id % 5);
-        input.value8 = satellite.latitude;
-        input.value9 = -8.0e-9;
+        input.uint1 = static_cast<unsigned int>(toa);
+        input.value1 = k.e;
+        input.value2 = k.i0 - 0.3 * 3.14159265358979323846;
+        input.value3 = k.sqrtA;
+        input.value4 = k.af0;
+        input.value5 = k.af1;
+        input.value6 = k.omega0;
+        input.value7 = k.omega;
+        input.value8 = k.m0;
+        input.value9 = k.omegaDot;
         auto* block = new RawAlmBlock(&input);
         block->SetStationID(settings_.stationId);
         publish(block);
@@ -336,9 +344,10 @@ void SimulatedReceiver::PublishAlmanacs(long epoch, const Publish& publish) {
 void SimulatedReceiver::PublishIonosphereAndUtc(long epoch, const Publish& publish) {
     const Gps_Time time = TimeOf(epoch);
     const auto received = static_cast<unsigned int>(time.secondsSinceGPS());
-    IONOT iono{{1.1176e-8, 7.4506e-9, -5.9605e-8, -5.9605e-8},
-               {90112.0, 0.0, -196608.0, -65536.0},
-               received};
+    IONOT iono{
+        {kIonosphere.alpha[0], kIonosphere.alpha[1], kIonosphere.alpha[2], kIonosphere.alpha[3]},
+        {kIonosphere.beta[0], kIonosphere.beta[1], kIonosphere.beta[2], kIonosphere.beta[3]},
+        received};
     publish(new IonoRawBlock(&iono));
     UTCT utc{};
     utc.offset = -9.3132e-10;
@@ -443,7 +452,7 @@ void SimulatedReceiver::PublishStatus(long epoch, std::span<const SatelliteView>
     }
     solution->velocityValid = true;
     solution->clockOffset = clockOffset_;
-    solution->clockDrift = 1.0e-8;
+    solution->clockDrift = kReceiverClockDrift;
     solution->clockOffsetValid = true;
     solution->clockDriftValid = true;
     publish(solution);

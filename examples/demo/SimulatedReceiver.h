@@ -80,7 +80,7 @@ private:
                                    std::span<const SatelliteView> visible);
 
     KeplerData GpsEphemeris(const Satellite& satellite, long epoch);
-    GlonassEph GlonassEphemeris(const SatelliteView& view, long epoch);
+    GlonassEph GlonassEphemeris(const Satellite& satellite, long epoch);
 
     double Pdop(std::span<const SatelliteView> visible) const;
     void FillSolution(PositionBlockBase& solution, long epoch, double sigma);

@@ -108,9 +108,12 @@ int Main(int argc, char** argv) {
     app.footer(
         "Exit codes: 0 the read-back matched and every block was released; 1 it did not (or the "
         "record file could not be written, with the reason); 2 a wrong command line; 3 an "
-        "unexpected failure (such as running out of memory); 130 (SIGINT) or 143 (SIGTERM) the "
-        "run was stopped: the records written so far are kept in OUT.partial and OUT is left as "
-        "it was.");
+        "unexpected failure (such as running out of memory); "
+#ifdef GNDECODER_DEMO_WITH_STREAM
+        "5 with --publish: the NATS server cannot be reached or refuses the stream; "
+#endif
+        "130 (SIGINT) or 143 (SIGTERM) the run was stopped: the records written so far are kept "
+        "in OUT.partial and OUT is left as it was.");
     app.set_version_flag("--version", "gndecoder-demo " GNDECODER_VERSION);
     gn::demo::DemoOptions options;
     double duration = static_cast<double>(options.durationSeconds);

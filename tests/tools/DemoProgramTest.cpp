@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ToolTestSupport.h"
 
@@ -46,6 +47,24 @@ TEST(DemoProgram, CommandLine) {
         EXPECT_NE(outcome.out.find(c.inOut), std::string::npos) << c.arguments << outcome.out;
         EXPECT_NE(outcome.err.find(c.inErr), std::string::npos) << c.arguments << outcome.err;
         EXPECT_EQ(outcome.out.find("epochs,"), std::string::npos) << c.arguments;
+    }
+}
+
+// Every exit code the program has is in its help; 5 when it can publish.
+TEST(DemoProgram, HelpNamesEveryExitCode) {
+    const Outcome help = RunShell(kDemo + " --help");
+    ASSERT_EQ(help.code, 0);
+    std::vector<std::string> codes = {
+        "0 the read-back matched", "1 it did not", "2 a wrong command line",
+        "3 an unexpected failure", "130 (SIGINT)", "143 (SIGTERM)"};
+    if (help.out.find("--publish") != std::string::npos) {
+        codes.push_back("5 with --publish: the NATS server cannot be reached");
+        // A port where no server listens.
+        const Outcome unreachable = RunShell(kDemo + " --publish nats://127.0.0.1:1 --duration 1");
+        EXPECT_EQ(unreachable.code, 5) << unreachable.err;
+    }
+    for (const std::string& code : codes) {
+        EXPECT_NE(help.out.find(code), std::string::npos) << code << "\n" << help.out;
     }
 }
 
