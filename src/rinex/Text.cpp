@@ -98,11 +98,23 @@ void CivilDate(long days, int& year, int& month, int& day) {
     year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
 }
 
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month) {
+    static constexpr int kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month == 2 && IsLeapYear(year)) {
+        return 29;
+    }
+    return kDaysInMonth[month - 1];
+}
+
 bool ValidCivil(const CivilTime& t) {
-    static constexpr int kDaysInMonth[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    // GPS time has no leap seconds: a minute of it holds seconds 0 to below 60.
     if (t.year < 1980 || t.year > 2199 || t.month < 1 || t.month > 12 || t.day < 1 ||
-        t.day > kDaysInMonth[t.month - 1] || t.hour < 0 || t.hour > 23 || t.minute < 0 ||
-        t.minute > 59 || !(t.second >= 0.0 && t.second < 61.0)) {
+        t.day > DaysInMonth(t.year, t.month) || t.hour < 0 || t.hour > 23 || t.minute < 0 ||
+        t.minute > 59 || !(t.second >= 0.0 && t.second < 60.0)) {
         return false;
     }
     return DaysSinceGpsStart(t.year, t.month, t.day) >= 0;
@@ -162,6 +174,16 @@ void AppendFixed(std::string& out, double value, int width, int decimals) {
     }
     out.append(static_cast<std::size_t>(width - length), ' ');
     out.append(buffer, static_cast<std::size_t>(length));
+}
+
+bool FitsFixed(double value, int width, int decimals) {
+    if (!std::isfinite(value)) {
+        return false;
+    }
+    char buffer[64];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return error == std::errc() && end - buffer <= width;
 }
 
 void AppendNavNumber(std::string& out, double value) {
