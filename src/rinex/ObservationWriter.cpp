@@ -321,6 +321,12 @@ bool ObservationWriter::Close() {
     w.open = false;
     if (!w.headerWritten) {
         w.headerWritten = true;
+        if (!w.header.firstObservation) {
+            w.out.Discard();
+            return w.Fail(
+                "no epoch and no time of the first observation: the file would lack TIME OF "
+                "FIRST OBS; nothing written");
+        }
         if (!w.out.Append(w.HeaderText(w.header.firstObservation))) {
             w.Fail(w.out.Error());
         }

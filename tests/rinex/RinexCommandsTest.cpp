@@ -100,5 +100,55 @@ TEST(RinexCommands, ErrorsNameFileAndLineAndSetTheExitCode) {
     EXPECT_EQ(RunGnRecord(folder, "to-rinex " + gnr).code, 2);  // --obs is required
 }
 
+// A record file without epochs gives no observation file: with ephemerides and --nav only the
+// navigation file (exit 0, saying so); with nothing to write exit 1 and every output untouched.
+TEST(RinexCommands, ToRinexOfAFileWithoutEpochs) {
+    TemporaryFolder folder;
+    const std::string noEpochs = Write(folder, "empty.obs", ObservationHeaderText());
+    const std::string nav = Write(folder, "site.nav", testing::GlonassNavigationText());
+    const std::string withEphemerides = folder.File("eph.gnr");
+    const std::string bare = folder.File("bare.gnr");
+    ASSERT_EQ(
+        RunGnRecord(folder, "from-rinex " + noEpochs + " " + nav + " --out " + withEphemerides)
+            .code,
+        0);
+    ASSERT_EQ(RunGnRecord(folder, "from-rinex " + noEpochs + " --out " + bare).code, 0);
+
+    const std::string obs = folder.File("out.obs");
+    const std::string navOut = folder.File("out.nav");
+    const Outcome written =
+        RunGnRecord(folder, "to-rinex " + withEphemerides + " --obs " + obs + " --nav " + navOut);
+    EXPECT_EQ(written.code, 0) << written.err;
+    EXPECT_NE(written.out.find("no observation file written"), std::string::npos) << written.out;
+    EXPECT_NE(written.out.find("written: 0 GPS and 1 GLONASS ephemerides to " + navOut),
+              std::string::npos)
+        << written.out;
+    EXPECT_FALSE(std::ifstream(obs).good());
+    EXPECT_NE(ReadText(navOut).find("R05 2011 01 15 02 15 00"), std::string::npos);
+
+    struct Case {
+        const char* what;
+        std::string records;
+        bool nav;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"neither epochs nor ephemerides", bare, true, "no observation epochs and no ephemerides"},
+        {"ephemerides without --nav", withEphemerides, false,
+         "its 1 ephemerides need a navigation file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = Write(folder, "before.obs", "earlier observations\n");
+        const std::string navBefore = Write(folder, "before.nav", "earlier navigation\n");
+        const Outcome nothing = RunGnRecord(folder, "to-rinex " + c.records + " --obs " + before +
+                                                        (c.nav ? " --nav " + navBefore : ""));
+        EXPECT_EQ(nothing.code, 1) << nothing.out << nothing.err;
+        EXPECT_NE(nothing.err.find(c.says), std::string::npos) << nothing.err;
+        EXPECT_EQ(ReadText(before), "earlier observations\n");
+        EXPECT_EQ(ReadText(navBefore), "earlier navigation\n");
+    }
+}
+
 }  // namespace
 }  // namespace gn::rinex

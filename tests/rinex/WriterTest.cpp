@@ -210,6 +210,29 @@ TEST(ObservationWriter, EpochFlagAndClockOffsetRoundTrip) {
     }
 }
 
+// A file without epochs needs TIME OF FIRST OBS from the header; without it nothing is written.
+TEST(ObservationWriter, AFileWithoutEpochsKeepsItsMandatoryRecords) {
+    TemporaryFolder folder;
+    ObservationWriter writer;
+    ASSERT_TRUE(writer.Open(folder.File("none.obs"), Header()));
+    EXPECT_FALSE(writer.Close());
+    EXPECT_NE(writer.Error().find("TIME OF FIRST OBS"), std::string::npos) << writer.Error();
+    EXPECT_FALSE(std::ifstream(folder.File("none.obs")).good());
+    EXPECT_TRUE(
+        std::filesystem::is_empty(std::filesystem::path(folder.File("none.obs")).parent_path()));
+
+    ObservationHeader header = Header();
+    header.firstObservation = Gps_Time(2400, 345600.0);
+    ObservationWriter dated;
+    ASSERT_TRUE(dated.Open(folder.File("dated.obs"), header));
+    ASSERT_TRUE(dated.Close()) << dated.Error();
+    ObservationReader reader(folder.File("dated.obs"));
+    RawObsBlock epoch;
+    EXPECT_FALSE(reader.Next(epoch));
+    EXPECT_FALSE(reader.Error().has_value()) << reader.Error()->Message();
+    EXPECT_EQ(reader.Header().firstObservation->week, 2400);
+}
+
 TEST(ObservationWriter, AFailedOpenLeavesNothing) {
     ObservationWriter writer;
     EXPECT_FALSE(writer.Open("/nonexistent/folder/site.obs", Header()));
