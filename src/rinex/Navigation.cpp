@@ -52,11 +52,6 @@ int ColumnOfValue(int index) {
     return index < 3 ? 24 + 19 * index : 5 + 19 * ((index - 3) % 4);
 }
 
-// The last GPS week that has a calendar date the readers and writers take (up to 2199).
-int LastGpsWeek() {
-    return static_cast<int>((detail::DaysSinceGpsStart(2200, 1, 1) - 1) / 7);
-}
-
 // A value of a record read into a narrower field of the block: every check names the line and
 // columns of the value, and no value is stored that its field cannot hold.
 class RecordValues {
@@ -196,8 +191,9 @@ bool NavigationReader::Impl::Numbers(std::string_view line, std::size_t first, i
             into[k] = 0.0;
             continue;
         }
+        // Only what D19.12 holds: a writer could not give a larger value back.
         const std::optional<double> value = ParseReal(field);
-        if (!value) {
+        if (!value || !detail::FitsNavNumber(*value)) {
             return FailHere("expected a number (D19.12) in columns " + std::to_string(at + 1) +
                             "-" + std::to_string(at + 19) + ", found '" + std::string(field) + "'");
         }
@@ -311,7 +307,7 @@ bool NavigationReader::Impl::ReadRecord(NavigationRecord& record, bool& delivere
         f.omega = v.Real(17);
         f.omegaDot = v.Real(18);
         f.idot = v.Real(19);
-        f.week = v.Whole(21, "the GPS week", 0, LastGpsWeek()).value_or(0);
+        f.week = v.Whole(21, "the GPS week", 0, detail::LastGpsWeek()).value_or(0);
         f.uraIndex = UraIndexOfMetres(v.Real(23));
         f.health = v.Whole(24, "the SV health", 0, 63).value_or(0);
         f.tgd = v.Real(25);
@@ -471,12 +467,18 @@ void NavigationWriter::SetReferenceTime(const Gps_Time& time) {
 
 namespace {
 
-void AppendOrbitLine(std::string& text, std::initializer_list<double> values) {
-    text += "    ";
+// Appends `values` in D19.12; `fits` turns false when one is beyond what D19.12 holds.
+void AppendNumbers(std::string& text, std::initializer_list<double> values, bool& fits) {
     for (double value : values) {
+        fits = fits && detail::FitsNavNumber(value);
         detail::AppendNavNumber(text, value);
     }
     text += '\n';
+}
+
+void AppendOrbitLine(std::string& text, std::initializer_list<double> values, bool& fits) {
+    text += "    ";
+    AppendNumbers(text, values, fits);
 }
 
 std::string FirstLine(const std::string& satellite, const detail::CivilTime& civil) {
@@ -504,7 +506,7 @@ bool NavigationWriter::Write(const KeplerData& record) {
         ++w.repeats;
         return true;
     }
-    if (f.week < 0 || f.week > LastGpsWeek()) {
+    if (f.week < 0 || f.week > detail::LastGpsWeek()) {
         return w.Fail("GPS ephemeris of " + SatelliteName(id) + ": week " + std::to_string(f.week) +
                       " has no date up to 2199");
     }
@@ -518,18 +520,21 @@ bool NavigationWriter::Write(const KeplerData& record) {
     const detail::CivilTime toc =
         detail::CivilOf(Gps_Time(static_cast<unsigned short>(week), f.toc));
     std::string text = FirstLine(SatelliteName(id), toc);
-    for (double value : {f.af0, f.af1, f.af2}) {
-        detail::AppendNavNumber(text, value);
+    bool fits = true;
+    AppendNumbers(text, {f.af0, f.af1, f.af2}, fits);
+    AppendOrbitLine(text, {static_cast<double>(f.iode), f.crs, f.deltaN, f.m0}, fits);
+    AppendOrbitLine(text, {f.cuc, f.e, f.cus, f.sqrtA}, fits);
+    AppendOrbitLine(text, {f.toe, f.cic, f.omega0, f.cis}, fits);
+    AppendOrbitLine(text, {f.i0, f.crc, f.omega, f.omegaDot}, fits);
+    AppendOrbitLine(text, {f.idot, 0.0, static_cast<double>(f.week), 0.0}, fits);
+    AppendOrbitLine(text,
+                    {UraMetresOfIndex(f.uraIndex), static_cast<double>(f.health), f.tgd,
+                     static_cast<double>(f.iodc)},
+                    fits);
+    AppendOrbitLine(text, {f.transmissionTime, f.fitIntervalFlag != 0 ? 6.0 : 4.0}, fits);
+    if (!fits) {
+        return w.Fail("GPS ephemeris of " + SatelliteName(id) + ": a value D19.12 cannot hold");
     }
-    text += '\n';
-    AppendOrbitLine(text, {static_cast<double>(f.iode), f.crs, f.deltaN, f.m0});
-    AppendOrbitLine(text, {f.cuc, f.e, f.cus, f.sqrtA});
-    AppendOrbitLine(text, {f.toe, f.cic, f.omega0, f.cis});
-    AppendOrbitLine(text, {f.i0, f.crc, f.omega, f.omegaDot});
-    AppendOrbitLine(text, {f.idot, 0.0, static_cast<double>(f.week), 0.0});
-    AppendOrbitLine(text, {UraMetresOfIndex(f.uraIndex), static_cast<double>(f.health), f.tgd,
-                           static_cast<double>(f.iodc)});
-    AppendOrbitLine(text, {f.transmissionTime, f.fitIntervalFlag != 0 ? 6.0 : 4.0});
     return w.Emit(text);
 }
 
@@ -588,16 +593,19 @@ bool NavigationWriter::Write(const GlonassEph& record) {
     }
     frame = std::fmod(frame + 604800.0, 604800.0);
     std::string text = FirstLine(SatelliteName(id), toc);
-    for (double value : {-f.tauN, f.gammaN, frame}) {
-        detail::AppendNavNumber(text, value);
+    bool fits = true;
+    AppendNumbers(text, {-f.tauN, f.gammaN, frame}, fits);
+    AppendOrbitLine(
+        text, {f.position[0], f.velocity[0], f.acceleration[0], static_cast<double>(f.health)},
+        fits);
+    AppendOrbitLine(
+        text, {f.position[1], f.velocity[1], f.acceleration[1], static_cast<double>(f.channel)},
+        fits);
+    AppendOrbitLine(
+        text, {f.position[2], f.velocity[2], f.acceleration[2], static_cast<double>(f.age)}, fits);
+    if (!fits) {
+        return w.Fail("GLONASS ephemeris of " + SatelliteName(id) + ": a value D19.12 cannot hold");
     }
-    text += '\n';
-    AppendOrbitLine(
-        text, {f.position[0], f.velocity[0], f.acceleration[0], static_cast<double>(f.health)});
-    AppendOrbitLine(
-        text, {f.position[1], f.velocity[1], f.acceleration[1], static_cast<double>(f.channel)});
-    AppendOrbitLine(text,
-                    {f.position[2], f.velocity[2], f.acceleration[2], static_cast<double>(f.age)});
     return w.Emit(text);
 }
 

@@ -300,6 +300,10 @@ bool ObservationWriter::Write(ARawObsBlock& epoch) {
         return w.Fail("observation file not open");
     }
     w.text.clear();
+    if (epoch.Week() < 0 || epoch.Week() > detail::LastGpsWeek() || !std::isfinite(epoch.Sec())) {
+        return w.Fail("an epoch of week " + std::to_string(epoch.Week()) +
+                      " has no date up to 2199");
+    }
     const Gps_Time time(static_cast<unsigned short>(epoch.Week()), epoch.Sec());
     if (!w.headerWritten) {
         w.text = w.HeaderText(time);

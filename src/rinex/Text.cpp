@@ -186,13 +186,23 @@ bool FitsFixed(double value, int width, int decimals) {
     return error == std::errc() && end - buffer <= width;
 }
 
+int LastGpsWeek() {
+    return static_cast<int>((DaysSinceGpsStart(2200, 1, 1) - 1) / 7);
+}
+
+bool FitsNavNumber(double value) {
+    // " d.ddddddddddddE+XX": a third exponent digit takes the leading blank (or a 20th column).
+    char buffer[40];
+    return std::isfinite(value) && std::snprintf(buffer, sizeof buffer, "%19.12E", value) == 19 &&
+           buffer[15] == 'E';
+}
+
 void AppendNavNumber(std::string& out, double value) {
     char buffer[40];
-    int n = std::snprintf(buffer, sizeof buffer, "%19.12E", value);
-    if (n != 19) {
-        // Exponents of three digits (beyond 1e+99): not a broadcast value; written as zero.
-        n = std::snprintf(buffer, sizeof buffer, "%19.12E", 0.0);
-    }
+    // Exponents of three digits (beyond 1e+99) are no broadcast value: written as zero, and
+    // writers check with FitsNavNumber first.
+    const int n =
+        std::snprintf(buffer, sizeof buffer, "%19.12E", FitsNavNumber(value) ? value : 0.0);
     for (int i = 0; i < n; ++i) {
         if (buffer[i] == 'E') {
             buffer[i] = 'D';

@@ -53,6 +53,10 @@ std::string HeaderLine(std::string_view contents, std::string_view label);
 void AppendFixed(std::string& out, double value, int width, int decimals);
 // `value` printed like printf's "%.*f" fits `width` columns (finite, sign included).
 bool FitsFixed(double value, int width, int decimals);
+// The last GPS week with a date ValidCivil takes (the week of 2199-12-29).
+int LastGpsWeek();
+// `value` printed as AppendNavNumber prints it fits its 19 columns (below 1e100 in size).
+bool FitsNavNumber(double value);
 // Appends `value` as a RINEX navigation number, D19.12 style: " 1.234567890123D+04".
 void AppendNavNumber(std::string& out, double value);
 

@@ -233,6 +233,22 @@ TEST(ObservationWriter, AFileWithoutEpochsKeepsItsMandatoryRecords) {
     EXPECT_EQ(reader.Header().firstObservation->week, 2400);
 }
 
+TEST(ObservationWriter, RefusesAnEpochWithoutADate) {
+    TemporaryFolder folder;
+    for (int week : {-1, 11479, 70000}) {
+        SCOPED_TRACE(week);
+        ObservationWriter writer;
+        ASSERT_TRUE(writer.Open(folder.File("week.obs"), Header()));
+        RawObsBlock epoch;
+        FillEpoch(epoch, 345600.0);
+        epoch.WeekWrite(week);
+        EXPECT_FALSE(writer.Write(epoch));
+        EXPECT_NE(writer.Error().find("week " + std::to_string(week) + " has no date"),
+                  std::string::npos)
+            << writer.Error();
+    }
+}
+
 TEST(ObservationWriter, AFailedOpenLeavesNothing) {
     ObservationWriter writer;
     EXPECT_FALSE(writer.Open("/nonexistent/folder/site.obs", Header()));
@@ -355,8 +371,9 @@ TEST(Navigation, GpsAndGlonassRecordsRoundTrip) {
     EXPECT_EQ(reader.LeapSeconds(), 18);
 }
 
-// A record whose week has no date is refused, not written dated by a truncated week.
-TEST(Navigation, WriterRefusesAWeekWithoutADate) {
+// A record whose week has no date is refused, not written dated by a truncated week, and so
+// is a record with a value D19.12 cannot hold (not written as zero).
+TEST(Navigation, WriterRefusesWhatItCannotWrite) {
     TemporaryFolder folder;
     for (int week : {-1, 11479, 65535, 2147483647}) {
         SCOPED_TRACE(week);
@@ -376,6 +393,24 @@ TEST(Navigation, WriterRefusesAWeekWithoutADate) {
     f.toc = 0.0;
     f.toe = 0.0;
     EXPECT_TRUE(writer.Write(ToKepler(f))) << writer.Error();
+
+    GpsEphemerisFields wide = GpsFields();
+    wide.sqrtA = 1e300;
+    NavigationWriter gps;
+    ASSERT_TRUE(gps.Open(folder.File("wide.nav")));
+    EXPECT_FALSE(gps.Write(ToKepler(wide)));
+    EXPECT_NE(gps.Error().find("G09: a value D19.12 cannot hold"), std::string::npos)
+        << gps.Error();
+    GlonassEphemerisFields g;
+    g.slot = 3;
+    g.n4 = 8;
+    g.dayOfFourYears = 100;
+    g.position[1] = 1e200;
+    NavigationWriter glonass;
+    ASSERT_TRUE(glonass.Open(folder.File("wide-glonass.nav")));
+    EXPECT_FALSE(glonass.Write(ToGlonassEph(g)));
+    EXPECT_NE(glonass.Error().find("R03: a value D19.12 cannot hold"), std::string::npos)
+        << glonass.Error();
 }
 
 TEST(Navigation, UndatedGlonassRecordTakesTheReferenceDay) {
@@ -500,6 +535,8 @@ TEST(Navigation, MalformedInputsNameTheirLine) {
         {"GLONASS health beyond its field",
          header + glonassWith(" 0.000000000000D+00\n     2.28", " 2.560000000000D+02\n     2.28"),
          4, "expected the health 0 to 255 in columns 62-80 of R05", 0},
+        {"number beyond D19.12", header + gpsWith(" 5.153612345678D+03", "  1.0000000000D+150"), 5,
+         "expected a number (D19.12) in columns 62-80, found '  1.0000000000D+150'", 0},
         {"time of clock on 29 February of a common year",
          header + glonassWith("R05 2011 01 15", "R05 2011 02 29"), 3,
          "expected a calendar date and time from 1980 on in columns 5-23", 0},
