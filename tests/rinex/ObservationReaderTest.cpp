@@ -341,7 +341,8 @@ TEST(ObservationReader, AppliesTheHeaderRecordsOfAnEvent) {
     const std::string after = EpochLine(2, 0, "2011 01 15 02 26 45.0000000") + "G05" +
                               Field("128418871.741", '1') + Field("24437299.394") + "\n" + "R07" +
                               Field("19214136.957") + "\n";
-    ObservationReader reader(ObservationHeaderText() + before + event + after, "event.obs");
+    const std::string text = ObservationHeaderText() + before + event + after;
+    ObservationReader reader(text, "event.obs");  // the reader keeps a view of the text
     RawObsBlock epoch;
     ASSERT_TRUE(reader.Next(epoch)) << reader.Error()->Message();
     EXPECT_DOUBLE_EQ(epoch.CodeRead(0, ObsC1), 24437298.394);
