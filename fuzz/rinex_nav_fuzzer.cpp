@@ -1,9 +1,11 @@
 // Fuzz target for the RINEX navigation reader. For any text the read ends (at the end of the
 // input or at an error naming a line of it), every delivered record is a GPS or GLONASS
 // ephemerides of a satellite the identifier convention names, a GLONASS record with a
-// frequency channel RINEX allows.
+// frequency channel RINEX allows. No field holds what the value read cannot be: a GPS week
+// with a date up to 2199, IODE and IODC of 10 bits, a 6-bit health, GLONASS floats finite.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,13 +27,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++records;
         Check(record.line >= 1 && record.line <= lines, "a record starts on a line of the input");
         if (record.kind == NavigationRecord::Kind::kGps) {
-            Check(gn::rinex::SatelliteId(gn::rinex::System::kGps, record.gps.int1) != 0,
+            const KeplerData& gps = record.gps;
+            Check(gn::rinex::SatelliteId(gn::rinex::System::kGps, gps.int1) != 0,
                   "a GPS record names a GPS satellite");
+            Check(gps.int2 >= 0 && gps.int2 <= 11478, "a GPS week has a date up to 2199");
+            Check(gps.int3 >= 0 && gps.int3 <= 1023 && gps.int4 >= 0 && gps.int4 <= 1023,
+                  "IODE and IODC are what their fields hold");
+            Check(gps.int5 >= 0 && gps.int5 <= 63, "the SV health is 6 bits");
         } else {
             Check(gn::rinex::SatelliteId(gn::rinex::System::kGlonass, record.glonass.int1) != 0,
                   "a GLONASS record names a GLONASS slot");
             Check(gn::rinex::IsGlonassChannel(record.glonass.byte2),
                   "a GLONASS record carries a channel RINEX allows");
+            const GlonassEph& glonass = record.glonass;
+            Check(std::isfinite(glonass.float1) && std::isfinite(glonass.float2) &&
+                      std::isfinite(glonass.acceleration[0]) &&
+                      std::isfinite(glonass.acceleration[1]) &&
+                      std::isfinite(glonass.acceleration[2]),
+                  "GLONASS floats are finite");
         }
     }
     const gn::rinex::NavigationStats& stats = reader.Stats();

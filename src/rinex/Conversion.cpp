@@ -250,11 +250,8 @@ public:
             return false;
         }
         target_ = target;
-        if (!observations_.Open(target.observations, header_)) {
-            return Fail(observations_.Error());
-        }
+        observationsOpen_ = false;
         if (!target.navigation.empty() && !navigation_.Open(target.navigation, program_)) {
-            observations_.Discard();
             return Fail(navigation_.Error());
         }
         if (reference_) {
@@ -267,13 +264,23 @@ public:
         reference_ = time;
         navigation_.SetReferenceTime(time);
     }
+    // The observation file of a target is started by its first epoch: a target without
+    // epochs gets none (a file without TIME OF FIRST OBS would lack a mandatory record).
     bool Epoch(ARawObsBlock& epoch) {
+        if (!observationsOpen_) {
+            if (!observations_.Open(target_.observations, header_)) {
+                return Fail(observations_.Error());
+            }
+            observationsOpen_ = true;
+        }
         if (!observations_.Write(epoch)) {
             return Fail(observations_.Error());
         }
+        ++epochs_;
         return true;
     }
     bool Ephemeris(const KeplerData* gps, const GlonassEph* glonass) {
+        ++ephemerides_;
         if (target_.navigation.empty()) {
             return true;
         }
@@ -285,16 +292,19 @@ public:
     }
     bool Close() {
         open_ = false;
-        const ObservationWriterStats& stats = observations_.Stats();
-        report_.epochs += stats.epochs;
-        report_.satellites += stats.satellites;
-        report_.skippedSatellites += stats.skippedSatellites;
-        report_.droppedValues += stats.droppedValues;
-        if (!observations_.Close()) {
-            navigation_.Discard();
-            return Fail(observations_.Error());
+        if (observationsOpen_) {
+            observationsOpen_ = false;
+            const ObservationWriterStats& stats = observations_.Stats();
+            report_.epochs += stats.epochs;
+            report_.satellites += stats.satellites;
+            report_.skippedSatellites += stats.skippedSatellites;
+            report_.droppedValues += stats.droppedValues;
+            if (!observations_.Close()) {
+                navigation_.Discard();
+                return Fail(observations_.Error());
+            }
+            Written(target_.observations);
         }
-        Written(target_.observations);
         if (!target_.navigation.empty()) {
             report_.repeatedEphemerides += navigation_.Repeats();
             if (!navigation_.Close()) {
@@ -308,8 +318,11 @@ public:
         observations_.Discard();
         navigation_.Discard();
         open_ = false;
+        observationsOpen_ = false;
     }
     bool IsOpen() const { return open_; }
+    long Epochs() const { return epochs_; }
+    long Ephemerides() const { return ephemerides_; }
     bool Fail(const std::string& what) {
         if (report_.error.empty()) {
             report_.error = what;
@@ -332,6 +345,9 @@ private:
     std::vector<std::string>* files_;
     Target target_;
     bool open_ = false;
+    bool observationsOpen_ = false;
+    long epochs_ = 0;       // written, over every target
+    long ephemerides_ = 0;  // read, written or not
     std::optional<Gps_Time> reference_;
 };
 
@@ -408,7 +424,16 @@ bool WriteRinex(const std::string& recordFile, ObservationHeader header, const s
     if (reader.Fault()) {
         return fail(FaultText(recordFile, reader));
     }
-    if (!outputs.IsOpen() && !outputs.Switch(targets(survey.first))) {
+    const long navigationRecords = report.gpsEphemerides + report.glonassEphemerides;
+    if (outputs.Epochs() == 0 && navigationRecords == 0) {
+        // Nothing to write: every output stays as it was.
+        outputs.Discard();
+        report.error =
+            recordFile + ": no observation epochs" +
+            (outputs.Ephemerides() > 0 ? " (its " + std::to_string(outputs.Ephemerides()) +
+                                             " ephemerides need a navigation file)"
+                                       : std::string(" and no ephemerides")) +
+            ": no file written";
         return false;
     }
     return outputs.Close();

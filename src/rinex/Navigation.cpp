@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <climits>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -43,13 +43,64 @@ int OrbitLines(char letter) {
     }
 }
 
-// A whole number stored in a navigation field, clamped into int.
-int ToInt(double value) {
-    if (!(value > INT_MIN && value < INT_MAX)) {
-        return value > 0 ? INT_MAX : (value < 0 ? INT_MIN : 0);
-    }
-    return static_cast<int>(std::lround(value));
+// The line (counted from the record's first line, 0) and first column (1-based) of value
+// `index` of a record: three on the first line from column 24, four per orbit line from 5.
+long LineOfValue(int index) {
+    return index < 3 ? 0 : 1 + (index - 3) / 4;
 }
+int ColumnOfValue(int index) {
+    return index < 3 ? 24 + 19 * index : 5 + 19 * ((index - 3) % 4);
+}
+
+// A value of a record read into a narrower field of the block: every check names the line and
+// columns of the value, and no value is stored that its field cannot hold.
+class RecordValues {
+public:
+    RecordValues(const double* values, long firstLine, std::string satellite)
+        : values_(values), firstLine_(firstLine), satellite_(std::move(satellite)) {}
+
+    double Real(int index) const { return values_[index]; }
+    // A whole number from `min` to `max`; nullopt (and the problem noted) otherwise.
+    std::optional<int> Whole(int index, const char* what, int min, int max) {
+        const double value = values_[index];
+        const double rounded = std::round(value);
+        if (!(rounded >= min && rounded <= max) || std::fabs(value - rounded) > 1e-6) {
+            Report(index, std::string(what) + " " + std::to_string(min) + " to " +
+                              (min < 0 && max > 0 ? "+" : "") + std::to_string(max));
+            return std::nullopt;
+        }
+        return static_cast<int>(rounded);
+    }
+    // A value a float holds.
+    std::optional<double> Single(int index, const char* what) {
+        const double value = values_[index];
+        if (!(std::fabs(value) <= FLT_MAX)) {
+            Report(index, std::string(what) + " (within the range of a float)");
+            return std::nullopt;
+        }
+        return value;
+    }
+    bool Failed() const { return line_ != 0; }
+    long Line() const { return line_; }
+    const std::string& Problem() const { return problem_; }
+
+private:
+    void Report(int index, const std::string& what) {
+        if (line_ != 0) {
+            return;
+        }
+        const int column = ColumnOfValue(index);
+        line_ = firstLine_ + LineOfValue(index);
+        problem_ = "expected " + what + " in columns " + std::to_string(column) + "-" +
+                   std::to_string(column + 18) + " of " + satellite_;
+    }
+
+    const double* values_;
+    long firstLine_;
+    std::string satellite_;
+    long line_ = 0;
+    std::string problem_;
+};
 
 std::string RunDate() {
     const std::time_t now = std::time(nullptr);
@@ -140,8 +191,9 @@ bool NavigationReader::Impl::Numbers(std::string_view line, std::size_t first, i
             into[k] = 0.0;
             continue;
         }
+        // Only what D19.12 holds: a writer could not give a larger value back.
         const std::optional<double> value = ParseReal(field);
-        if (!value) {
+        if (!value || !detail::FitsNavNumber(*value)) {
             return FailHere("expected a number (D19.12) in columns " + std::to_string(at + 1) +
                             "-" + std::to_string(at + 19) + ", found '" + std::string(field) + "'");
         }
@@ -230,70 +282,73 @@ bool NavigationReader::Impl::ReadRecord(NavigationRecord& record, bool& delivere
         return true;
     }
     record.line = first;
-    const double* v = values;
+    RecordValues v(values, first, satellite);
     if (letter == 'G') {
         const Gps_Time toc = detail::GpsTimeOf(civil);
         GpsEphemerisFields f;
         f.prn = SatelliteNumber(*id);
-        f.af0 = v[0];
-        f.af1 = v[1];
-        f.af2 = v[2];
-        f.iode = ToInt(v[3]);
-        f.crs = v[4];
-        f.deltaN = v[5];
-        f.m0 = v[6];
-        f.cuc = v[7];
-        f.e = v[8];
-        f.cus = v[9];
-        f.sqrtA = v[10];
-        f.toe = v[11];
-        f.cic = v[12];
-        f.omega0 = v[13];
-        f.cis = v[14];
-        f.i0 = v[15];
-        f.crc = v[16];
-        f.omega = v[17];
-        f.omegaDot = v[18];
-        f.idot = v[19];
-        f.week = ToInt(v[21]);
-        f.uraIndex = UraIndexOfMetres(v[23]);
-        f.health = ToInt(v[24]);
-        f.tgd = v[25];
-        f.iodc = ToInt(v[26]);
-        f.transmissionTime = v[27];
-        f.fitIntervalFlag = v[28] > 4.0 ? 1 : 0;
+        f.af0 = v.Real(0);
+        f.af1 = v.Real(1);
+        f.af2 = v.Real(2);
+        f.iode = v.Whole(3, "the IODE", 0, 1023).value_or(0);
+        f.crs = v.Real(4);
+        f.deltaN = v.Real(5);
+        f.m0 = v.Real(6);
+        f.cuc = v.Real(7);
+        f.e = v.Real(8);
+        f.cus = v.Real(9);
+        f.sqrtA = v.Real(10);
+        f.toe = v.Real(11);
+        f.cic = v.Real(12);
+        f.omega0 = v.Real(13);
+        f.cis = v.Real(14);
+        f.i0 = v.Real(15);
+        f.crc = v.Real(16);
+        f.omega = v.Real(17);
+        f.omegaDot = v.Real(18);
+        f.idot = v.Real(19);
+        f.week = v.Whole(21, "the GPS week", 0, detail::LastGpsWeek()).value_or(0);
+        f.uraIndex = UraIndexOfMetres(v.Real(23));
+        f.health = v.Whole(24, "the SV health", 0, 63).value_or(0);
+        f.tgd = v.Real(25);
+        f.iodc = v.Whole(26, "the IODC", 0, 1023).value_or(0);
+        f.transmissionTime = v.Real(27);
+        f.fitIntervalFlag = v.Real(28) > 4.0 ? 1 : 0;
         f.toc = toc.sec;
+        if (v.Failed()) {
+            return Fail(v.Line(), v.Problem());
+        }
         record.kind = NavigationRecord::Kind::kGps;
         record.gps = ToKepler(f);
         ++stats.gps;
     } else {
-        const double channel = v[10];
-        if (!(channel >= kGlonassMinChannel && channel <= kGlonassMaxChannel)) {
-            return Fail(first + 2, "expected the frequency channel -7 to +13 in columns 62-80 of " +
-                                       satellite);
-        }
+        const std::optional<int> channel =
+            v.Whole(10, "the frequency channel", kGlonassMinChannel, kGlonassMaxChannel);
         const long utcDay = detail::DaysSinceGpsStart(civil.year, civil.month, civil.day);
         const double moscow = static_cast<double>(utcDay) * kSecondsPerDay + civil.hour * 3600.0 +
                               civil.minute * 60.0 + civil.second + kMoscowOffset;
         const double moscowDay = std::floor(moscow / kSecondsPerDay);
         GlonassEphemerisFields f;
         f.slot = SatelliteNumber(*id);
-        f.tauN = -v[0];
-        f.gammaN = v[1];
+        f.tauN = -v.Single(0, "-tau_n").value_or(0.0);
+        f.gammaN = v.Single(1, "gamma_n").value_or(0.0);
         const double frame =
-            std::fmod(std::fmod(v[2], kSecondsPerDay) + kSecondsPerDay, kSecondsPerDay);
+            std::fmod(std::fmod(v.Real(2), kSecondsPerDay) + kSecondsPerDay, kSecondsPerDay);
         f.tk = static_cast<unsigned int>(
                    std::lround(std::fmod(frame + kMoscowOffset, kSecondsPerDay))) %
                86400U;
         for (int k = 0; k < 3; ++k) {
-            f.position[k] = v[3 + 4 * k];
-            f.velocity[k] = v[4 + 4 * k];
-            f.acceleration[k] = v[5 + 4 * k];
+            f.position[k] = v.Real(3 + 4 * k);
+            f.velocity[k] = v.Real(4 + 4 * k);
+            f.acceleration[k] = v.Single(5 + 4 * k, "an acceleration").value_or(0.0);
         }
-        f.health = std::clamp(ToInt(v[6]), 0, 255);
+        f.health = v.Whole(6, "the health", 0, 255).value_or(0);
         f.bn = f.health;
-        f.channel = ToInt(channel);
-        f.age = std::clamp(ToInt(v[14]), 0, 255);
+        f.channel = channel.value_or(0);
+        f.age = v.Whole(14, "the age of operation information", 0, 255).value_or(0);
+        if (v.Failed()) {
+            return Fail(v.Line(), v.Problem());
+        }
         f.tb = moscow - moscowDay * kSecondsPerDay;
         const long since1996 = static_cast<long>(moscowDay) - kGpsDayOf1996;
         if (since1996 >= 0) {
@@ -412,12 +467,18 @@ void NavigationWriter::SetReferenceTime(const Gps_Time& time) {
 
 namespace {
 
-void AppendOrbitLine(std::string& text, std::initializer_list<double> values) {
-    text += "    ";
+// Appends `values` in D19.12; `fits` turns false when one is beyond what D19.12 holds.
+void AppendNumbers(std::string& text, std::initializer_list<double> values, bool& fits) {
     for (double value : values) {
+        fits = fits && detail::FitsNavNumber(value);
         detail::AppendNavNumber(text, value);
     }
     text += '\n';
+}
+
+void AppendOrbitLine(std::string& text, std::initializer_list<double> values, bool& fits) {
+    text += "    ";
+    AppendNumbers(text, values, fits);
 }
 
 std::string FirstLine(const std::string& satellite, const detail::CivilTime& civil) {
@@ -445,6 +506,10 @@ bool NavigationWriter::Write(const KeplerData& record) {
         ++w.repeats;
         return true;
     }
+    if (f.week < 0 || f.week > detail::LastGpsWeek()) {
+        return w.Fail("GPS ephemeris of " + SatelliteName(id) + ": week " + std::to_string(f.week) +
+                      " has no date up to 2199");
+    }
     w.lastWritten[id] = {f.toe, f.iode};
     int week = f.week;
     if (f.toc - f.toe > 302400.0) {
@@ -455,18 +520,21 @@ bool NavigationWriter::Write(const KeplerData& record) {
     const detail::CivilTime toc =
         detail::CivilOf(Gps_Time(static_cast<unsigned short>(week), f.toc));
     std::string text = FirstLine(SatelliteName(id), toc);
-    for (double value : {f.af0, f.af1, f.af2}) {
-        detail::AppendNavNumber(text, value);
+    bool fits = true;
+    AppendNumbers(text, {f.af0, f.af1, f.af2}, fits);
+    AppendOrbitLine(text, {static_cast<double>(f.iode), f.crs, f.deltaN, f.m0}, fits);
+    AppendOrbitLine(text, {f.cuc, f.e, f.cus, f.sqrtA}, fits);
+    AppendOrbitLine(text, {f.toe, f.cic, f.omega0, f.cis}, fits);
+    AppendOrbitLine(text, {f.i0, f.crc, f.omega, f.omegaDot}, fits);
+    AppendOrbitLine(text, {f.idot, 0.0, static_cast<double>(f.week), 0.0}, fits);
+    AppendOrbitLine(text,
+                    {UraMetresOfIndex(f.uraIndex), static_cast<double>(f.health), f.tgd,
+                     static_cast<double>(f.iodc)},
+                    fits);
+    AppendOrbitLine(text, {f.transmissionTime, f.fitIntervalFlag != 0 ? 6.0 : 4.0}, fits);
+    if (!fits) {
+        return w.Fail("GPS ephemeris of " + SatelliteName(id) + ": a value D19.12 cannot hold");
     }
-    text += '\n';
-    AppendOrbitLine(text, {static_cast<double>(f.iode), f.crs, f.deltaN, f.m0});
-    AppendOrbitLine(text, {f.cuc, f.e, f.cus, f.sqrtA});
-    AppendOrbitLine(text, {f.toe, f.cic, f.omega0, f.cis});
-    AppendOrbitLine(text, {f.i0, f.crc, f.omega, f.omegaDot});
-    AppendOrbitLine(text, {f.idot, 0.0, static_cast<double>(f.week), 0.0});
-    AppendOrbitLine(text, {UraMetresOfIndex(f.uraIndex), static_cast<double>(f.health), f.tgd,
-                           static_cast<double>(f.iodc)});
-    AppendOrbitLine(text, {f.transmissionTime, f.fitIntervalFlag != 0 ? 6.0 : 4.0});
     return w.Emit(text);
 }
 
@@ -525,16 +593,19 @@ bool NavigationWriter::Write(const GlonassEph& record) {
     }
     frame = std::fmod(frame + 604800.0, 604800.0);
     std::string text = FirstLine(SatelliteName(id), toc);
-    for (double value : {-f.tauN, f.gammaN, frame}) {
-        detail::AppendNavNumber(text, value);
+    bool fits = true;
+    AppendNumbers(text, {-f.tauN, f.gammaN, frame}, fits);
+    AppendOrbitLine(
+        text, {f.position[0], f.velocity[0], f.acceleration[0], static_cast<double>(f.health)},
+        fits);
+    AppendOrbitLine(
+        text, {f.position[1], f.velocity[1], f.acceleration[1], static_cast<double>(f.channel)},
+        fits);
+    AppendOrbitLine(
+        text, {f.position[2], f.velocity[2], f.acceleration[2], static_cast<double>(f.age)}, fits);
+    if (!fits) {
+        return w.Fail("GLONASS ephemeris of " + SatelliteName(id) + ": a value D19.12 cannot hold");
     }
-    text += '\n';
-    AppendOrbitLine(
-        text, {f.position[0], f.velocity[0], f.acceleration[0], static_cast<double>(f.health)});
-    AppendOrbitLine(
-        text, {f.position[1], f.velocity[1], f.acceleration[1], static_cast<double>(f.channel)});
-    AppendOrbitLine(text,
-                    {f.position[2], f.velocity[2], f.acceleration[2], static_cast<double>(f.age)});
     return w.Emit(text);
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "GnDecoder/rinex/ObservationFile.h"
 #include "LineSource.h"
@@ -101,8 +102,14 @@ struct ObservationReader::Impl {
     bool Triple(std::string_view line, std::array<double, 3>& into);
     void ResolveSlots();
 
+    void StartHeaderSection();
+    void ApplyGlonassChannels();
+    void FoldSlotCounts();
+
     bool ReadEpoch(RawObsBlock& epoch, bool& delivered);
+    bool EpochTime(std::string_view line, Gps_Time& time, double& clockOffset);
     bool SkipLines(long count, long epochLine, const char* what);
+    bool EventRecords(long count, long epochLine);
     bool Satellite(std::string_view line, RawObsBlock& epoch, int index,
                    std::array<bool, kObsTypeCount>& typesUsed);
 
@@ -121,11 +128,18 @@ struct ObservationReader::Impl {
     int pendingCodes = 0;
     std::vector<std::string>* pendingList = nullptr;
     std::vector<std::string> ignoredCodes;
+    // SYS / # / OBS TYPES records seen per system in the header or the current event.
+    bool codesDeclared[kSystems] = {};
     // Every type of the table, band by band, each band in the order of the table's rows.
     std::vector<ObsType> typeOrder;
     int glonassSlotsExpected = -1;
     int glonassSlotsSeen = 0;
     ObservationStats stats;
+    // Values counted by slots an event has since replaced.
+    std::map<std::string, long> foldedKept;
+    std::map<std::string, long> foldedDropped;
+    // Per satellite identifier: the line it was read from in the current epoch (0: not yet).
+    std::array<long, kGlonassIdOffset + kGlonassMaxSlot + 1> satelliteLine{};
 };
 
 bool ObservationReader::Impl::Triple(std::string_view line, std::array<double, 3>& into) {
@@ -136,7 +150,7 @@ bool ObservationReader::Impl::Triple(std::string_view line, std::array<double, 3
             continue;
         }
         const std::optional<double> value = ParseReal(field);
-        if (!value) {
+        if (!value || !detail::FitsFixed(*value, 14, 4)) {
             return FailHere("expected a number (F14.4) in columns " + std::to_string(14 * k + 1) +
                             "-" + std::to_string(14 * k + 14) + ", found '" + std::string(field) +
                             "'");
@@ -182,17 +196,25 @@ bool ObservationReader::Impl::ObsTypesRecord(std::string_view line) {
             return FailHere("expected a continuation line of SYS / # / OBS TYPES with " +
                             std::to_string(pendingCodes) + " more codes");
         }
+        // A1, 2X, I3: a count that starts left of column 4 would be read short.
         const std::optional<long> count = ParseInteger(Columns(line, 3, 3));
-        if (!count || *count < 0 || *count > 999) {
-            return FailHere("expected the number of observation codes (I3) in columns 4-6");
+        if (!IsBlank(Columns(line, 1, 2)) || !count || *count < 1 || *count > 999) {
+            return FailHere(
+                "expected blanks in columns 2-3 and the number of observation codes (I3, 1 "
+                "to 999) in columns 4-6, found '" +
+                std::string(Columns(line, 1, 5)) + "'");
         }
         const std::optional<System> system = SystemOfLetter(letter);
         pendingList = system ? &header.CodesOf(*system) : &ignoredCodes;
-        if (system && !pendingList->empty()) {
-            return FailHere(
-                "expected one SYS / # / OBS TYPES record per system, found a second "
-                "for " +
-                std::string(1, letter));
+        if (system) {
+            bool& declared = codesDeclared[SystemIndex(*system)];
+            if (declared) {
+                return FailHere(
+                    "expected one SYS / # / OBS TYPES record per system, found a second "
+                    "for " +
+                    std::string(1, letter));
+            }
+            declared = true;
         }
         pendingList->clear();
         pendingSystem = letter;
@@ -209,6 +231,15 @@ bool ObservationReader::Impl::ObsTypesRecord(std::string_view line) {
                             std::to_string(8 + 4 * k) + "-" + std::to_string(10 + 4 * k));
         }
         pendingList->emplace_back(code);
+    }
+    for (int k = onLine; k < kCodesPerLine; ++k) {
+        const std::string_view code = Columns(line, 7 + 4 * static_cast<std::size_t>(k), 3);
+        if (!IsBlank(code)) {
+            return FailHere("expected " + std::to_string(pendingList->size()) +
+                            " observation codes of system " + std::string(1, pendingSystem) +
+                            " as counted in columns 4-6, found another in columns " +
+                            std::to_string(8 + 4 * k) + "-" + std::to_string(10 + 4 * k));
+        }
     }
     pendingCodes -= onLine;
     return true;
@@ -278,7 +309,7 @@ bool ObservationReader::Impl::HeaderRecord(std::string_view line, std::string_vi
         return ObsTypesRecord(line);
     } else if (label == "INTERVAL") {
         const std::optional<double> interval = ParseReal(Columns(line, 0, 10));
-        if (!interval || *interval < 0.0) {
+        if (!interval || *interval < 0.0 || !detail::FitsFixed(*interval, 10, 3)) {
             return FailHere("expected the interval in seconds (F10.3) in columns 1-10");
         }
         header.interval = *interval;
@@ -342,12 +373,7 @@ bool ObservationReader::Impl::ReadHeader() {
                 return FailHere(std::string("expected the mandatory header record ") + missing +
                                 " before END OF HEADER");
             }
-            for (const auto& [slot, channel] : header.glonassChannels) {
-                if (slot >= 1 && slot <= kGlonassMaxSlot) {
-                    channels[slot] = channel;
-                    channelKnown[slot] = true;
-                }
-            }
+            ApplyGlonassChannels();
             ResolveSlots();
             headerRead = true;
             return true;
@@ -360,6 +386,36 @@ bool ObservationReader::Impl::ReadHeader() {
         }
     }
     return FailAtEnd("expected END OF HEADER before the end of the file");
+}
+
+void ObservationReader::Impl::StartHeaderSection() {
+    std::fill(std::begin(codesDeclared), std::end(codesDeclared), false);
+    glonassSlotsExpected = -1;
+    glonassSlotsSeen = 0;
+}
+
+void ObservationReader::Impl::ApplyGlonassChannels() {
+    for (const auto& [slot, channel] : header.glonassChannels) {
+        if (slot >= 1 && slot <= kGlonassMaxSlot) {
+            channels[slot] = channel;
+            channelKnown[slot] = true;
+        }
+    }
+}
+
+void ObservationReader::Impl::FoldSlotCounts() {
+    for (System system : {System::kGps, System::kGlonass}) {
+        for (const Slot& slot : slots[SystemIndex(system)]) {
+            const std::string key =
+                std::string(1, SystemLetter(system)) + " " + slot.kind + slot.signal;
+            if (slot.kept > 0) {
+                foldedKept[key] += slot.kept;
+            }
+            if (slot.dropped > 0) {
+                foldedDropped[key] += slot.dropped;
+            }
+        }
+    }
 }
 
 void ObservationReader::Impl::ResolveSlots() {
@@ -404,6 +460,47 @@ bool ObservationReader::Impl::SkipLines(long count, long epochLine, const char* 
     return true;
 }
 
+// The records of an event (flags 2 to 5) are header records: they are applied, so that
+// epochs after a redefinition of SYS / # / OBS TYPES or GLONASS SLOT / FRQ # are read with it.
+bool ObservationReader::Impl::EventRecords(long count, long epochLine) {
+    StartHeaderSection();
+    bool codesChanged = false;
+    std::string_view line;
+    for (long k = 0; k < count; ++k) {
+        if (!source.Next(line)) {
+            return FailAtEnd("expected " + std::to_string(count) +
+                             " event records after the epoch line " + std::to_string(epochLine) +
+                             ", found " + std::to_string(k));
+        }
+        if (!line.empty() && line[0] == '>') {
+            return FailHere("expected " + std::to_string(count) +
+                            " event records after the epoch line " + std::to_string(epochLine) +
+                            ", found " + std::to_string(k) + " and an epoch line");
+        }
+        const std::string_view label = Trim(Columns(line, 60, 20));
+        if (label.empty()) {
+            return FailHere("expected a header record (label in columns 61-80) as event record " +
+                            std::to_string(k + 1) + " of the epoch line " +
+                            std::to_string(epochLine));
+        }
+        codesChanged = codesChanged || label == "SYS / # / OBS TYPES";
+        if (!HeaderRecord(line, label)) {
+            return false;
+        }
+    }
+    if (pendingCodes > 0) {
+        return FailHere("expected a continuation line of SYS / # / OBS TYPES with " +
+                        std::to_string(pendingCodes) + " more codes among the event records of " +
+                        "the epoch line " + std::to_string(epochLine));
+    }
+    ApplyGlonassChannels();
+    if (codesChanged) {
+        FoldSlotCounts();
+        ResolveSlots();
+    }
+    return true;
+}
+
 bool ObservationReader::Impl::Satellite(std::string_view line, RawObsBlock& epoch, int index,
                                         std::array<bool, kObsTypeCount>& typesUsed) {
     const int id = *ParseSatellite(Columns(line, 0, 3));
@@ -421,8 +518,10 @@ bool ObservationReader::Impl::Satellite(std::string_view line, RawObsBlock& epoc
         if (IsBlank(field)) {
             continue;
         }
+        // Only what F14.3 holds: the blocks keep signal strength as a float, and a writer
+        // could not give any larger value back.
         const std::optional<double> value = ParseReal(field);
-        if (!value) {
+        if (!value || !detail::FitsFixed(*value, 14, 3)) {
             return FailHere(std::string("expected observation ") + list[k].kind + list[k].signal +
                             " (F14.3) in columns " + std::to_string(at + 1) + "-" +
                             std::to_string(at + 14) + ", found '" + std::string(field) + "'");
@@ -446,6 +545,13 @@ bool ObservationReader::Impl::Satellite(std::string_view line, RawObsBlock& epoc
         if (slot.type != kObsUnset && (best[slot.band] < 0 || slot.rank < best[slot.band])) {
             best[slot.band] = slot.rank;
         }
+    }
+    const std::size_t end = 3 + kValueWidth * list.size();
+    if (!IsBlank(line.substr(std::min(end, line.size())))) {
+        return FailHere("expected " + std::to_string(list.size()) + " observations of system " +
+                        std::string(1, SystemLetter(system)) +
+                        " as SYS / # / OBS TYPES declares, found more from column " +
+                        std::to_string(end + 1));
     }
     epoch.IdWrite(index, id);
     if (system == System::kGlonass) {
@@ -485,6 +591,39 @@ bool ObservationReader::Impl::Satellite(std::string_view line, RawObsBlock& epoc
     return true;
 }
 
+// The time and receiver clock offset of an epoch line of flag 0 or 1.
+bool ObservationReader::Impl::EpochTime(std::string_view line, Gps_Time& time,
+                                        double& clockOffset) {
+    const std::optional<long> year = ParseInteger(Columns(line, 2, 4));
+    const std::optional<long> month = ParseInteger(Columns(line, 7, 2));
+    const std::optional<long> day = ParseInteger(Columns(line, 10, 2));
+    const std::optional<long> hour = ParseInteger(Columns(line, 13, 2));
+    const std::optional<long> minute = ParseInteger(Columns(line, 16, 2));
+    const std::optional<double> second = ParseReal(Columns(line, 18, 11));
+    if (!year || !month || !day || !hour || !minute || !second) {
+        return FailHere("expected the epoch time (yyyy mm dd hh mm ss.sssssss) in columns 3-29");
+    }
+    const detail::CivilTime civil = {static_cast<int>(*year),   static_cast<int>(*month),
+                                     static_cast<int>(*day),    static_cast<int>(*hour),
+                                     static_cast<int>(*minute), *second};
+    if (!detail::ValidCivil(civil)) {
+        return FailHere("expected a calendar date and time from 1980 on in columns 3-29");
+    }
+    clockOffset = 0.0;
+    const std::string_view clock = Columns(line, 41, 15);
+    if (!IsBlank(clock)) {
+        const std::optional<double> value = ParseReal(clock);
+        if (!value || !detail::FitsFixed(*value, 15, 12)) {
+            return FailHere(
+                "expected the receiver clock offset (F15.12) in columns 42-56, found '" +
+                std::string(clock) + "'");
+        }
+        clockOffset = *value;
+    }
+    time = detail::GpsTimeOf(civil);
+    return true;
+}
+
 bool ObservationReader::Impl::ReadEpoch(RawObsBlock& epoch, bool& delivered) {
     delivered = false;
     std::string_view line;
@@ -511,41 +650,26 @@ bool ObservationReader::Impl::ReadEpoch(RawObsBlock& epoch, bool& delivered) {
     if (!count || *count < 0) {
         return FailHere("expected the number of satellites (I3) in columns 33-35");
     }
+    if (*flag == 6) {
+        ++stats.eventEpochs;
+        return SkipLines(*count, epochLine, "satellite lines");
+    }
     if (*flag >= 2) {
         ++stats.eventEpochs;
-        const bool satellites = *flag == 6;
-        return SkipLines(*count, epochLine, satellites ? "satellite lines" : "event records");
+        return EventRecords(*count, epochLine);
     }
-    detail::CivilTime civil;
-    const std::optional<long> year = ParseInteger(Columns(line, 2, 4));
-    const std::optional<long> month = ParseInteger(Columns(line, 7, 2));
-    const std::optional<long> day = ParseInteger(Columns(line, 10, 2));
-    const std::optional<long> hour = ParseInteger(Columns(line, 13, 2));
-    const std::optional<long> minute = ParseInteger(Columns(line, 16, 2));
-    const std::optional<double> second = ParseReal(Columns(line, 18, 11));
-    if (!year || !month || !day || !hour || !minute || !second) {
-        return FailHere("expected the epoch time (yyyy mm dd hh mm ss.sssssss) in columns 3-29");
-    }
-    civil = {static_cast<int>(*year), static_cast<int>(*month),  static_cast<int>(*day),
-             static_cast<int>(*hour), static_cast<int>(*minute), *second};
-    if (!detail::ValidCivil(civil)) {
-        return FailHere("expected a calendar date and time from 1980 on in columns 3-29");
-    }
+    Gps_Time time;
     double clockOffset = 0.0;
-    const std::string_view clock = Columns(line, 41, 15);
-    if (!IsBlank(clock)) {
-        const std::optional<double> value = ParseReal(clock);
-        if (!value) {
-            return FailHere("expected the receiver clock offset (F15.12) in columns 42-56");
-        }
-        clockOffset = *value;
+    if (!EpochTime(line, time, clockOffset)) {
+        return false;
     }
-    const Gps_Time time = detail::GpsTimeOf(civil);
     RawObsBlock fresh;
     epoch = fresh;
     epoch.WeekWrite(time.week);
     epoch.SecWrite(time.sec);
     epoch.ClockOffsetWrite(clockOffset);
+    epoch.EpoHeaderFlagsWrite(*flag == 1 ? kPowerFailureEpochFlag : 0);
+    satelliteLine.fill(0);
     std::array<bool, kObsTypeCount> typesUsed{};
     int kept = 0;
     for (long k = 0; k < *count; ++k) {
@@ -574,6 +698,13 @@ bool ObservationReader::Impl::ReadEpoch(RawObsBlock& epoch, bool& delivered) {
             ++stats.skippedSatellites[field[0]];
             continue;
         }
+        long& firstLine = satelliteLine.at(static_cast<std::size_t>(*id));
+        if (firstLine != 0) {
+            return FailHere("expected each satellite once in an epoch, found " +
+                            std::string(field) + " again (first on line " +
+                            std::to_string(firstLine) + ")");
+        }
+        firstLine = source.LineNumber();
         if (kept == RawObsBlock::kMaxSatellites) {
             ++stats.satellitesBeyondCapacity;
             continue;
@@ -648,6 +779,8 @@ const std::optional<RinexError>& ObservationReader::Error() const {
 
 ObservationStats ObservationReader::Stats() const {
     ObservationStats stats = impl_->stats;
+    stats.keptValues = impl_->foldedKept;
+    stats.droppedValues = impl_->foldedDropped;
     for (System system : {System::kGps, System::kGlonass}) {
         for (const Slot& slot : impl_->slots[SystemIndex(system)]) {
             const std::string key =

@@ -58,7 +58,7 @@ char StrengthDigit(double snr) {
 }
 
 bool Printable(double value) {
-    return std::isfinite(value) && value < 9999999999.9995 && value > -999999999.9995;
+    return detail::FitsFixed(value, 14, 3);
 }
 
 }  // namespace
@@ -197,13 +197,18 @@ void ObservationWriter::Impl::EpochText(ARawObsBlock& epoch) {
     const Gps_Time time(static_cast<unsigned short>(epoch.Week()), epoch.Sec());
     const detail::CivilTime civil = detail::CivilOf(time);
     char line[96];
-    std::snprintf(line, sizeof line, "> %4d %02d %02d %02d %02d %010.7f  0%3d", civil.year,
-                  civil.month, civil.day, civil.hour, civil.minute, civil.second, satellites);
+    const int flag = epoch.EpoHeaderFlags() == kPowerFailureEpochFlag ? 1 : 0;
+    std::snprintf(line, sizeof line, "> %4d %02d %02d %02d %02d %010.7f  %d%3d", civil.year,
+                  civil.month, civil.day, civil.hour, civil.minute, civil.second, flag, satellites);
     text += line;
     const double clock = epoch.ClockOffset();
-    if (clock != 0.0 && std::isfinite(clock) && std::fabs(clock) < 1000.0) {
-        std::snprintf(line, sizeof line, "      %15.12f", clock);
-        text += line;
+    if (clock != 0.0 && std::isfinite(clock)) {
+        if (detail::FitsFixed(clock, 15, 12)) {
+            text += "      ";
+            AppendFixed(text, clock, 15, 12);
+        } else {
+            ++stats.droppedValues;  // beyond F15.12
+        }
     }
     text += '\n';
     const detail::EpochSignals signals(epoch, table);
@@ -295,6 +300,10 @@ bool ObservationWriter::Write(ARawObsBlock& epoch) {
         return w.Fail("observation file not open");
     }
     w.text.clear();
+    if (epoch.Week() < 0 || epoch.Week() > detail::LastGpsWeek() || !std::isfinite(epoch.Sec())) {
+        return w.Fail("an epoch of week " + std::to_string(epoch.Week()) +
+                      " has no date up to 2199");
+    }
     const Gps_Time time(static_cast<unsigned short>(epoch.Week()), epoch.Sec());
     if (!w.headerWritten) {
         w.text = w.HeaderText(time);
@@ -316,6 +325,12 @@ bool ObservationWriter::Close() {
     w.open = false;
     if (!w.headerWritten) {
         w.headerWritten = true;
+        if (!w.header.firstObservation) {
+            w.out.Discard();
+            return w.Fail(
+                "no epoch and no time of the first observation: the file would lack TIME OF "
+                "FIRST OBS; nothing written");
+        }
         if (!w.out.Append(w.HeaderText(w.header.firstObservation))) {
             w.Fail(w.out.Error());
         }

@@ -98,11 +98,23 @@ void CivilDate(long days, int& year, int& month, int& day) {
     year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
 }
 
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month) {
+    static constexpr int kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month == 2 && IsLeapYear(year)) {
+        return 29;
+    }
+    return kDaysInMonth[month - 1];
+}
+
 bool ValidCivil(const CivilTime& t) {
-    static constexpr int kDaysInMonth[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    // GPS time has no leap seconds: a minute of it holds seconds 0 to below 60.
     if (t.year < 1980 || t.year > 2199 || t.month < 1 || t.month > 12 || t.day < 1 ||
-        t.day > kDaysInMonth[t.month - 1] || t.hour < 0 || t.hour > 23 || t.minute < 0 ||
-        t.minute > 59 || !(t.second >= 0.0 && t.second < 61.0)) {
+        t.day > DaysInMonth(t.year, t.month) || t.hour < 0 || t.hour > 23 || t.minute < 0 ||
+        t.minute > 59 || !(t.second >= 0.0 && t.second < 60.0)) {
         return false;
     }
     return DaysSinceGpsStart(t.year, t.month, t.day) >= 0;
@@ -164,13 +176,33 @@ void AppendFixed(std::string& out, double value, int width, int decimals) {
     out.append(buffer, static_cast<std::size_t>(length));
 }
 
+bool FitsFixed(double value, int width, int decimals) {
+    if (!std::isfinite(value)) {
+        return false;
+    }
+    char buffer[64];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return error == std::errc() && end - buffer <= width;
+}
+
+int LastGpsWeek() {
+    return static_cast<int>((DaysSinceGpsStart(2200, 1, 1) - 1) / 7);
+}
+
+bool FitsNavNumber(double value) {
+    // " d.ddddddddddddE+XX": a third exponent digit takes the leading blank (or a 20th column).
+    char buffer[40];
+    return std::isfinite(value) && std::snprintf(buffer, sizeof buffer, "%19.12E", value) == 19 &&
+           buffer[15] == 'E';
+}
+
 void AppendNavNumber(std::string& out, double value) {
     char buffer[40];
-    int n = std::snprintf(buffer, sizeof buffer, "%19.12E", value);
-    if (n != 19) {
-        // Exponents of three digits (beyond 1e+99): not a broadcast value; written as zero.
-        n = std::snprintf(buffer, sizeof buffer, "%19.12E", 0.0);
-    }
+    // Exponents of three digits (beyond 1e+99) are no broadcast value: written as zero, and
+    // writers check with FitsNavNumber first.
+    const int n =
+        std::snprintf(buffer, sizeof buffer, "%19.12E", FitsNavNumber(value) ? value : 0.0);
     for (int i = 0; i < n; ++i) {
         if (buffer[i] == 'E') {
             buffer[i] = 'D';

@@ -37,6 +37,10 @@ struct CivilTime {
 long DaysSinceGpsStart(int year, int month, int day);
 // A civil date from days since 1980-01-06.
 void CivilDate(long days, int& year, int& month, int& day);
+bool IsLeapYear(int year);
+// Days of `month` (1 to 12) of `year`.
+int DaysInMonth(int year, int month);
+// A date from 1980-01-06 to 2199 and a time of day in GPS time (seconds below 60).
 bool ValidCivil(const CivilTime& time);
 // The GPS time of a civil time read in the GPS time scale.
 Gps_Time GpsTimeOf(const CivilTime& time);
@@ -47,6 +51,12 @@ CivilTime CivilOf(const Gps_Time& time);
 std::string HeaderLine(std::string_view contents, std::string_view label);
 // Appends `value` printed like printf's "%*.*f"; `width` columns.
 void AppendFixed(std::string& out, double value, int width, int decimals);
+// `value` printed like printf's "%.*f" fits `width` columns (finite, sign included).
+bool FitsFixed(double value, int width, int decimals);
+// The last GPS week with a date ValidCivil takes (the week of 2199-12-29).
+int LastGpsWeek();
+// `value` printed as AppendNavNumber prints it fits its 19 columns (below 1e100 in size).
+bool FitsNavNumber(double value);
 // Appends `value` as a RINEX navigation number, D19.12 style: " 1.234567890123D+04".
 void AppendNavNumber(std::string& out, double value);
 

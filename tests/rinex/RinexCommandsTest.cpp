@@ -100,5 +100,84 @@ TEST(RinexCommands, ErrorsNameFileAndLineAndSetTheExitCode) {
     EXPECT_EQ(RunGnRecord(folder, "to-rinex " + gnr).code, 2);  // --obs is required
 }
 
+// A power-failure epoch keeps its flag through a record file, and an event that reorders the
+// codes leaves code and phase where they belong.
+TEST(RinexCommands, EpochFlagsAndEventsSurviveARoundTrip) {
+    TemporaryFolder folder;
+    const std::string text = ObservationHeaderText() + "> 2011 01 15 02 26 43.0000000  1  1\n" +
+                             "G05" + Field("24437298.394") + Field("128418870.741", '1') + "\n" +
+                             "> 2011 01 15 02 26 44.0000000  4  1\n" +
+                             testing::Line("G    2 L1C C1C", "SYS / # / OBS TYPES") +
+                             "> 2011 01 15 02 26 45.0000000  0  1\n" + "G05" +
+                             Field("128418871.741") + Field("24437299.394") + "\n";
+    const std::string obs = Write(folder, "flags.obs", text);
+    const std::string gnr = folder.File("flags.gnr");
+    const Outcome from = RunGnRecord(folder, "from-rinex " + obs + " --out " + gnr);
+    ASSERT_EQ(from.code, 0) << from.err;
+    EXPECT_NE(from.out.find("kept: 2 epochs"), std::string::npos) << from.out;
+    const std::string back = folder.File("back.obs");
+    const Outcome to = RunGnRecord(folder, "to-rinex " + gnr + " --obs " + back);
+    ASSERT_EQ(to.code, 0) << to.err;
+    const std::string written = ReadText(back);
+    EXPECT_NE(written.find("> 2011 01 15 02 26 43.0000000  1  1\n"
+                           "G05  24437298.394   128418870.7411 \n"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find("> 2011 01 15 02 26 45.0000000  0  1\n"
+                           "G05  24437299.394   128418871.741  \n"),
+              std::string::npos)
+        << written;
+}
+
+// A record file without epochs gives no observation file: with ephemerides and --nav only the
+// navigation file (exit 0, saying so); with nothing to write exit 1 and every output untouched.
+TEST(RinexCommands, ToRinexOfAFileWithoutEpochs) {
+    TemporaryFolder folder;
+    const std::string noEpochs = Write(folder, "empty.obs", ObservationHeaderText());
+    const std::string nav = Write(folder, "site.nav", testing::GlonassNavigationText());
+    const std::string withEphemerides = folder.File("eph.gnr");
+    const std::string bare = folder.File("bare.gnr");
+    ASSERT_EQ(
+        RunGnRecord(folder, "from-rinex " + noEpochs + " " + nav + " --out " + withEphemerides)
+            .code,
+        0);
+    ASSERT_EQ(RunGnRecord(folder, "from-rinex " + noEpochs + " --out " + bare).code, 0);
+
+    const std::string obs = folder.File("out.obs");
+    const std::string navOut = folder.File("out.nav");
+    const Outcome written =
+        RunGnRecord(folder, "to-rinex " + withEphemerides + " --obs " + obs + " --nav " + navOut);
+    EXPECT_EQ(written.code, 0) << written.err;
+    EXPECT_NE(written.out.find("no observation file written"), std::string::npos) << written.out;
+    EXPECT_NE(written.out.find("written: 0 GPS and 1 GLONASS ephemerides to " + navOut),
+              std::string::npos)
+        << written.out;
+    EXPECT_FALSE(std::ifstream(obs).good());
+    EXPECT_NE(ReadText(navOut).find("R05 2011 01 15 02 15 00"), std::string::npos);
+
+    struct Case {
+        const char* what;
+        std::string records;
+        bool nav;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"neither epochs nor ephemerides", bare, true, "no observation epochs and no ephemerides"},
+        {"ephemerides without --nav", withEphemerides, false,
+         "its 1 ephemerides need a navigation file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = Write(folder, "before.obs", "earlier observations\n");
+        const std::string navBefore = Write(folder, "before.nav", "earlier navigation\n");
+        const Outcome nothing = RunGnRecord(folder, "to-rinex " + c.records + " --obs " + before +
+                                                        (c.nav ? " --nav " + navBefore : ""));
+        EXPECT_EQ(nothing.code, 1) << nothing.out << nothing.err;
+        EXPECT_NE(nothing.err.find(c.says), std::string::npos) << nothing.err;
+        EXPECT_EQ(ReadText(before), "earlier observations\n");
+        EXPECT_EQ(ReadText(navBefore), "earlier navigation\n");
+    }
+}
+
 }  // namespace
 }  // namespace gn::rinex

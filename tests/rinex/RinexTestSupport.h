@@ -34,6 +34,16 @@ inline std::string ObservationHeaderText() {
            Line("", "END OF HEADER");
 }
 
+// A 3.04 navigation file of one GLONASS record (R05, 2011-01-15).
+inline std::string GlonassNavigationText() {
+    return Line("     3.04           N: GNSS NAV DATA    M", "RINEX VERSION / TYPE") +
+           Line("", "END OF HEADER") +
+           "R05 2011 01 15 02 15 00-1.626610755920D-04 0.000000000000D+00 5.270400000000D+05\n"
+           "    -1.138923632810D+04 1.620130538940D-01 0.000000000000D+00 0.000000000000D+00\n"
+           "     2.283897509770D+04 4.751014709470D-02 2.793967723846D-09 1.000000000000D+00\n"
+           "     1.945727539060D+02 3.568906784060D+00-1.862645149231D-09 0.000000000000D+00\n";
+}
+
 // 14-column value, loss-of-lock and strength digits: one observation field of 16 columns.
 inline std::string Field(const char* value, char lli = ' ', char strength = ' ') {
     char text[32];

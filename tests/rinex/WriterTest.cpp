@@ -165,6 +165,90 @@ TEST(ObservationWriter, ReadBackGivesTheSameEpochs) {
     EXPECT_FALSE(reader.Error().has_value());
 }
 
+// The epoch flag and the receiver clock offset go out and come back; an offset F15.12 cannot
+// hold is left out and counted.
+TEST(ObservationWriter, EpochFlagAndClockOffsetRoundTrip) {
+    struct Case {
+        const char* what;
+        unsigned char flags;
+        double clock;
+        const char* epochLine;  // as written
+        unsigned char flagsBack;
+        double clockBack;
+        long dropped;
+    };
+    const Case cases[] = {
+        {"plain", 0, 0.0, "> 2026 01 08 00 00 00.0000000  0  2", 0, 0.0, 0},
+        {"power failure", kPowerFailureEpochFlag, 0.0, "> 2026 01 08 00 00 00.0000000  1  2",
+         kPowerFailureEpochFlag, 0.0, 0},
+        {"other header flags", 0x42, 0.0, "> 2026 01 08 00 00 00.0000000  0  2", 0, 0.0, 0},
+        {"negative clock offset", 0, -0.000123456789,
+         "> 2026 01 08 00 00 00.0000000  0  2      -0.000123456789", 0, -0.000123456789, 0},
+        {"clock offset beyond F15.12", 0, 123.5, "> 2026 01 08 00 00 00.0000000  0  2", 0, 0.0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryFolder folder;
+        const std::string path = folder.File("flag.obs");
+        ObservationWriter writer;
+        ASSERT_TRUE(writer.Open(path, Header()));
+        RawObsBlock written;
+        FillEpoch(written, 345600.0);
+        written.EpoHeaderFlagsWrite(c.flags);
+        written.ClockOffsetWrite(c.clock);
+        ASSERT_TRUE(writer.Write(written));
+        ASSERT_TRUE(writer.Close()) << writer.Error();
+        EXPECT_EQ(writer.Stats().droppedValues, c.dropped);
+        const std::string text = ReadText(path);
+        EXPECT_NE(text.find(std::string(c.epochLine) + "\n"), std::string::npos) << text;
+
+        ObservationReader reader(path);
+        RawObsBlock epoch;
+        ASSERT_TRUE(reader.Next(epoch)) << reader.Error()->Message();
+        EXPECT_EQ(epoch.EpoHeaderFlags(), c.flagsBack);
+        EXPECT_DOUBLE_EQ(epoch.ClockOffset(), c.clockBack);
+    }
+}
+
+// A file without epochs needs TIME OF FIRST OBS from the header; without it nothing is written.
+TEST(ObservationWriter, AFileWithoutEpochsKeepsItsMandatoryRecords) {
+    TemporaryFolder folder;
+    ObservationWriter writer;
+    ASSERT_TRUE(writer.Open(folder.File("none.obs"), Header()));
+    EXPECT_FALSE(writer.Close());
+    EXPECT_NE(writer.Error().find("TIME OF FIRST OBS"), std::string::npos) << writer.Error();
+    EXPECT_FALSE(std::ifstream(folder.File("none.obs")).good());
+    EXPECT_TRUE(
+        std::filesystem::is_empty(std::filesystem::path(folder.File("none.obs")).parent_path()));
+
+    ObservationHeader header = Header();
+    header.firstObservation = Gps_Time(2400, 345600.0);
+    ObservationWriter dated;
+    ASSERT_TRUE(dated.Open(folder.File("dated.obs"), header));
+    ASSERT_TRUE(dated.Close()) << dated.Error();
+    ObservationReader reader(folder.File("dated.obs"));
+    RawObsBlock epoch;
+    EXPECT_FALSE(reader.Next(epoch));
+    EXPECT_FALSE(reader.Error().has_value()) << reader.Error()->Message();
+    EXPECT_EQ(reader.Header().firstObservation->week, 2400);
+}
+
+TEST(ObservationWriter, RefusesAnEpochWithoutADate) {
+    TemporaryFolder folder;
+    for (int week : {-1, 11479, 70000}) {
+        SCOPED_TRACE(week);
+        ObservationWriter writer;
+        ASSERT_TRUE(writer.Open(folder.File("week.obs"), Header()));
+        RawObsBlock epoch;
+        FillEpoch(epoch, 345600.0);
+        epoch.WeekWrite(week);
+        EXPECT_FALSE(writer.Write(epoch));
+        EXPECT_NE(writer.Error().find("week " + std::to_string(week) + " has no date"),
+                  std::string::npos)
+            << writer.Error();
+    }
+}
+
 TEST(ObservationWriter, AFailedOpenLeavesNothing) {
     ObservationWriter writer;
     EXPECT_FALSE(writer.Open("/nonexistent/folder/site.obs", Header()));
@@ -287,6 +371,48 @@ TEST(Navigation, GpsAndGlonassRecordsRoundTrip) {
     EXPECT_EQ(reader.LeapSeconds(), 18);
 }
 
+// A record whose week has no date is refused, not written dated by a truncated week, and so
+// is a record with a value D19.12 cannot hold (not written as zero).
+TEST(Navigation, WriterRefusesWhatItCannotWrite) {
+    TemporaryFolder folder;
+    for (int week : {-1, 11479, 65535, 2147483647}) {
+        SCOPED_TRACE(week);
+        NavigationWriter writer;
+        ASSERT_TRUE(writer.Open(folder.File("week.nav")));
+        GpsEphemerisFields f = GpsFields();
+        f.week = week;
+        EXPECT_FALSE(writer.Write(ToKepler(f)));
+        EXPECT_NE(writer.Error().find("G09: week " + std::to_string(week) + " has no date"),
+                  std::string::npos)
+            << writer.Error();
+    }
+    NavigationWriter writer;
+    ASSERT_TRUE(writer.Open(folder.File("last.nav")));
+    GpsEphemerisFields f = GpsFields();
+    f.week = 11478;  // 2199-12-29 to 2200-01-04
+    f.toc = 0.0;
+    f.toe = 0.0;
+    EXPECT_TRUE(writer.Write(ToKepler(f))) << writer.Error();
+
+    GpsEphemerisFields wide = GpsFields();
+    wide.sqrtA = 1e300;
+    NavigationWriter gps;
+    ASSERT_TRUE(gps.Open(folder.File("wide.nav")));
+    EXPECT_FALSE(gps.Write(ToKepler(wide)));
+    EXPECT_NE(gps.Error().find("G09: a value D19.12 cannot hold"), std::string::npos)
+        << gps.Error();
+    GlonassEphemerisFields g;
+    g.slot = 3;
+    g.n4 = 8;
+    g.dayOfFourYears = 100;
+    g.position[1] = 1e200;
+    NavigationWriter glonass;
+    ASSERT_TRUE(glonass.Open(folder.File("wide-glonass.nav")));
+    EXPECT_FALSE(glonass.Write(ToGlonassEph(g)));
+    EXPECT_NE(glonass.Error().find("R03: a value D19.12 cannot hold"), std::string::npos)
+        << glonass.Error();
+}
+
 TEST(Navigation, UndatedGlonassRecordTakesTheReferenceDay) {
     TemporaryFolder folder;
     GlonassEphemerisFields g;
@@ -345,6 +471,25 @@ TEST(Navigation, MalformedInputsNameTheirLine) {
     badChannel.replace(badChannel.find(" 1.000000000000D+00"), 19, " 2.000000000000D+01");
     std::string badNumber = glonass;
     badNumber.replace(badNumber.find("4.751014709470D-02"), 4, "4.7x");
+    auto glonassWith = [&](const char* from, const char* to) {
+        std::string text = glonass;
+        text.replace(text.find(from), std::string_view(from).size(), to);
+        return text;
+    };
+    const std::string gps =
+        "G09 2026 01 08 02 00 00-2.001011744142D-04-3.183231456205D-12 0.000000000000D+00\n"
+        "     7.700000000000D+01-2.343750000000D+01 4.567890123450D-09 1.234567890120D+00\n"
+        "     1.234500000000D-06 1.234567890120D-02 8.765400000000D-06 5.153612345678D+03\n"
+        "     3.528000000000D+05 5.587935447693D-08-2.123456789010D+00-3.166496753693D-08\n"
+        "     9.612345678900D-01 2.123437500000D+02 5.123456789012D-01-8.123456789010D-09\n"
+        "    -1.234567890120D-10 0.000000000000D+00 2.400000000000D+03 0.000000000000D+00\n"
+        "     4.000000000000D+00 0.000000000000D+00-1.071020960808D-08 3.330000000000D+02\n"
+        "     3.456180000000D+05 4.000000000000D+00\n";
+    auto gpsWith = [&](const char* from, const char* to) {
+        std::string text = gps;
+        text.replace(text.find(from), std::string_view(from).size(), to);
+        return text;
+    };
     struct Case {
         const char* what;
         std::string text;
@@ -369,6 +514,32 @@ TEST(Navigation, MalformedInputsNameTheirLine) {
          1},
         {"orbit line starts a record", header + glonass.substr(0, 81) + glonass, 4,
          "expected broadcast orbit line 1 of 3 of R05 starting with four blanks", 0},
+        // A week of 1e12 used to be stored as 2147483647 and written dated 3236.
+        {"GPS week beyond any date",
+         header + gps + gpsWith(" 2.400000000000D+03", " 1.000000000000D+12") + gps, 16,
+         "expected the GPS week 0 to 11478 in columns 43-61 of G09", 1},
+        {"GPS week not whole", header + gpsWith(" 2.400000000000D+03", " 2.400500000000D+03"), 8,
+         "expected the GPS week 0 to", 0},
+        {"IODE beyond its field", header + gpsWith(" 7.700000000000D+01", " 4.000000000000D+09"), 4,
+         "expected the IODE 0 to 1023 in columns 5-23 of G09", 0},
+        {"negative SV health",
+         header + gpsWith(" 0.000000000000D+00-1.071", "-1.000000000000D+00-1.071"), 9,
+         "expected the SV health 0 to 63 in columns 24-42 of G09", 0},
+        {"IODC beyond its field", header + gpsWith(" 3.330000000000D+02", " 3.330000000000D+03"), 9,
+         "expected the IODC 0 to 1023 in columns 62-80 of G09", 0},
+        {"tau_n beyond a float", header + glonassWith("-1.626610755920D-04", "-1.000000000000D+99"),
+         3, "expected -tau_n (within the range of a float) in columns 24-42 of R05", 0},
+        {"acceleration beyond a float",
+         header + glonassWith(" 2.793967723846D-09", " 2.793967723846D+99"), 5,
+         "expected an acceleration (within the range of a float) in columns 43-61 of R05", 0},
+        {"GLONASS health beyond its field",
+         header + glonassWith(" 0.000000000000D+00\n     2.28", " 2.560000000000D+02\n     2.28"),
+         4, "expected the health 0 to 255 in columns 62-80 of R05", 0},
+        {"number beyond D19.12", header + gpsWith(" 5.153612345678D+03", "  1.0000000000D+150"), 5,
+         "expected a number (D19.12) in columns 62-80, found '  1.0000000000D+150'", 0},
+        {"time of clock on 29 February of a common year",
+         header + glonassWith("R05 2011 01 15", "R05 2011 02 29"), 3,
+         "expected a calendar date and time from 1980 on in columns 5-23", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

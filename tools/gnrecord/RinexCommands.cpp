@@ -99,8 +99,12 @@ int ToRinexCommand(const RinexOptions& c, const rinex::SignalTable& table, std::
         return FailureCode(report.error, {c.records}, {c.obs, c.nav});
     }
     out << report.records << " records read from " << c.records << "\n";
-    out << "written: " << report.epochs << " epochs, " << report.satellites
-        << " satellite entries to " << c.obs << "\n";
+    if (report.epochs == 0) {
+        out << "no observation file written: " << c.records << " holds no observation epochs\n";
+    } else {
+        out << "written: " << report.epochs << " epochs, " << report.satellites
+            << " satellite entries to " << c.obs << "\n";
+    }
     if (!c.nav.empty()) {
         out << "written: " << report.gpsEphemerides << " GPS and " << report.glonassEphemerides
             << " GLONASS ephemerides to " << c.nav << "\n";

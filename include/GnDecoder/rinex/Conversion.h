@@ -11,6 +11,8 @@
 // RawObsBlock and QualityProcObsBlock records; an epoch with the same time as the epoch before
 // (a quality-processed copy of it) is written once. Ephemerides go to the navigation file when
 // one is asked for, each GLONASS record dated by the epochs around it when it carries no date.
+// A record file without epochs gives no observation file (report.epochs 0), only the
+// navigation file; with nothing to write at all the conversion fails and no file is touched.
 //
 // Thread-safety: plain functions; one conversion per set of files.
 

@@ -4,18 +4,23 @@
 // The reader takes RINEX 3.00 to 3.05 and 4.00 to 4.02 observation files. GPS and GLONASS
 // satellites are kept, as the identifier convention of SatelliteId.h names them, the GLONASS
 // frequency channel (from GLONASS SLOT / FRQ #, or as set with SetGlonassChannel) in each
-// satellite's frequency id; observation codes become ObsTypes through a SignalTable. Other
-// systems, event epochs (flags 2 to 6 with their records) and satellites beyond an epoch's 24
-// are skipped and counted in ObservationStats, never silently. A malformed line ends the read
-// with a RinexError naming the file, the line and what was expected; every epoch before it
-// has been delivered.
+// satellite's frequency id; observation codes become ObsTypes through a SignalTable. An epoch
+// of flag 1 (power failure) is read like one of flag 0 and keeps its flag (see
+// kPowerFailureEpochFlag). The header records of events (flags 2 to 5) are applied: epochs
+// after one that redefines SYS / # / OBS TYPES are read with the new codes. Other systems,
+// event epochs (flags 2 to 6) and satellites beyond an epoch's 24 are skipped and counted in
+// ObservationStats, never silently. A satellite twice in one epoch, or a value beyond what its
+// field holds (F14.3 observations, F15.12 clock offset), is malformed. A malformed line ends the
+// read with a RinexError naming the file, the line and what was expected; every epoch before it has
+// been delivered.
 //
 // The writer produces RINEX 3.04 mixed observation files with every mandatory header record,
 // `SYS / # / OBS TYPES` with continuation lines, `SYS / PHASE SHIFT`, `GLONASS SLOT / FRQ #`,
 // `GLONASS COD/PHS/BIS`, `TIME OF FIRST OBS`, and `TIME OF LAST OBS` filled in when the file
 // is closed. It writes beside the target ("<path>.partial-XXXXXX") and renames on Close.
 // Every observation is F14.3 followed by its loss-of-lock and signal-strength digits, blank-
-// padded to 16 columns; missing values (0 in the block) are blank.
+// padded to 16 columns; missing values (0 in the block) are blank. An epoch whose header flags
+// are kPowerFailureEpochFlag gets epoch flag 1.
 //
 // Memory of both is independent of the file's length.
 //
@@ -45,6 +50,11 @@
 #include "GnDecoder/rinex/SignalTable.h"
 
 namespace gn::rinex {
+
+// The epoch header flags of an epoch read with RINEX epoch flag 1 (a power failure between the
+// previous epoch and this one); writers give such an epoch flag 1 again. Epochs of flag 0 carry
+// 0, and any other value is written as flag 0.
+inline constexpr unsigned char kPowerFailureEpochFlag = 1;
 
 // The station metadata and layout of an observation file.
 struct ObservationHeader {
@@ -89,9 +99,9 @@ GNDECODER_EXPORT std::vector<std::string> ObservationCodes(const SignalTable& ta
 
 // What a reader kept and skipped.
 struct ObservationStats {
-    long epochs = 0;                    // delivered
-    long satellites = 0;                // satellite entries delivered
-    long eventEpochs = 0;               // epochs with flags 2 to 6, skipped with their records
+    long epochs = 0;       // delivered
+    long satellites = 0;   // satellite entries delivered
+    long eventEpochs = 0;  // epochs with flags 2 to 6: header records applied, slips skipped
     long satellitesBeyondCapacity = 0;  // GPS/GLONASS entries past an epoch's 24
     // Entries skipped per system letter ('E', 'C', 'J', 'S', 'I'), and GPS/GLONASS numbers
     // the identifier convention cannot carry (under 'G' and 'R').
@@ -138,7 +148,8 @@ struct ObservationWriterStats {
     long epochs = 0;
     long satellites = 0;
     long skippedSatellites = 0;  // identifiers that name no GPS or GLONASS satellite
-    long droppedValues = 0;      // values of types without a code in the header, or too wide
+    long droppedValues = 0;      // values of types without a code in the header, or too wide for
+                                 // their field (observations F14.3, clock offset F15.12)
 };
 
 class GNDECODER_EXPORT ObservationWriter {

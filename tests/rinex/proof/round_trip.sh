@@ -2,7 +2,10 @@
 # The real round trip: a receiver log that nobody here wrote -> convbin -> RINEX -> gnrecord
 # from-rinex -> gnrecord check -> gnrecord to-rinex -> rnx2rtkp. The positions from our files
 # must equal those from convbin's at every epoch within 1 mm, and every GPS and GLONASS value
-# must be the same as printed in both files.
+# must be the same as printed in both files, under the same code, with the same loss-of-lock
+# and signal-strength digits, and every epoch with the same flag and receiver clock offset.
+# convbin writes no clock offsets: a copy of its file with offsets of both signs and a
+# power-failure epoch goes through the same round trip.
 #
 # Usage: round_trip.sh GNRECORD SOURCE_DIR WORK_DIR. Exit 77 (skipped) without rtklib or data.
 set -euo pipefail
@@ -45,7 +48,8 @@ paste convbin.xyz ours.xyz | awk -v epochs="$epochs" '
           if (worst > 0.001) { print "FAIL: positions differ by up to " worst " m"; exit 1 }
           printf "positions: %d epochs, largest difference %.6f m\n", NR, worst }'
 
-# Values: every GPS and GLONASS observation of convbin's file, as printed, in ours too.
+# Values: every GPS and GLONASS observation of convbin's file, as printed, in ours too, with
+# its code and digits; every epoch's flag and clock offset.
 awk -f "$here/obs-values.awk" convbin.obs | sort >convbin.values
 awk -f "$here/obs-values.awk" ours.obs | sort >ours.values
 values=$(wc -l <convbin.values)
@@ -55,7 +59,31 @@ if ! cmp -s convbin.values ours.values; then
     diff convbin.values ours.values | head -20
     exit 1
 fi
-echo "values: all $values the same"
+lli=$(awk '$2 != ">" && $5 != "-"' convbin.values | wc -l)
+[ "$lli" -gt 10 ] || { echo "FAIL: only $lli loss-of-lock digits in convbin's file"; exit 1; }
+echo "values: all $values the same, $lli loss-of-lock digits among them"
+
+# Receiver clock offsets of both signs, and a power failure before the 50th epoch.
+awk 'BEGIN { inHeader = 1 }
+     inHeader { print; if ($0 ~ /END OF HEADER/) inHeader = 0; next }
+     /^>/ { n++
+            line = substr($0, 1, 35)
+            if (n == 50) line = substr(line, 1, 31) "1" substr(line, 33)
+            printf "%-41s%15.12f\n", line, (n % 2 ? -1 : 1) * n * 1.234567e-4; next }
+     { print }' convbin.obs >clock.obs
+"$gnrecord" from-rinex clock.obs convbin.nav --out clock.gnr >/dev/null
+"$gnrecord" to-rinex clock.gnr --obs clock-ours.obs >/dev/null
+awk -f "$here/obs-values.awk" clock.obs | sort >clock.values
+awk -f "$here/obs-values.awk" clock-ours.obs | sort >clock-ours.values
+negative=$(awk '$2 == ">" && $4 ~ /^-/' clock.values | wc -l)
+[ "$negative" -gt 10 ] && grep -q ' > 1 ' clock.values ||
+    { echo "FAIL: the clock offsets or the flag were not put into the copy"; exit 1; }
+if ! cmp -s clock.values clock-ours.values; then
+    echo "FAIL: epoch flags, clock offsets or values differ:"
+    diff clock.values clock-ours.values | head -20
+    exit 1
+fi
+echo "clock offsets: all $(grep -c ' > ' clock.values) epochs the same, $negative of them negative"
 
 # Every version convbin writes reads the same: 3.02 to 3.05 observation and navigation files,
 # and a 4.00 observation file (with the 3.03 navigation file: RINEX 4 navigation files are a
