@@ -22,7 +22,8 @@ bool EpochInstants::IsRepeat(ARawObsBlock& epoch) {
     return false;
 }
 
-EpochSignals::EpochSignals(ARawObsBlock& epoch, const SignalTable& table) : epoch_(epoch) {
+EpochSignals::EpochSignals(ARawObsBlock& epoch, const SignalTable& table)
+    : epoch_(epoch), table_(table) {
     const int listed = std::clamp(epoch.NumFreq(), 0, RawObsBlock::kMaxObsTypes);
     const ObsType* types = epoch.AvailFreqTypes();
     for (System system : {System::kGps, System::kGlonass}) {
@@ -36,15 +37,32 @@ EpochSignals::EpochSignals(ARawObsBlock& epoch, const SignalTable& table) : epoc
             }
             row[band] = types[k];
         }
+        // A band listed only under another system's type (the list holds at most five) still
+        // holds this system's values.
+        for (int k = 0; k < listed; ++k) {
+            const FreqType band = SignalTable::BandOf(types[k]);
+            if (band != FreqNone && row[band] == kObsUnset) {
+                row[band] = OwnType(system, types[k]);
+            }
+        }
     }
 }
 
 ObsType EpochSignals::TypeOf(int i, System system, int band) const {
     const ObsType mode = epoch_.ModeRead(i, kBandTypes[band]);
     if (mode >= 0 && mode < kObsTypeCount) {
-        return mode;
+        return OwnType(system, mode);
     }
     return listed_[system == System::kGps ? 0 : 1][band];
+}
+
+ObsType EpochSignals::OwnType(System system, ObsType type) const {
+    if (!table_.CodeOf(system, type).empty()) {
+        return type;
+    }
+    // The table names the system's own signal of the band (a GLONASS value written under GPS
+    // Obs14 is GLONASS L2C, Obs12).
+    return table_.TypeOf(system, table_.SignalOf(system, type));
 }
 
 }  // namespace gn::rinex

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "GnDecoder/rinex/EpochSignals.h"
+
 namespace gn::rinex {
 namespace {
 
@@ -123,6 +127,37 @@ TEST(SignalTable, MalformedOverrideNamesItsLineAndChangesNothing) {
     std::string error;
     EXPECT_FALSE(table.OverrideFromFile("/nonexistent/signals.txt", &error));
     EXPECT_NE(error.find("/nonexistent/signals.txt"), std::string::npos);
+}
+
+// A band whose values were written, or listed, under another system's type still gives each
+// system its own signal: a GLONASS value under GPS Obs14 is GLONASS 2C (Obs12), whether the
+// epoch was built in memory (its mode table) or loaded from a record (its list alone).
+TEST(EpochSignals, EachSystemGetsItsOwnSignalOfABand) {
+    const SignalTable table = SignalTable::Default();
+    RawObsBlock built;
+    const ObsType listed[] = {ObsC1, Obs14};
+    built.AvailFreqTypesWrite(2, listed);
+    built.NumSatWrite(2);
+    built.IdWrite(0, 5);  // G05
+    built.IdWrite(1, 40);
+    for (int i = 0; i < 2; ++i) {
+        built.CodeWrite(i, ObsC1, 21000000.0 + i);
+        built.CodeWrite(i, Obs14, 21000005.0 + i);
+    }
+    std::vector<unsigned char> bytes(built.BinarySize());
+    SOArchive out(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kStore);
+    ASSERT_EQ(built.Serialize(out), 1);
+    RawObsBlock loaded;
+    SOArchive in(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kLoad);
+    ASSERT_EQ(loaded.Serialize(in), 1);
+
+    const int l2c = SignalTable::BandOf(Obs14);
+    for (RawObsBlock* epoch : {&built, &loaded}) {
+        const EpochSignals signals(*epoch, table);
+        EXPECT_EQ(signals.TypeOf(0, System::kGps, l2c), Obs14);
+        EXPECT_EQ(signals.TypeOf(1, System::kGlonass, l2c), Obs12);
+        EXPECT_EQ(signals.TypeOf(1, System::kGlonass, SignalTable::BandOf(ObsC1)), ObsC1);
+    }
 }
 
 }  // namespace

@@ -45,11 +45,16 @@ class GNDECODER_EXPORT EpochSignals {
 public:
     EpochSignals(ARawObsBlock& epoch, const SignalTable& table);
 
-    // The signal type of `band` (0 to 4) of satellite `i`; kObsUnset when none.
+    // The signal type of `band` (0 to 4) of satellite `i`, always one that `system` has in the
+    // table; kObsUnset when none.
     ObsType TypeOf(int i, System system, int band) const;
 
 private:
+    // `type` when `system` has it, else the system's own type of the same band.
+    ObsType OwnType(System system, ObsType type) const;
+
     ARawObsBlock& epoch_;
+    const SignalTable& table_;
     ObsType listed_[2][kBandCount];
 };
 
