@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GnDecoder/GnDecoderRtcm.h"
+#include "StopSignals.h"
 
 namespace gn::record {
 
@@ -94,7 +95,7 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
     PrintCounts(counts, positions, report);
     report << "time: " << decoder.TimeStatus() << "\n";
     if (stoppedBy != 0) {
-        report << "stopped by " << (stoppedBy == SIGINT ? "SIGINT" : "SIGTERM") << "\n";
+        report << "stopped by " << StopSignalName(stoppedBy) << "\n";
     }
     if (!inputError.empty()) {
         err << "gnrecord: " << inputError << " (the records decoded before are in " << options.out
@@ -164,23 +165,6 @@ int RunToRtcm(const ToRtcmOptions& options, Output& stream, std::ostream& report
 
 namespace {
 
-std::atomic<int> stopSignal{0};
-
-extern "C" void OnStopSignal(int signal) {
-    stopSignal.store(signal);
-}
-
-// SIGINT and SIGTERM end the stream after the chunk being decoded; a second one ends the
-// program at once, the usual way.
-void CatchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
 // Prints `text` on standard output, checked.
 void Print(const std::string& text) {
     Output out;
@@ -197,8 +181,7 @@ void RegisterRtcmCommands(CommandTable& table) {
         "Decodes an RTCM 3 stream (a file, - or ntrip://user:password@host:port/mount) into a "
         "record file; prints what was decoded, skipped and damaged",
         [from] {
-            CatchStopSignals();
-            from->stopSignal = &stopSignal;
+            from->stopSignal = &CatchStopSignals();
             std::ostringstream report;
             const int code = RunFromRtcm(*from, report, std::cerr);
             Print(report.str());
