@@ -314,6 +314,10 @@ struct ConsumerCase {
     std::string durable;  // empty: an ephemeral consumer
 };
 
+void PrintTo(const ConsumerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SubscribeServerKilledTest : public StreamProgramTest,
                                   public ::testing::WithParamInterface<ConsumerCase> {};
 
@@ -369,6 +373,10 @@ struct SignalCase {
     const char* name;
     int signal;
 };
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SubscribeStoppedTest : public StreamProgramTest,
                              public ::testing::WithParamInterface<SignalCase> {};
