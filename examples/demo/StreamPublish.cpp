@@ -1,5 +1,6 @@
 #include "StreamPublish.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -87,6 +88,12 @@ std::optional<int> RunStreamPublish(const StreamPublishLine& line, const DemoOpt
         err << "gndecoder-demo: --publish simulates its stations; it takes no --rtcm\n";
         return kExitUsage;
     }
+    // The network becomes a subject token: checked before anything connects.
+    if (!stream::IsSubjectToken(line.network)) {
+        err << "gndecoder-demo: --network '" << line.network
+            << "' cannot be used: letters, digits, '-' and '_' only, at least one\n";
+        return kExitUsage;
+    }
     DemoHost host;
     std::string error;
     stream::ConnectionOptions connectionOptions;
@@ -102,9 +109,6 @@ std::optional<int> RunStreamPublish(const StreamPublishLine& line, const DemoOpt
     stream::Publisher publisher(*connection, publisherOptions);
     if (!publisher.Error().empty()) {
         err << "gndecoder-demo: " << publisher.Error() << "\n";
-        if (publisher.Error().rfind("unusable network", 0) == 0) {
-            return kExitUsage;
-        }
     }
 
     const auto start = std::chrono::steady_clock::now();
@@ -120,18 +124,20 @@ std::optional<int> RunStreamPublish(const StreamPublishLine& line, const DemoOpt
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const stream::PublisherCounts counts = publisher.Counts();
+    // Only what the server acknowledged (stored now or before) counts as published.
+    const auto handed = static_cast<unsigned long long>(blocks.load());
+    const unsigned long long stored = std::min<unsigned long long>(counts.acknowledged, handed);
     char text[200];
     std::snprintf(text, sizeof text,
-                  "%d stations, %ld s each: %ld records published to gn.%s.<station>.<kind> on ",
-                  line.stations, options.durationSeconds, blocks.load(), line.network.c_str());
+                  "%d stations, %ld s each: %llu records for gn.%s.<station>.<kind> on ",
+                  line.stations, options.durationSeconds, handed, line.network.c_str());
     out << text << connection->Url() << "\n";
     std::snprintf(text, sizeof text,
-                  "%llu acknowledged (%llu already stored), %zu not stored, %llu newest "
+                  "%llu published (%llu already stored), %llu not stored, %llu newest "
                   "ephemerides kept, %.2f s (%.0f records/s)\n",
-                  static_cast<unsigned long long>(counts.acknowledged),
-                  static_cast<unsigned long long>(counts.duplicates), failures.size(),
+                  stored, static_cast<unsigned long long>(counts.duplicates), handed - stored,
                   static_cast<unsigned long long>(counts.navigation), seconds,
-                  seconds > 0.0 ? static_cast<double>(blocks.load()) / seconds : 0.0);
+                  seconds > 0.0 ? static_cast<double>(handed) / seconds : 0.0);
     out << text;
     for (std::size_t i = 0; i < failures.size() && i < 10; ++i) {
         err << "gndecoder-demo: not stored: " << failures[i].subject << " " << failures[i].messageId
@@ -141,7 +147,7 @@ std::optional<int> RunStreamPublish(const StreamPublishLine& line, const DemoOpt
     if (!released) {
         err << "gndecoder-demo: some blocks were not released\n";
     }
-    return failures.empty() && released ? 0 : kExitFailed;
+    return failures.empty() && stored == handed && released ? 0 : kExitFailed;
 }
 
 }  // namespace gn::demo

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <unordered_map>
 
 #include <GnDecoder/GnDecoder.h>
 
@@ -15,6 +17,8 @@ namespace {
 
 constexpr std::size_t kKeptFailures = 10000;
 constexpr const char* kMessageIdHeader = "Nats-Msg-Id";
+// Epoch times remembered for telling a record that repeats another's time with other content.
+constexpr std::size_t kRememberedTimes = 1U << 20U;
 
 int DefaultSatellite(NotifyData& block) {
     if (auto* gps = dynamic_cast<ARawEphBlock*>(&block)) {
@@ -39,10 +43,15 @@ struct Publisher::Impl {
     std::atomic<std::uint64_t> duplicates{0};
     std::atomic<std::uint64_t> failed{0};
     std::atomic<std::uint64_t> navigation{0};
+    std::atomic<std::uint64_t> sameTime{0};
 
     mutable std::mutex mutex;
     std::deque<PublishFailure> failures;
     std::string error;
+    // Digests of the newest epochs by station, kind and time (hashed), oldest first in `timeOrder`.
+    std::mutex timesMutex;
+    std::unordered_map<std::uint64_t, std::uint64_t> timeDigests;
+    std::deque<std::uint64_t> timeOrder;
 
     Impl(Connection::Impl& c, PublisherOptions o) : connection(c), options(std::move(o)) {}
 
@@ -69,6 +78,32 @@ struct Publisher::Impl {
         failure.record.assign(data, data + natsMsg_GetDataLength(msg));
         failure.reason = std::move(reason);
         return failure;
+    }
+
+    // Counts an epoch that repeats the time of an earlier one with other content.
+    void NoteTime(std::string_view station, std::string_view kind, NotifyData& block,
+                  std::span<const unsigned char> record) {
+        auto* epoch = dynamic_cast<ARawObsBlock*>(&block);
+        if (epoch == nullptr) {
+            return;
+        }
+        std::string timeKey(station);
+        timeKey.append(".").append(kind).append(".").append(detail::EpochTime(*epoch));
+        const std::uint64_t key = std::hash<std::string>{}(timeKey);
+        const std::uint64_t digest = detail::Digest(record);
+        std::lock_guard lock(timesMutex);
+        const auto [place, added] = timeDigests.try_emplace(key, digest);
+        if (!added) {
+            if (place->second != digest) {
+                ++sameTime;
+            }
+            return;
+        }
+        timeOrder.push_back(key);
+        if (timeOrder.size() > kRememberedTimes) {
+            timeDigests.erase(timeOrder.front());
+            timeOrder.pop_front();
+        }
     }
 
     // Copies into the navigation bucket go to its $KV subjects.
@@ -144,7 +179,7 @@ struct Publisher::Impl {
             return false;
         }
         const std::string subject = detail::Subject(options.network, station, *kind);
-        if (!detail::IsToken(station)) {
+        if (!IsSubjectToken(station)) {
             Fail({subject,
                   "",
                   "unusable station name '" + std::string(station) +
@@ -158,6 +193,9 @@ struct Publisher::Impl {
                                          : 0;
         const std::string id = detail::MessageId(station, *kind, block, satellite, record);
         const bool sent = Send(subject, record, id);
+        if (sent) {
+            NoteTime(station, *kind, block, record);
+        }
         if (sent && navigation && !navigationPrefix.empty()) {
             std::string key = navigationPrefix;
             key.append(options.network).append(".").append(station).append(".");
@@ -192,7 +230,7 @@ struct Publisher::Impl {
 Publisher::Publisher(Connection& connection, PublisherOptions options)
     : impl_(std::make_unique<Impl>(connection.impl(), std::move(options))) {
     Impl& impl = *impl_;
-    if (!detail::IsToken(impl.options.network)) {
+    if (!IsSubjectToken(impl.options.network)) {
         impl.error = "unusable network name '" + impl.options.network +
                      "' (letters, digits, '-' and '_' only)";
     }
@@ -224,7 +262,7 @@ Publisher::~Publisher() {
 }
 
 bool Publisher::Publish(std::string_view station, NotifyData& block) {
-    if (impl_->jetStream == nullptr || !detail::IsToken(impl_->options.network)) {
+    if (impl_->jetStream == nullptr || !IsSubjectToken(impl_->options.network)) {
         impl_->Fail({"", "", impl_->error, {}});
         return false;
     }
@@ -237,7 +275,7 @@ bool Publisher::Publish(std::string_view station, NotifyData& block) {
 }
 
 bool Publisher::PublishRecord(std::string_view station, std::span<const unsigned char> record) {
-    if (impl_->jetStream == nullptr || !detail::IsToken(impl_->options.network)) {
+    if (impl_->jetStream == nullptr || !IsSubjectToken(impl_->options.network)) {
         impl_->Fail({"", "", impl_->error, {record.begin(), record.end()}});
         return false;
     }
@@ -283,7 +321,7 @@ bool Publisher::Flush(int timeoutMs) {
 
 PublisherCounts Publisher::Counts() const {
     return {impl_->published.load(), impl_->acknowledged.load(), impl_->duplicates.load(),
-            impl_->failed.load(), impl_->navigation.load()};
+            impl_->failed.load(),    impl_->navigation.load(),   impl_->sameTime.load()};
 }
 
 std::vector<PublishFailure> Publisher::FlushAndRetry(int timeoutMs, int rounds) {

@@ -5,6 +5,58 @@
 
 #include <GnDecoder/GnDecoder.h>
 
+namespace gn::stream {
+
+bool IsSubjectToken(std::string_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    for (char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsSubjectFilter(std::string_view filter) {
+    if (filter.empty()) {
+        return false;
+    }
+    for (;;) {
+        const std::size_t dot = filter.find('.');
+        const std::string_view token = filter.substr(0, dot);
+        const bool last = dot == std::string_view::npos;
+        if (token == ">") {
+            return last;
+        }
+        if (token != "*" && !IsSubjectToken(token)) {
+            return false;
+        }
+        if (last) {
+            return true;
+        }
+        filter.remove_prefix(dot + 1);
+    }
+}
+
+bool IsStreamName(std::string_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    for (char c : name) {
+        const bool printable = c > ' ' && c < 0x7f;
+        if (!printable || c == '.' || c == '*' || c == '>' || c == '/' || c == '\\') {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace gn::stream
+
 namespace gn::stream::detail {
 
 std::optional<std::string_view> KindOf(NotifyData& block) {
@@ -31,20 +83,6 @@ std::string_view KindOf(RecordClass recordClass) {
 
 bool IsNavigationKind(std::string_view kind) {
     return kind == "eph" || kind == "geph";
-}
-
-bool IsToken(std::string_view text) {
-    if (text.empty()) {
-        return false;
-    }
-    for (char c : text) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '-' || c == '_';
-        if (!ok) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string Subject(std::string_view network, std::string_view station, std::string_view kind) {
@@ -100,16 +138,25 @@ std::string MessageId(std::string_view station, std::string_view kind, NotifyDat
                       int satellite, std::span<const unsigned char> record) {
     std::string id(station);
     id.append(".").append(kind).append(".");
-    char text[64];
+    char text[80];
     if (auto* epoch = dynamic_cast<ARawObsBlock*>(&block)) {
-        const double millis = std::round(epoch->Sec() * 1000.0);
-        std::snprintf(text, sizeof text, "%d.%.0f", epoch->Week(), millis);
+        std::snprintf(text, sizeof text, "%s.", EpochTime(*epoch).c_str());
     } else {
-        std::snprintf(text, sizeof text, "%d.%016llx", satellite,
-                      static_cast<unsigned long long>(Digest(record)));
+        std::snprintf(text, sizeof text, "%d.", satellite);
     }
     id.append(text);
+    // The digest tells records apart that share a time (or a satellite): only a true repeat
+    // has the same id.
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(Digest(record)));
+    id.append(text);
     return id;
+}
+
+std::string EpochTime(ARawObsBlock& epoch) {
+    const double millis = std::round(epoch.Sec() * 1000.0);
+    char text[48];
+    std::snprintf(text, sizeof text, "%d.%.0f", epoch.Week(), millis);
+    return text;
 }
 
 }  // namespace gn::stream::detail

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <GnDecoder/GnDecoder.h>
+#include <GnDecoder/stream/Connection.h>
 
 namespace gn::stream::detail {
 
@@ -20,8 +21,6 @@ std::string_view KindOf(RecordClass recordClass);
 // Whether `kind` is an ephemeris kind, whose newest record per satellite is kept.
 bool IsNavigationKind(std::string_view kind);
 
-// Letters, digits, '-' and '_', at least one: safe as a subject token and a key part.
-bool IsToken(std::string_view text);
 std::string Subject(std::string_view network, std::string_view station, std::string_view kind);
 // The subject's tokens 3 and 4 (station, kind) when it has the form gn.N.S.K.
 bool SplitSubject(std::string_view subject, std::string_view& station, std::string_view& kind);
@@ -31,10 +30,14 @@ bool StoreRecord(NotifyData& block, std::vector<unsigned char>& bytes);
 // A new block holding the record, or null with `reason` set when the library refuses it.
 NotifyData* LoadRecord(std::span<const unsigned char> record, std::string& reason);
 
-// The message id: station, kind and epoch time for epochs; station, kind, satellite and a
-// digest of the record for ephemerides, which carry no time of their own.
+// The message id: station, kind, the epoch's time (the satellite for ephemerides, which carry no
+// time of their own) and a digest of the record.
 std::string MessageId(std::string_view station, std::string_view kind, NotifyData& block,
                       int satellite, std::span<const unsigned char> record);
+
+// An epoch's time as week.milliseconds, the part of its message id that repeats when another
+// record has the same time.
+std::string EpochTime(ARawObsBlock& epoch);
 
 std::uint64_t Digest(std::span<const unsigned char> bytes);
 

@@ -1,11 +1,19 @@
 // gnrecord publish and subscribe, and gndecoder-demo --publish, run as a user would against a
 // server the test starts.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -36,9 +44,99 @@ Outcome RunProgram(const std::string& command) {
     return outcome;
 }
 
+// A program started in the background with its output in a file, stopped by its process id.
+class Child {
+public:
+    Child(const std::vector<std::string>& arguments, const std::filesystem::path& log) {
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool Running() {
+        int status = 0;
+        if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) == 0) {
+            return pid_ > 0;
+        }
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pid_ = -1;
+        return false;
+    }
+    void Signal(int signal) const {
+        if (pid_ > 0) {
+            kill(pid_, signal);
+        }
+    }
+    // The exit code, waiting at most `limit` (then killed: -1).
+    int Wait(std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (Running() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (Running()) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+            return -1;
+        }
+        return code_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int code_ = -1;
+};
+
 std::vector<unsigned char> ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The records of a record file, each as its bytes.
+std::vector<std::vector<unsigned char>> RecordsOf(const std::filesystem::path& path) {
+    std::vector<std::vector<unsigned char>> records;
+    RecordFileReader reader(path.string());
+    while (std::optional<RecordFileRecord> record = reader.Next()) {
+        records.emplace_back(record->bytes.begin(), record->bytes.end());
+    }
+    EXPECT_FALSE(reader.Fault()) << path;
+    return records;
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+    const std::vector<unsigned char> bytes = ReadAll(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+// The size of the temporary output beside `target` (0 while there is none).
+std::uintmax_t PartialSize(const std::filesystem::path& target) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), error)) {
+        if (entry.path().filename().string().rfind(target.filename().string() + ".partial-", 0) ==
+            0) {
+            return entry.file_size(error);
+        }
+    }
+    return 0;
 }
 
 class StreamProgramTest : public ::testing::Test {
@@ -167,6 +265,301 @@ TEST_F(StreamProgramTest, DemoPublishesANetworkOfStations) {
         epochs += got;
     }
     EXPECT_EQ(epochs, 600);  // one epoch per second of the ten minutes
+}
+
+// The records of `in` published by gnrecord as station KILL; the input's records.
+std::vector<std::vector<unsigned char>> PublishAs(const std::filesystem::path& in,
+                                                  const std::string& url,
+                                                  const std::string& station) {
+    const Outcome published = RunProgram(std::string(GNRECORD_PROGRAM) + " publish " + in.string() +
+                                         " " + url + " --station " + station);
+    EXPECT_EQ(published.code, 0) << published.output;
+    return RecordsOf(in);
+}
+
+// Waits (bounded) until the subscriber has written part of its output.
+bool WaitForPartialOutput(Child& child, const std::filesystem::path& out) {
+    for (int i = 0; i < 3000 && child.Running(); ++i) {
+        if (PartialSize(out) > 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void ExpectSameRecords(std::vector<std::vector<unsigned char>> got,
+                       std::vector<std::vector<unsigned char>> expected) {
+    EXPECT_EQ(got.size(), expected.size());
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_TRUE(got == expected) << "the records differ";
+    EXPECT_TRUE(std::adjacent_find(got.begin(), got.end()) == got.end()) << "a record twice";
+}
+
+std::vector<std::string> SubscribeArguments(const std::string& url, const std::string& filter,
+                                            const std::filesystem::path& out,
+                                            const std::string& durable, const std::string& idle) {
+    std::vector<std::string> arguments = {GNRECORD_PROGRAM, "subscribe", url,
+                                          "--filter",       filter,      "--out",
+                                          out.string(),     "--idle",    idle};
+    if (!durable.empty()) {
+        arguments.insert(arguments.end(), {"--durable", durable});
+    }
+    return arguments;
+}
+
+struct ConsumerCase {
+    const char* name;
+    std::string durable;  // empty: an ephemeral consumer
+};
+
+void PrintTo(const ConsumerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SubscribeServerKilledTest : public StreamProgramTest,
+                                  public ::testing::WithParamInterface<ConsumerCase> {};
+
+// The server SIGKILLed in the middle of a subscription and restarted on its port and store:
+// the subscriber waits for it, continues where its consumer was and writes every record once.
+TEST_P(SubscribeServerKilledTest, WaitsForTheRestartedServerAndWritesEveryRecordOnce) {
+    const auto expected = PublishAs(WriteRecords("kill-in.gnr", 20000), server_->Url(), "KILL");
+    const std::filesystem::path out = folder_.Path() / "kill-out.gnr";
+    const std::filesystem::path log = folder_.Path() / "kill.log";
+    Child subscriber(
+        SubscribeArguments(server_->Url(), "gn.net.KILL.>", out, GetParam().durable, "5"), log);
+    ASSERT_TRUE(WaitForPartialOutput(subscriber, out)) << ReadText(log);
+    ASSERT_TRUE(subscriber.Running()) << "the server is killed in the middle of the run";
+    server_->Kill();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::string error;
+    ASSERT_TRUE(server_->Start(error)) << error;
+
+    EXPECT_EQ(subscriber.Wait(std::chrono::seconds(120)), 0) << ReadText(log);
+    const std::string output = ReadText(log);
+    EXPECT_NE(output.find("22000 records"), std::string::npos) << output;
+    ExpectSameRecords(RecordsOf(out), expected);
+}
+
+// The server killed and not restarted: after the patience, exit 5 with what was written kept
+// and how many records may be missing.
+TEST_P(SubscribeServerKilledTest, GivesUpAfterThePatienceSayingWhatMayBeMissing) {
+    const auto expected = PublishAs(WriteRecords("lost-in.gnr", 20000), server_->Url(), "LOST");
+    const std::filesystem::path out = folder_.Path() / "lost-out.gnr";
+    const std::filesystem::path log = folder_.Path() / "lost.log";
+    Child subscriber(
+        SubscribeArguments(server_->Url(), "gn.net.LOST.>", out, GetParam().durable, "5"), log);
+    ASSERT_TRUE(WaitForPartialOutput(subscriber, out)) << ReadText(log);
+    server_->Kill();
+
+    EXPECT_EQ(subscriber.Wait(std::chrono::seconds(120)), 5) << ReadText(log);
+    const std::string output = ReadText(log);
+    EXPECT_NE(output.find("stayed away for 30 s"), std::string::npos) << output;
+    EXPECT_NE(output.find("may be missing"), std::string::npos) << output;
+    const auto written = RecordsOf(out);
+    EXPECT_GT(written.size(), 0u);
+    EXPECT_LT(written.size(), expected.size());
+    EXPECT_NE(output.find(std::to_string(written.size()) + " records are in"), std::string::npos)
+        << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Consumers, SubscribeServerKilledTest,
+                         ::testing::Values(ConsumerCase{"Ephemeral", ""},
+                                           ConsumerCase{"Durable", "keeper"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SubscribeStoppedTest : public StreamProgramTest,
+                             public ::testing::WithParamInterface<SignalCase> {};
+
+// SIGINT or SIGTERM: the records written so far are committed, the summary says so, exit 0;
+// the durable consumer's next run delivers exactly the others.
+TEST_P(SubscribeStoppedTest, KeepsWhatWasWrittenAndTheNextRunGetsTheRest) {
+    const auto expected = PublishAs(WriteRecords("stop-in.gnr", 20000), server_->Url(), "STOP");
+    const std::filesystem::path first = folder_.Path() / "first.gnr";
+    const std::filesystem::path log = folder_.Path() / "stop.log";
+    Child subscriber(SubscribeArguments(server_->Url(), "gn.net.STOP.>", first, "resume", "30"),
+                     log);
+    ASSERT_TRUE(WaitForPartialOutput(subscriber, first)) << ReadText(log);
+    subscriber.Signal(GetParam().signal);
+    EXPECT_EQ(subscriber.Wait(std::chrono::seconds(60)), 0) << ReadText(log);
+    const std::string output = ReadText(log);
+    EXPECT_NE(output.find(std::string("stopped by ") + GetParam().name), std::string::npos)
+        << output;
+    const auto firstRecords = RecordsOf(first);
+    EXPECT_GT(firstRecords.size(), 0u);
+
+    const std::filesystem::path second = folder_.Path() / "second.gnr";
+    std::string command = std::string(GNRECORD_PROGRAM) + " subscribe " + server_->Url() +
+                          " --filter 'gn.net.STOP.>' --durable resume --idle 1 --out " +
+                          second.string();
+    const Outcome rest = RunProgram(command);
+    EXPECT_EQ(rest.code, 0) << rest.output;
+    std::vector<std::vector<unsigned char>> all = firstRecords;
+    const auto secondRecords = RecordsOf(second);
+    all.insert(all.end(), secondRecords.begin(), secondRecords.end());
+    ExpectSameRecords(all, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SubscribeStoppedTest,
+                         ::testing::Values(SignalCase{"SIGINT", SIGINT},
+                                           SignalCase{"SIGTERM", SIGTERM}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every name that becomes part of a subject or a request is refused before connecting (the
+// URL leads nowhere: a check after connecting would exit 5).
+TEST(StreamProgramNames, UnusableNamesAreAWrongCommandLine) {
+    TempFolder folder;
+    const std::filesystem::path file = folder.Path() / "names.gnr";
+    {
+        RecordFileWriter writer;
+        ASSERT_TRUE(writer.Open(file.string()));
+        RawObsBlock* epoch = MakeEpoch(1, 0);
+        ASSERT_TRUE(writer.Write(*epoch));
+        epoch->Delete();
+        ASSERT_TRUE(writer.Commit());
+    }
+    const std::string gnrecord = GNRECORD_PROGRAM;
+    const std::string publish = gnrecord + " publish " + file.string() + " nats://127.0.0.1:1 ";
+    const std::string subscribe = gnrecord + " subscribe nats://127.0.0.1:1 --out " +
+                                  (folder.Path() / "o.gnr").string() + " ";
+    const std::string demo = std::string(DEMO_PROGRAM) + " --publish nats://127.0.0.1:1 ";
+    const std::vector<std::string> commands = {
+        publish + "--station A.B",
+        publish + "--station '*'",
+        publish + "--station '>'",
+        publish + "--station ''",
+        publish + "--station 'A B'",
+        publish + "--station $'A\\tB'",
+        publish + "--station $'A\\x01'",
+        publish + "--station 'Zürich'",
+        publish + "--station OK --network 'x>'",
+        publish + "--station OK --network a.b",
+        publish + "--station OK --stream 'G N'",
+        subscribe + "--filter 'gn.a b.>'",
+        subscribe + "--filter 'gn.>.obs'",
+        subscribe + "--filter 'gn..obs'",
+        subscribe + "--filter 'gn.x>'",
+        subscribe + "--durable a.b",
+        subscribe + "--durable '>'",
+        subscribe + "--stream ''",
+        demo + "--network 'x>'",
+        demo + "--network A.B",
+    };
+    for (const std::string& command : commands) {
+        const Outcome outcome = RunProgram("bash -c \"" + command + "\"");
+        EXPECT_EQ(outcome.code, 2) << command << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find("cannot be used"), std::string::npos) << command << "\n"
+                                                                            << outcome.output;
+    }
+}
+
+// The password from a file or the environment, with the user the URL names.
+TEST(StreamProgramPasswords, PasswordFromAFileOrTheEnvironment) {
+    if (NatsServerProgram().empty()) {
+        GTEST_SKIP() << "nats-server is not installed";
+    }
+    TempFolder folder;
+    NatsServer server(folder.Path(), "passwords",
+                      "authorization {\n  user: gnuser\n  password: \"right-secret\"\n}\n");
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    const std::string hostPort = server.Url().substr(7);
+    const std::filesystem::path records = folder.Path() / "p.gnr";
+    {
+        RecordFileWriter writer;
+        ASSERT_TRUE(writer.Open(records.string()));
+        RawObsBlock* epoch = MakeEpoch(2, 0);
+        ASSERT_TRUE(writer.Write(*epoch));
+        epoch->Delete();
+        ASSERT_TRUE(writer.Commit());
+    }
+    const std::filesystem::path right = folder.Path() / "right";
+    const std::filesystem::path wrong = folder.Path() / "wrong";
+    std::ofstream(right) << "right-secret\n";
+    std::ofstream(wrong) << "wrong-secret\n";
+
+    struct Case {
+        const char* name;
+        std::string prefix;  // environment
+        std::string url;
+        std::string options;
+        int code;
+    };
+    const std::string user = "nats://gnuser@" + hostPort;
+    const std::vector<Case> cases = {
+        {"file", "", user, "--password-file " + right.string(), 0},
+        {"environment", "GN_NATS_PASSWORD=right-secret ", user, "", 0},
+        {"URL before environment", "GN_NATS_PASSWORD=wrong-secret ",
+         "nats://gnuser:right-secret@" + hostPort, "", 0},
+        {"wrong file", "", user, "--password-file " + wrong.string(), 5},
+        {"wrong environment", "GN_NATS_PASSWORD=wrong-secret ", user, "", 5},
+        {"missing file", "", user, "--password-file " + (folder.Path() / "none").string(), 3},
+        {"no user in the URL", "", server.Url(), "--password-file " + right.string(), 2},
+        {"password twice", "", "nats://gnuser:right-secret@" + hostPort,
+         "--password-file " + right.string(), 2},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome =
+            RunProgram(c.prefix + GNRECORD_PROGRAM + " publish " + records.string() + " " + c.url +
+                       " --station PW " + c.options);
+        EXPECT_EQ(outcome.code, c.code) << c.name << "\n" << outcome.output;
+        EXPECT_EQ(outcome.output.find("secret"), std::string::npos) << c.name << outcome.output;
+    }
+}
+
+// Ids carry a digest: a true repeat is stored once, an epoch repeating a time with other
+// content is stored and counted; "published" counts what the server stored.
+TEST_F(StreamProgramTest, PublishStoresRecordsRepeatingATimeAndCountsThem) {
+    const std::filesystem::path file = folder_.Path() / "repeat.gnr";
+    {
+        RecordFileWriter writer;
+        ASSERT_TRUE(writer.Open(file.string()));
+        for (int station : {8, 9, 8}) {  // the same time; the third a true repeat of the first
+            RawObsBlock* epoch = MakeEpoch(station, 0);
+            ASSERT_TRUE(writer.Write(*epoch));
+            epoch->Delete();
+        }
+        ASSERT_TRUE(writer.Commit());
+    }
+    const Outcome published = RunProgram(std::string(GNRECORD_PROGRAM) + " publish " +
+                                         file.string() + " " + server_->Url() + " --station REP");
+    EXPECT_EQ(published.code, 0) << published.output;
+    EXPECT_NE(published.output.find("3 records from"), std::string::npos) << published.output;
+    EXPECT_NE(published.output.find("3 published"), std::string::npos) << published.output;
+    EXPECT_NE(published.output.find("(1 already stored)"), std::string::npos) << published.output;
+    EXPECT_NE(published.output.find("1 repeating the time"), std::string::npos) << published.output;
+
+    const std::filesystem::path out = folder_.Path() / "repeat-out.gnr";
+    const Outcome subscribed =
+        RunProgram(std::string(GNRECORD_PROGRAM) + " subscribe " + server_->Url() +
+                   " --filter gn.net.REP.obs --idle 1 --out " + out.string());
+    EXPECT_EQ(subscribed.code, 0) << subscribed.output;
+    const auto records = RecordsOf(file);
+    ExpectSameRecords(RecordsOf(out), {records[0], records[1]});
+}
+
+// --help names the patience, the password sources and exit code 5.
+TEST_F(StreamProgramTest, HelpNamesThePatienceThePasswordSourcesAndExitFive) {
+    for (const char* command : {"publish", "subscribe"}) {
+        const Outcome help = RunProgram(std::string(GNRECORD_PROGRAM) + " " + command + " --help");
+        EXPECT_EQ(help.code, 0) << help.output;
+        for (const char* expected : {"--password-file", "GN_NATS_PASSWORD", " 5 the server"}) {
+            EXPECT_NE(help.output.find(expected), std::string::npos) << command << ": " << expected;
+        }
+    }
+    const Outcome help = RunProgram(std::string(GNRECORD_PROGRAM) + " subscribe --help");
+    EXPECT_NE(help.output.find("30 s"), std::string::npos) << help.output;
+    EXPECT_NE(help.output.find("stopped by SIGINT"), std::string::npos) << help.output;
 }
 
 }  // namespace

@@ -354,5 +354,174 @@ TEST_F(StreamServerTest, UnstoredPublishesAreReportedNeverDropped) {
     EXPECT_EQ(publisher.TakeFailures().size(), 2u);
 }
 
+// A record the handler refuses is not acknowledged: it comes back, and is counted once.
+TEST_F(StreamServerTest, ARecordTheHandlerRefusesComesBack) {
+    stream::Publisher publisher(*connection_, {.network = "net"});
+    std::vector<std::vector<unsigned char>> published;
+    for (int t = 0; t < 3; ++t) {
+        RawObsBlock* epoch = MakeEpoch(4, t);
+        published.push_back(RecordOf(*epoch));
+        ASSERT_TRUE(publisher.Publish("REFU", *epoch));
+        epoch->Delete();
+    }
+    ASSERT_TRUE(publisher.Flush(10000));
+
+    stream::Subscriber subscriber(*connection_, {.filter = "gn.net.REFU.obs", .ackWaitMs = 1000});
+    ASSERT_TRUE(subscriber.Ok()) << subscriber.Error();
+    std::map<std::vector<unsigned char>, int> seen;
+    bool refusedOnce = false;
+    const auto handler = [&](const Delivery& delivery) {
+        const std::vector<unsigned char> record(delivery.record.begin(), delivery.record.end());
+        ++seen[record];
+        if (record == published[1] && !refusedOnce) {
+            refusedOnce = true;
+            return false;
+        }
+        return true;
+    };
+    EXPECT_EQ(PollUntil(subscriber, handler, 4, 30s), 4u);
+    EXPECT_EQ(seen[published[0]], 1);
+    EXPECT_EQ(seen[published[1]], 2);
+    EXPECT_EQ(seen[published[2]], 1);
+    const stream::SubscriberCounts counts = subscriber.Counts();
+    EXPECT_EQ(counts.refused, 1u);
+    EXPECT_EQ(counts.redelivered, 1u);
+    EXPECT_EQ(counts.acknowledged, 3u);
+    EXPECT_EQ(subscriber.Pending(), std::optional<std::uint64_t>(0));
+}
+
+// The acknowledgement follows the handler: while it runs, the server still holds the record.
+TEST_F(StreamServerTest, AcknowledgementFollowsTheHandler) {
+    stream::Publisher publisher(*connection_, {.network = "net"});
+    RawObsBlock* epoch = MakeEpoch(5, 0);
+    ASSERT_TRUE(publisher.Publish("ACKS", *epoch));
+    epoch->Delete();
+    ASSERT_TRUE(publisher.Flush(10000));
+
+    std::string error;
+    auto observer = Connect(server_->Url(), error);
+    ASSERT_NE(observer, nullptr) << error;
+    stream::Subscriber subscriber(*connection_, {.filter = "gn.net.ACKS.obs", .durable = "acks"});
+    ASSERT_TRUE(subscriber.Ok()) << subscriber.Error();
+    // The same durable consumer seen from a second connection.
+    stream::Subscriber watcher(*observer, {.filter = "gn.net.ACKS.obs", .durable = "acks"});
+    ASSERT_TRUE(watcher.Ok()) << watcher.Error();
+    std::optional<std::uint64_t> duringHandler;
+    EXPECT_EQ(subscriber.Poll(
+                  [&](const Delivery&) {
+                      duringHandler = watcher.Pending();
+                      return true;
+                  },
+                  10, 5000),
+              1);
+    EXPECT_EQ(duringHandler, std::optional<std::uint64_t>(1));
+    EXPECT_TRUE(connection_->Flush(5000));
+    EXPECT_EQ(watcher.Pending(), std::optional<std::uint64_t>(0));
+}
+
+// Each epoch is its own record, whatever the spacing of the times; a true repeat is stored once
+// and an epoch that repeats a time with other content is stored and counted.
+TEST_F(StreamServerTest, MessageIdsTellRecordsApartByTimeAndContent) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, double>> epochs;  // station seed, second
+        std::uint64_t stored;
+        std::uint64_t duplicates;
+        std::uint64_t sameTime;
+    };
+    const std::vector<Case> cases = {
+        {"half a second apart", {{1, 0.0}, {1, 0.5}, {1, 1.0}, {1, 1.5}}, 4, 0, 0},
+        {"a tenth of a second apart", {{1, 0.0}, {1, 0.1}, {1, 0.2}}, 3, 0, 0},
+        {"same time, other content", {{1, 0.0}, {2, 0.0}}, 2, 0, 1},
+        {"a true repeat", {{1, 0.0}, {1, 0.0}}, 1, 1, 0},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        const std::string station = "IDS" + std::to_string(round++);
+        stream::Publisher publisher(*connection_, {.network = "net"});
+        for (const auto& [seed, second] : c.epochs) {
+            RawObsBlock* epoch = MakeEpoch(seed, 0);
+            epoch->SecWrite(kFirstSecond + second);
+            ASSERT_TRUE(publisher.Publish(station, *epoch)) << c.name;
+            epoch->Delete();
+        }
+        ASSERT_TRUE(publisher.Flush(10000)) << c.name;
+        const stream::PublisherCounts counts = publisher.Counts();
+        EXPECT_EQ(counts.duplicates, c.duplicates) << c.name;
+        EXPECT_EQ(counts.sameTime, c.sameTime) << c.name;
+
+        stream::Subscriber subscriber(*connection_, {.filter = "gn.net." + station + ".obs"});
+        ASSERT_TRUE(subscriber.Ok()) << subscriber.Error();
+        Received received;
+        EXPECT_EQ(PollUntil(subscriber, received.Handler(), c.stored, 30s), c.stored) << c.name;
+        EXPECT_EQ(subscriber.Poll(received.Handler(), 10, 300), 0) << c.name;
+    }
+}
+
+// A delivery names the station that published the record, for every station of a network.
+TEST_F(StreamServerTest, ADeliveryNamesThePublishingStation) {
+    const std::vector<std::string> stations = {"ZIMM", "WTZR", "a-b_9"};
+    std::map<std::vector<unsigned char>, std::string> publishedBy;
+    {
+        stream::Publisher publisher(*connection_, {.network = "who"});
+        for (std::size_t s = 0; s < stations.size(); ++s) {
+            for (int t = 0; t < 5; ++t) {
+                RawObsBlock* epoch = MakeEpoch(static_cast<int>(s) + 10, t);
+                publishedBy[RecordOf(*epoch)] = stations[s];
+                ASSERT_TRUE(publisher.Publish(stations[s], *epoch));
+                epoch->Delete();
+            }
+        }
+        ASSERT_TRUE(publisher.Flush(10000));
+    }
+    stream::Subscriber subscriber(*connection_, {.filter = "gn.who.>"});
+    ASSERT_TRUE(subscriber.Ok()) << subscriber.Error();
+    std::size_t checked = 0;
+    const auto handler = [&](const Delivery& delivery) {
+        const std::vector<unsigned char> record(delivery.record.begin(), delivery.record.end());
+        EXPECT_EQ(std::string(delivery.station), publishedBy[record]);
+        EXPECT_EQ(std::string(delivery.kind), "obs");
+        ++checked;
+        return true;
+    };
+    EXPECT_EQ(PollUntil(subscriber, handler, publishedBy.size(), 30s), publishedBy.size());
+    EXPECT_EQ(checked, publishedBy.size());
+}
+
+TEST(StreamNames, TokensFiltersAndStreamNames) {
+    struct Case {
+        std::string text;
+        bool token;
+        bool filter;
+        bool name;
+    };
+    const std::vector<Case> cases = {
+        {"ZIMM", true, true, true},
+        {"a-b_9", true, true, true},
+        {"A.B", false, true, false},
+        {"*", false, true, false},
+        {">", false, true, false},
+        {"", false, false, false},
+        {"A B", false, false, false},
+        {"x>", false, false, false},
+        {"A\tB", false, false, false},
+        {std::string("A\x01", 2), false, false, false},
+        {"Z\xc3\xbcrich", false, false, false},
+        {"rtk@1", false, false, true},
+        {"a/b", false, false, false},
+        {"gn.alps.*.obs", false, true, false},
+        {"gn.>", false, true, false},
+        {"gn.>.obs", false, false, false},
+        {"gn..obs", false, false, false},
+        {"gn.", false, false, false},
+        {".gn", false, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(stream::IsSubjectToken(c.text), c.token) << "'" << c.text << "'";
+        EXPECT_EQ(stream::IsSubjectFilter(c.text), c.filter) << "'" << c.text << "'";
+        EXPECT_EQ(stream::IsStreamName(c.text), c.name) << "'" << c.text << "'";
+    }
+}
+
 }  // namespace
 }  // namespace gn::test

@@ -10,6 +10,7 @@
 #include "GnDecoder/GnDecoderRtcm.h"
 #include "Numbers.h"
 #include "PasswordFile.h"
+#include "StopSignals.h"
 
 namespace gn::record {
 
@@ -170,7 +171,7 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
     PrintCounts(counts, positions, report);
     report << "time: " << decoder.TimeStatus() << "\n";
     if (stoppedBy != 0) {
-        report << "stopped by " << (stoppedBy == SIGINT ? "SIGINT" : "SIGTERM") << "\n";
+        report << "stopped by " << StopSignalName(stoppedBy) << "\n";
     }
     if (!inputError.empty()) {
         err << "gnrecord: " << inputError << " (the records decoded before are in " << options.out
@@ -284,23 +285,6 @@ int RunToRtcm(const ToRtcmOptions& options, Output& stream, std::ostream& report
 
 namespace {
 
-std::atomic<int> stopSignal{0};
-
-extern "C" void OnStopSignal(int signal) {
-    stopSignal.store(signal);
-}
-
-// SIGINT and SIGTERM end the stream after the chunk being decoded; a second one ends the
-// program at once, the usual way.
-void CatchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
 // Prints `text` on standard output, checked.
 void Print(const std::string& text) {
     Output out;
@@ -322,8 +306,7 @@ void RegisterRtcmCommands(CommandTable& table) {
                                   std::cerr)) {
                 return kExitUsage;
             }
-            CatchStopSignals();
-            from->stopSignal = &stopSignal;
+            from->stopSignal = &CatchStopSignals();
             from->environmentPassword = PasswordFromEnvironment("GN_NTRIP_PASSWORD");
             std::ostringstream report;
             const int code = RunFromRtcm(*from, report, std::cerr);

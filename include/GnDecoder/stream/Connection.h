@@ -65,6 +65,15 @@ struct StreamSettings {
     int maxAgeSeconds = 0;
 };
 
+// Names that become part of subjects and requests, checked before they are used. A subject
+// token (a network, a station): letters, digits, '-' and '_', at least one.
+GNDECODER_EXPORT bool IsSubjectToken(std::string_view name);
+// A subject filter: subject tokens separated by '.', '*' for any one token, '>' as the last
+// token for the rest (gn.alps.*.obs, gn.>).
+GNDECODER_EXPORT bool IsSubjectFilter(std::string_view filter);
+// A stream or consumer name: printable ASCII without spaces, '.', '*', '>', '/' or '\'.
+GNDECODER_EXPORT bool IsStreamName(std::string_view name);
+
 // `urls` with every password and token replaced by "***", for messages and logs.
 GNDECODER_EXPORT std::string MaskedUrl(std::string_view urls);
 

@@ -2,11 +2,12 @@
 //
 // Each block is stored into a record and published asynchronously to
 // gn.<network>.<station>.<kind>, with at most `maxPending` messages waiting for the server's
-// acknowledgement. Every message carries an id built from station, kind and time (satellite and
-// content for ephemerides), so that a record published again, after a lost acknowledgement or a
-// reconnect, is stored once. A publish that the server did not acknowledge is never dropped
-// silently: it is counted and handed to `onFailure` (and kept for TakeFailures) with its
-// bytes, ready for Retry.
+// acknowledgement. Every message carries an id built from station, kind, time (satellite for
+// ephemerides) and a digest of the record, so that a record published again, after a lost
+// acknowledgement or a reconnect, is stored once, while two different records never share an
+// id (an epoch repeating the time of another with other content is stored, and counted). A publish
+// that the server did not acknowledge is never dropped silently: it is counted and handed to
+// `onFailure` (and kept for TakeFailures) with its bytes, ready for Retry.
 //
 // Example:
 //   gn::stream::Publisher publisher(*connection, {.network = "alps"});
@@ -67,6 +68,9 @@ struct PublisherCounts {
     std::uint64_t duplicates = 0;    // acknowledged as already stored
     std::uint64_t failed = 0;        // refused or not acknowledged (navigation copies included)
     std::uint64_t navigation = 0;    // newest ephemerides stored in the navigation bucket
+    // Epochs whose station, kind and time an earlier epoch of this publisher had, with other
+    // content (stored as records of their own). Among the newest 1048576 epoch times.
+    std::uint64_t sameTime = 0;
 };
 
 class GNDECODER_EXPORT Publisher {

@@ -9,6 +9,12 @@
 // the messages: each is handled by one of them. A durable consumer keeps its position across
 // restarts; without a durable name the subscriber reads the stream from its first record.
 //
+// A lost connection is not idleness: Poll fails (-1) until the client has reconnected. A
+// message this subscriber already acknowledged (or the server's acknowledgement floor had
+// passed) that comes again, as after a server restart that lost the newest acknowledgements, is
+// acknowledged again without reaching the handler. A consumer that vanished from the server is
+// made again at the first record this subscriber has not finished.
+//
 // Example:
 //   gn::stream::Subscriber subscriber(*connection, {.filter = "gn.alps.*.obs", .durable = "rtk"});
 //   if (!subscriber.Ok()) { /* subscriber.Error() */ }
@@ -22,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,6 +81,8 @@ struct SubscriberCounts {
     std::uint64_t redelivered = 0;  // of those delivered, ones seen before by some subscriber
     std::uint64_t refused = 0;      // handler returned false
     std::uint64_t rejected = 0;     // refused by the library and terminated
+    std::uint64_t repeated = 0;     // already acknowledged, acknowledged again without the handler
+    std::uint64_t reopened = 0;     // times the consumer had vanished and was made again
 };
 
 class GNDECODER_EXPORT Subscriber {
@@ -97,6 +106,11 @@ public:
     // Returns the number of messages received (delivered and rejected); 0 when none came in
     // time, -1 on a failure of the connection or the consumer (Error() says which).
     int Poll(const Handler& handler, int maxMessages, int timeoutMs);
+
+    // Records the server still holds for this consumer: not delivered yet, or delivered and not
+    // acknowledged. Asks the server (after flushing the acknowledgements sent); nullopt, with
+    // Error(), when it cannot answer.
+    std::optional<std::uint64_t> Pending();
 
     SubscriberCounts Counts() const;
     // The rejections so far (at most the newest 10000), oldest first; the list is emptied.
