@@ -342,6 +342,36 @@ TEST(Plausibility, ImpossibleValuesAreNamed) {
     }
 }
 
+// A GPS ephemeris names its fields by position: its week (int2) and toe (real1) are checked
+// as a week and a time of week.
+TEST(Plausibility, AnEphemerisWeekAndToeBeyondTheirRangesAreNamed) {
+    struct Case {
+        int week;
+        double toe;
+        const char* field;  // empty: nothing implausible
+    };
+    const Case cases[] = {
+        {2400, 345600.0, ""},
+        {2147483647, 345600.0, "int2"},
+        {-1, 345600.0, "int2"},
+        {2400, 604800.0, "real1"},
+    };
+    for (const Case& c : cases) {
+        KeplerData kepler;
+        kepler.int1 = 5;
+        kepler.int2 = c.week;
+        kepler.real1 = c.toe;
+        RawEphBlock gps(&kepler);
+        Bytes file;
+        Append(gps, file);
+        const Result checked = Check(file, false);
+        EXPECT_EQ(checked.code, kExitOk) << c.week << checked.err;
+        const std::string expected = std::string("RawEphBlock v1: ") + c.field + " = ";
+        EXPECT_EQ(checked.err.find(expected) != std::string::npos, *c.field != '\0')
+            << c.week << " " << c.toe << ": " << checked.err;
+    }
+}
+
 // Several inputs: each is reported, and the exit code is the worst of them.
 TEST(RunCheck, SeveralFiles) {
     const std::string good = WriteBytes("several_good.gnr", EphemerisFile());

@@ -271,7 +271,7 @@ int CheckOne(const std::string& input, bool asJson, bool strict, bool several, O
     const std::string name = InputName(input);
     const Walked walked = Walk(input, err, [&](const RecordFileRecord& record, NotifyData& block) {
         const std::vector<Implausible> found =
-            FindImplausible(Fields(block, record.measure.recordClass));
+            FindImplausible(Fields(block, record.measure.recordClass), record.measure.recordClass);
         if (found.empty()) {
             return std::optional<std::string>();
         }

@@ -21,6 +21,27 @@ constexpr Range kRanges[] = {
     {"azimuth", 0.0, 360.0, true},
 };
 
+// Fields of a GPS ephemeris (KeplerData) named by position whose meaning is a week or a time
+// of week: int2 the week of toe, real1 toe (toc and the transmission time may lie in a
+// neighbouring week, so they keep no range).
+struct Alias {
+    const char* field;
+    const char* meaning;
+};
+constexpr Alias kEphemerisAliases[] = {{"int2", "week"}, {"real1", "seconds"}};
+
+// The name whose range applies to the top-level field `name` of a record of class `kind`.
+std::string MeaningOf(RecordClass kind, const std::string& name) {
+    if (kind == RecordClass::kRawEph) {
+        for (const Alias& alias : kEphemerisAliases) {
+            if (name == alias.field) {
+                return alias.meaning;
+            }
+        }
+    }
+    return name;
+}
+
 const Range* RangeOf(const std::string& name) {
     for (const Range& range : kRanges) {
         if (name == range.field) {
@@ -71,9 +92,15 @@ void Walk(const nlohmann::ordered_json& value, const std::string& path, const st
 
 }  // namespace
 
-std::vector<Implausible> FindImplausible(const nlohmann::ordered_json& fields) {
+std::vector<Implausible> FindImplausible(const nlohmann::ordered_json& fields, RecordClass kind) {
     std::vector<Implausible> found;
-    Walk(fields, "", "", found);
+    if (!fields.is_object()) {
+        Walk(fields, "", "", found);
+        return found;
+    }
+    for (const auto& [key, member] : fields.items()) {
+        Walk(member, key, MeaningOf(kind, key), found);
+    }
     return found;
 }
 
