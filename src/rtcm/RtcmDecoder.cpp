@@ -131,7 +131,7 @@ struct RtcmDecoder::Impl {
     void Handle(std::span<const unsigned char> body);
     void HandleObservations(const detail::ObservationMessage& message);
     void HandleGpsEphemeris(const detail::GpsEphemeris& eph);
-    void HandleGlonassEphemeris(const detail::GlonassEphemeris& eph);
+    void HandleGlonassEphemeris(const detail::GlonassEphemeris& sent);
     void HandleStation(const detail::StationPosition& position);
     std::optional<MessageTime> EpochTime(const detail::ObservationMessage& message) const;
     // What a time within the week, or within the day, is placed nearest to.

@@ -19,9 +19,6 @@
 #include "LoopbackCaster.h"
 #include "RtcmTestSupport.h"
 #include "ToolTestSupport.h"
-
-extern char** environ;
-
 namespace gn::test {
 namespace {
 
@@ -71,9 +68,11 @@ TEST(NtripCommands, TakesThePasswordFromAFileOrTheEnvironment) {
         const std::string environment = c.environment != nullptr
                                             ? std::string("GN_NTRIP_PASSWORD=") + c.environment
                                             : std::string("env -u GN_NTRIP_PASSWORD");
-        const Outcome outcome = RunShell(environment + " " + GNRECORD_PROGRAM + " from-rtcm " +
-                                         UrlOf(caster, c.credentials) + " " + c.options +
-                                         " --out " + gnr + " --time 2012/10/13");
+        std::string command = environment;
+        command += std::string(" ") + GNRECORD_PROGRAM + " from-rtcm ";
+        command += UrlOf(caster, c.credentials) + " " + c.options;
+        command += " --out " + gnr + " --time 2012/10/13";
+        const Outcome outcome = RunShell(command);
         EXPECT_EQ(outcome.code, 0) << outcome.err;
         EXPECT_NE(caster.Request().find(std::string("\r\nAuthorization: Basic ") + c.authorization +
                                         "\r\n"),
@@ -141,6 +140,7 @@ TEST(NtripCommands, AMalformedChunkSizeIsAnInputErrorWithTheRecordsKept) {
 pid_t SpawnGnRecord(std::vector<std::string> args, int input, const std::string& report) {
     args.insert(args.begin(), GNRECORD_PROGRAM);
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args) {
         argv.push_back(arg.data());
     }

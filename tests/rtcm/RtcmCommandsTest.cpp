@@ -127,7 +127,7 @@ TEST(RtcmCommands, FromAnNtripCasterGivesTheRecordsOfTheFile) {
 // it), and every phase lies a million cycles from its code. `extra` goes into the first epoch.
 std::string WriteRecordFile(const std::string& name, const std::vector<Observation>& extra) {
     TestHost host(false);
-    const std::string path = TempPath(name);
+    std::string path = TempPath(name);
     RecordFileWriter writer;
     EXPECT_TRUE(writer.Open(path)) << writer.Error();
     const double l1 = 299792458.0 / 1575.42e6;

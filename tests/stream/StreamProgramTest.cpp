@@ -49,6 +49,7 @@ class Child {
 public:
     Child(const std::vector<std::string>& arguments, const std::filesystem::path& log) {
         std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
         for (const std::string& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
         }

@@ -87,6 +87,7 @@ Parsed ParseLine(std::vector<std::string> words) {
     AddSecondsOption(app, "--idle", parsed.idle, 0.001, 60.0, "idle");
     words.insert(words.begin(), "test");
     std::vector<char*> argv;
+    argv.reserve(words.size());
     for (std::string& word : words) {
         argv.push_back(word.data());
     }

@@ -133,7 +133,9 @@ TEST_F(OutputSafety, AFailedRunLeavesAnEarlierOutputAsItWas) {
     };
     for (const std::string& arguments : good) {
         std::ofstream(target) << kEarlier;
-        const Outcome outcome = RunShell(arguments + " " + target);
+        std::string command = arguments;
+        command += " " + target;
+        const Outcome outcome = RunShell(command);
         EXPECT_EQ(outcome.code, 0) << arguments << "\n" << outcome.err;
         EXPECT_NE(Slurp(target), kEarlier) << arguments;
     }

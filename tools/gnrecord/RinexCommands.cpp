@@ -141,6 +141,7 @@ int LoadSignals(const RinexOptions& c, rinex::SignalTable& table, std::ostream& 
 bool NamesOneFileTwice(const RinexOptions& c, const std::vector<std::string>& inputs,
                        const std::vector<NamedPath>& outputs) {
     std::vector<NamedPath> named;
+    named.reserve(inputs.size() + 1);
     for (const std::string& input : inputs) {
         named.push_back({"the input", input});
     }
