@@ -59,6 +59,23 @@ int WriteAll(int fd, std::span<const unsigned char> bytes) {
     return 0;
 }
 
+// The permissions a file made now gets: 0666 less the process's umask, read from the kernel's
+// status of the process (umask() itself would change it for every thread meanwhile).
+mode_t NewFileMode() {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    unsigned mask = 022;
+    if (status != nullptr) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status) != nullptr) {
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return static_cast<mode_t>(0666U & ~mask);
+}
+
 }  // namespace
 
 RecordFileReader::RecordFileReader(const std::string& path) : name_(path) {
@@ -245,9 +262,9 @@ bool RecordFileWriter::Open(const std::string& path) {
     if (fd < 0) {
         return Fail(path, errno);
     }
-    // mkostemp creates the file for its owner only; give it what a new file would have, or
-    // the mode of the file it replaces.
-    ::fchmod(fd, exists ? existing.st_mode & 07777 : 0644);
+    // mkostemp creates the file for its owner only; give it what a new file would have (what
+    // the umask leaves of 0666), or the mode of the file it replaces.
+    ::fchmod(fd, exists ? existing.st_mode & 07777 : NewFileMode());
     fd_ = fd;
     temporary_ = pattern;
     return true;

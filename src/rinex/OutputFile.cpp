@@ -15,6 +15,23 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
 
+// The permissions a file made now gets: 0666 less the process's umask, read from the kernel's
+// status of the process (umask() itself would change it for every thread meanwhile).
+mode_t NewFileMode() {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    unsigned mask = 022;
+    if (status != nullptr) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status) != nullptr) {
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return static_cast<mode_t>(0666U & ~mask);
+}
+
 }  // namespace
 
 OutputFile::~OutputFile() {
@@ -30,15 +47,27 @@ bool OutputFile::Open(const std::string& path) {
     Discard();
     error_.clear();
     path_ = path;
+    // A rename would put a regular file in the place of a device, a pipe or a folder, and a
+    // RINEX file is patched where it began, which none of them allows.
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        return Fail(S_ISDIR(existing.st_mode)
+                        ? "is a folder"
+                        : "is not a regular file (a device or a pipe); a RINEX file is written "
+                          "beside its target and renamed over it");
+    }
     std::vector<char> name(path.begin(), path.end());
     const char suffix[] = ".partial-XXXXXX";
     name.insert(name.end(), suffix, suffix + sizeof suffix);
-    fd_ = ::mkstemp(name.data());
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0) {
         return Fail(std::strerror(errno));
     }
     temporary_ = name.data();
-    ::fchmod(fd_, 0644);
+    // mkostemp makes the file for its owner only: give it the mode of the file it replaces,
+    // or what a new file would have.
+    ::fchmod(fd_, exists ? existing.st_mode & 07777 : NewFileMode());
     buffer_.clear();
     buffer_.reserve(kBufferSize);
     written_ = 0;

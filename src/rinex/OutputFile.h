@@ -17,7 +17,9 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates "<path>.partial-XXXXXX" next to `path`.
+    // Creates "<path>.partial-XXXXXX" next to `path`, with the mode of the file it will replace
+    // or, for a new one, what the umask leaves of 0666. Refuses a `path` that is a folder, a
+    // device or a pipe: renaming over it would replace it.
     bool Open(const std::string& path);
     bool IsOpen() const { return fd_ >= 0; }
     // Appends text; written out when the buffer fills.

@@ -515,6 +515,10 @@ void RtcmDecoder::Impl::Emit() {
 }
 
 void RtcmDecoder::Impl::HandleGpsEphemeris(const detail::GpsEphemeris& eph) {
+    if (!detail::SatelliteId(System::kGps, eph.prn)) {
+        ++counts.satellitesSkipped;  // a PRN the satellite identifiers cannot name
+        return;
+    }
     const std::optional<double> near = NearWeek();
     if (!near) {
         ++counts.undatedMessages;
@@ -537,6 +541,10 @@ bool RtcmDecoder::Impl::PlausibleDate(double gpsSeconds) const {
 }
 
 void RtcmDecoder::Impl::HandleGlonassEphemeris(const detail::GlonassEphemeris& sent) {
+    if (!detail::SatelliteId(System::kGlonass, sent.slot)) {
+        ++counts.satellitesSkipped;  // a slot the satellite identifiers cannot name
+        return;
+    }
     detail::GlonassEphemeris eph = sent;
     glonassChannels[eph.slot] = eph.channel;
     std::optional<double> dated;  // GPS seconds of tb on the ephemeris' own date

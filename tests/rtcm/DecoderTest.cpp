@@ -479,6 +479,43 @@ TEST(RtcmDecoderWeek, GpsEphemerisKeepsItsFullWeek) {
     }
 }
 
+TEST(RtcmDecoderSatellites, EphemeridesOfSatellitesWithoutAnIdentifierAreSkippedAndCounted) {
+    struct Case {
+        bool glonass;
+        int number;  // PRN or slot, as the message's 6 bits carry it
+        bool kept;
+    };
+    const Case cases[] = {
+        {false, 1, true}, {false, 32, true}, {false, 33, false}, {false, 63, false},
+        {true, 1, true},  {true, 27, true},  {true, 28, false},  {true, 63, false},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(testing::Message() << (item.glonass ? "slot " : "PRN ") << item.number);
+        test::TestHost host(false);
+        test::CollectedBlocks blocks;
+        RtcmDecoder decoder(blocks.Sink());
+        decoder.SetApproximateTime(kWeek * 604800.0 + 500000.0);
+        if (item.glonass) {
+            detail::GlonassEphemeris eph;
+            eph.slot = item.number;
+            eph.tb = 900 * 12;
+            decoder.Feed(detail::Frame(detail::WriteGlonassEphemeris(eph)));
+        } else {
+            detail::GpsEphemeris eph;
+            eph.prn = item.number;
+            eph.toe = 345600.0;
+            eph.toc = 345600.0;
+            decoder.Feed(detail::Frame(detail::WriteGpsEphemeris(eph)));
+        }
+        decoder.Finish();
+        const std::size_t delivered =
+            item.glonass ? blocks.Of<RawEphGloBlock>().size() : blocks.Of<RawEphBlock>().size();
+        EXPECT_EQ(delivered, item.kept ? 1U : 0U);
+        EXPECT_EQ(decoder.Counts().satellitesSkipped, item.kept ? 0U : 1U);
+        EXPECT_EQ(decoder.Counts().damagedMessages, 0U);
+    }
+}
+
 TEST(GpsSecondsOfDate, KnownDates) {
     EXPECT_EQ(GpsSecondsOfDate(1980, 1, 6), 0.0);
     EXPECT_EQ(GpsSecondsOfDate(2012, 10, 14), 1710 * 604800.0);

@@ -136,6 +136,36 @@ TEST(NtripCommands, AMalformedChunkSizeIsAnInputErrorWithTheRecordsKept) {
     EXPECT_GT(Slurp(gnr).size(), 0u);
 }
 
+// A caster that fails before its first frame leaves an earlier output as it was (exit 3).
+TEST(NtripCommands, ACasterThatFailsBeforeAnyFrameLeavesAnEarlierOutput) {
+    const std::string frames = Frames();
+    struct Case {
+        std::string answer;
+        std::string inErr;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1 200 OK\r\n\r\n", "sent no data"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n" + frames,
+         "malformed chunk size"},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + frames.substr(0, 5),
+         "before its last chunk or announced length"},
+    };
+    const std::string gnr = TempPath("ntrip-earlier.gnr");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inErr);
+        LoopbackCaster caster(c.answer);
+        ASSERT_NE(caster.Port(), 0);
+        WriteBytes("ntrip-earlier.gnr", Bytes{'e', 'a', 'r', 'l', 'i', 'e', 'r'});
+        const Outcome outcome =
+            RunGnRecord("from-rtcm " + UrlOf(caster, "") + " --out " + gnr + " --time 2012/10/13");
+        EXPECT_EQ(outcome.code, 3) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.inErr), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("not written"), std::string::npos) << outcome.err;
+        EXPECT_EQ(Slurp(gnr), "earlier");
+    }
+    std::remove(gnr.c_str());
+}
+
 // gnrecord started with `args`, its standard input `input`, its standard output in `report`.
 pid_t SpawnGnRecord(std::vector<std::string> args, int input, const std::string& report) {
     args.insert(args.begin(), GNRECORD_PROGRAM);

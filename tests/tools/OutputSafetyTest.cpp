@@ -4,6 +4,7 @@
 // that succeeds replaces it; every number of a command line is range-checked (exit 2).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -140,6 +141,71 @@ TEST_F(OutputSafety, AFailedRunLeavesAnEarlierOutputAsItWas) {
         EXPECT_NE(Slurp(target), kEarlier) << arguments;
     }
     std::remove(target.c_str());
+}
+
+// The permission bits of `path`, or -1 when it cannot be looked at.
+int ModeOf(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
+}
+
+TEST_F(OutputSafety, ANewOutputGetsWhatTheUmaskLeavesAndAReplacedOneKeepsItsMode) {
+    const std::string target = TempPath("safety-mode");
+    const std::string obs = TempPath("safety-mode.obs");
+    // Each command writes the file named last on its line.
+    const std::string commands[] = {
+        kGnRecord + " plot " + records_ + " --out " + target,
+        kGnRecord + " to-rtcm " + records_ + " --out " + target,
+        kGnRecord + " from-rtcm " + undatable_ + " --time 2026/01/08 --out " + target,
+        kGnRecord + " to-rinex " + records_ + " --obs " + obs + " --nav " + target,
+        kDemo + " --duration 5 --out " + target,
+    };
+    for (const std::string& command : commands) {
+        std::remove(target.c_str());
+        Outcome outcome = RunShell("umask 077 && " + command);
+        EXPECT_EQ(outcome.code, 0) << command << "\n" << outcome.err;
+        EXPECT_EQ(ModeOf(target), 0600) << "a new file under umask 077: " << command;
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        outcome = RunShell("umask 022 && " + command);
+        EXPECT_EQ(outcome.code, 0) << command << "\n" << outcome.err;
+        EXPECT_EQ(ModeOf(target), 0640) << "a replaced file keeps its mode: " << command;
+    }
+    std::remove(target.c_str());
+    std::remove(obs.c_str());
+}
+
+TEST_F(OutputSafety, AFolderOrAPipeNamedAsARinexOutputIsLeftInItsPlace) {
+    const std::string pipe = TempPath("safety-pipe");
+    const std::string folder = TempPath("safety-folder");
+    const std::string obs = TempPath("safety-pipe.obs");
+    ::unlink(pipe.c_str());
+    ::rmdir(folder.c_str());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    struct Case {
+        std::string options;
+        std::string target;
+        std::string inErr;
+    };
+    const Case cases[] = {
+        {"--obs " + pipe, pipe, "is not a regular file"},
+        {"--obs " + obs + " --nav " + pipe, pipe, "is not a regular file"},
+        {"--obs " + folder, folder, "is a folder"},
+        {"--obs " + obs + " --nav " + folder, folder, "is a folder"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = RunShell(kGnRecord + " to-rinex " + records_ + " " + c.options);
+        EXPECT_EQ(outcome.code, 3) << c.options << "\n" << outcome.err;
+        EXPECT_NE(outcome.err.find(c.target + ": " + c.inErr), std::string::npos)
+            << c.options << "\n"
+            << outcome.err;
+        struct stat status {};
+        ASSERT_EQ(::lstat(c.target.c_str(), &status), 0) << c.options;
+        EXPECT_FALSE(S_ISREG(status.st_mode)) << c.target << " was replaced by a regular file";
+    }
+    ::unlink(pipe.c_str());
+    ::rmdir(folder.c_str());
+    std::remove(obs.c_str());
 }
 
 TEST_F(OutputSafety, EveryNumberIsRangeChecked) {

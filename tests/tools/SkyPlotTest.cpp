@@ -56,6 +56,40 @@ TEST(SkyPlot, WritesWellFormedSvg) {
     }
 }
 
+// A title of any bytes gives a document an XML parser accepts: control characters and bytes
+// that are not UTF-8 become U+FFFD, well-formed UTF-8 stays as it is.
+TEST(SkyPlot, TitleOfAnyBytesStaysWellFormedXml) {
+    struct Case {
+        std::string title;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"a\x01"
+         "b\x1b[31mc",
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD[31mc"},
+        {"line\nbreak",
+         "line\xEF\xBF\xBD"
+         "break"},
+        {"Z\xC3\xBCrich \xE2\x82\xAC \xF0\x9F\x9B\xB0",
+         "Z\xC3\xBCrich \xE2\x82\xAC \xF0\x9F\x9B\xB0"},
+        {"cut \xC3", "cut \xEF\xBF\xBD"},
+        {"lone \x80 byte", "lone \xEF\xBF\xBD byte"},
+        {"overlong \xC0\xAF", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"surrogate \xED\xA0\x80", "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::string svg = SkyPlotSvg(Pass(2), c.title).svg;
+        EXPECT_NE(svg.find(">" + c.shown + "</text>"), std::string::npos);
+        for (const char byte : svg) {
+            const auto value = static_cast<unsigned char>(byte);
+            EXPECT_TRUE(value >= 0x20 || byte == '\n' || byte == '\t') << int{value};
+        }
+    }
+}
+
 TEST(SkyPlot, NamesGpsAndGlonassSatellites) {
     const std::string svg = SkyPlotSvg(Pass(10), "t").svg;
     EXPECT_NE(svg.find("<g id=\"G05\">"), std::string::npos);

@@ -149,8 +149,15 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
     }
     decoder.Finish();
     const rtcm::DecodeCounts& counts = decoder.Counts();
-    if (counts.framing.frames == 0 && stoppedBy == 0 && inputError.empty() && !writeFailed) {
-        writer.Discard();  // nothing was decoded: an earlier output stays as it was
+    if (counts.framing.frames == 0 && stoppedBy == 0 && !writeFailed) {
+        // Nothing was decoded, whether the input ended or failed: an earlier output stays as
+        // it was.
+        writer.Discard();
+        if (!inputError.empty()) {
+            err << "gnrecord: " << inputError << "\n";
+            SayNotWritten(options.out, err);
+            return kExitIo;
+        }
         err << "gnrecord: " << input->Name() << ": no RTCM 3 frame found ("
             << counts.framing.garbageBytes << " bytes read)\n";
         SayNotWritten(options.out, err);
@@ -329,7 +336,8 @@ void RegisterRtcmCommands(CommandTable& table) {
         "kept, as they are when the input fails. Exit codes: 0 the stream was read to its end "
         "or stopped; 1 messages could not be dated (when no epoch could, an earlier OUT is left "
         "as it was), or the input holds no RTCM 3 frame; 2 a wrong command line (a bad ntrip:// "
-        "URL or another URL included); 3 the input or the output failed.");
+        "URL or another URL included); 3 the input or the output failed (before the first "
+        "frame, an earlier OUT is left as it was).");
 
     auto to = std::make_shared<ToRtcmOptions>();
     CLI::App* toRtcm =

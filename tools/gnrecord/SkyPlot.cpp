@@ -52,9 +52,55 @@ std::string Short(double value) {
     return text;
 }
 
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// The length of the well-formed UTF-8 character at the start of `text` (RFC 3629: no overlong
+// form, no surrogate, nothing beyond U+10FFFF), or 0.
+std::size_t Utf8Length(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80;  // the range of the second byte
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+// `text` as XML character data: markup characters escaped, and what an XML document cannot
+// hold (control characters, bytes that are not UTF-8) replaced by U+FFFD.
 std::string Escaped(std::string_view text) {
     std::string out;
-    for (char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        const std::size_t length = Utf8Length(text.substr(at));
+        if (length == 0 || (static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
+            out += kReplacement;
+            ++at;
+            continue;
+        }
         switch (c) {
             case '<':
                 out += "&lt;";
@@ -69,8 +115,9 @@ std::string Escaped(std::string_view text) {
                 out += "&quot;";
                 break;
             default:
-                out += c;
+                out += text.substr(at, length);
         }
+        at += length;
     }
     return out;
 }
