@@ -135,6 +135,10 @@ struct ObservationReader::Impl {
     int glonassSlotsExpected = -1;
     int glonassSlotsSeen = 0;
     ObservationStats stats;
+    // The time of the epoch delivered before, for the epochs out of order.
+    bool anyDelivered = false;
+    int lastWeek = 0;
+    double lastSec = 0.0;
     // Values counted by slots an event has since replaced.
     std::map<std::string, long> foldedKept;
     std::map<std::string, long> foldedDropped;
@@ -728,6 +732,14 @@ bool ObservationReader::Impl::ReadEpoch(RawObsBlock& epoch, bool& delivered) {
     epoch.AvailFreqTypesWrite(listed, available);
     epoch.SetL2CsWithLegacyFallback(l2c);
     epoch.NumSatWrite(kept);
+    const int week = epoch.Week();
+    const double sec = epoch.Sec();
+    if (anyDelivered && (week < lastWeek || (week == lastWeek && sec <= lastSec))) {
+        ++stats.epochsOutOfOrder;
+    }
+    anyDelivered = true;
+    lastWeek = week;
+    lastSec = sec;
     ++stats.epochs;
     stats.satellites += kept;
     delivered = true;

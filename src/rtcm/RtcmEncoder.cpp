@@ -274,10 +274,12 @@ std::vector<unsigned char> RtcmEncoder::EncodeEpoch(ARawObsBlock& epoch) {
         Append(out, detail::WriteMsm(messages[m], msm_, &leftOut));
         AddLeftOut(counts_, leftOut);
     }
-    if (!messages.empty()) {
-        ++counts_.epochs;
-        counts_.clockOffsetsNotCarried += NonZero(epoch.ClockOffset()) ? 1 : 0;
+    if (messages.empty()) {
+        ++counts_.emptyEpochs;
+        return out;
     }
+    ++counts_.epochs;
+    counts_.clockOffsetsNotCarried += NonZero(epoch.ClockOffset()) ? 1 : 0;
     return out;
 }
 

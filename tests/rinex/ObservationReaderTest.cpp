@@ -72,6 +72,24 @@ TEST(ObservationReader, ReadsValuesChannelsAndFlags) {
     EXPECT_EQ(reader.Header().gpsCodes.size(), 5U);
 }
 
+// Epochs at or before the time of the epoch before them are kept and counted.
+TEST(ObservationReader, CountsEpochsOutOfOrder) {
+    std::string text = ObservationHeaderText();
+    for (const char* time : {"2011 01 15 02 26 43.0000000", "2011 01 15 02 26 43.0000000",
+                             "2011 01 15 02 26 42.5000000", "2011 01 15 02 26 44.0000000"}) {
+        text += EpochLine(1, 0, time) + GpsLine();
+    }
+    ObservationReader reader(text, "test.obs");
+    RawObsBlock epoch;
+    int delivered = 0;
+    while (reader.Next(epoch)) {
+        ++delivered;
+    }
+    EXPECT_FALSE(reader.Error().has_value());
+    EXPECT_EQ(delivered, 4);
+    EXPECT_EQ(reader.Stats().epochsOutOfOrder, 2);
+}
+
 TEST(ObservationReader, SkipsOtherSystemsEventsAndSatellitesBeyondTwentyFour) {
     std::string text = ObservationHeaderText();
     text += EpochLine(2, 4) + Line("AN EVENT", "COMMENT") + Line("ANOTHER", "COMMENT");

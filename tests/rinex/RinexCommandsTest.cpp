@@ -98,6 +98,12 @@ TEST(RinexCommands, ErrorsNameFileAndLineAndSetTheExitCode) {
     EXPECT_EQ(unwritable.code, 3) << unwritable.err;
 
     EXPECT_EQ(RunGnRecord(folder, "to-rinex " + gnr).code, 2);  // --obs is required
+
+    // Malformed input through a pipe is malformed input (1), not an unreadable file (3).
+    const std::string piped = "cat " + bad + " | " + GNRECORD_PROGRAM +
+                              " from-rinex /dev/stdin --out " + gnr + " 2>/dev/null";
+    const int status = std::system(piped.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
 }
 
 // A power-failure epoch keeps its flag through a record file, and an event that reorders the

@@ -113,6 +113,12 @@ TEST(RtcmEncoderTest, AnEpochRepeatingTheInstantBeforeIsCountedNotSentAgain) {
     EXPECT_FALSE(encoder.Encode(*other).empty());
     EXPECT_EQ(encoder.Counts().epochs, 2U);
     EXPECT_EQ(encoder.Counts().repeatedEpochs, 1U);
+
+    // An epoch without a value to send gives no message and is counted.
+    auto empty = Epoch(kSecond + 2, {});
+    EXPECT_TRUE(encoder.Encode(*empty).empty());
+    EXPECT_EQ(encoder.Counts().epochs, 2U);
+    EXPECT_EQ(encoder.Counts().emptyEpochs, 1U);
 }
 
 TEST(RtcmEncoderTest, ValuesTheMessagesCannotCarryAreCounted) {

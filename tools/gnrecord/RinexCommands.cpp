@@ -1,6 +1,7 @@
 #include "RinexCommands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <iostream>
 #include <map>
@@ -25,9 +26,11 @@ struct RinexOptions {
     std::string marker = "UNKNOWN";   // to-rinex --marker
 };
 
+// A file, pipe or device the program may read (a folder is not).
 bool Readable(const std::string& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
+           ::access(path.c_str(), R_OK) == 0;
 }
 
 // The exit code of a failed conversion: 3 when an input cannot be read as a file or an output
@@ -74,6 +77,10 @@ int FromRinexCommand(const RinexOptions& c, const rinex::SignalTable& table, std
         << " GLONASS ephemerides\n";
     out << "skipped: " << o.eventEpochs << " event epochs, " << o.satellitesBeyondCapacity
         << " satellites beyond 24 in an epoch\n";
+    if (o.epochsOutOfOrder > 0) {
+        out << "out of order: " << o.epochsOutOfOrder
+            << " epochs at or before the time of the epoch before them (kept)\n";
+    }
     for (const auto& [letter, count] : o.skippedSatellites) {
         out << "  satellites of system " << letter << ": " << count << "\n";
     }

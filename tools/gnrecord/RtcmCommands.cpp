@@ -207,7 +207,8 @@ void PrintEncodeCounts(const rtcm::EncodeCounts& c, std::uint64_t otherRecords, 
     out << "encoded: " << c.epochs << " epochs; " << c.phaseArcs
         << " phase arcs restarted to keep the phase within its field\n";
     out << "skipped: " << c.repeatedEpochs << " repeated epochs (the instant of the epoch before), "
-        << otherRecords << " records of classes without an RTCM 3 message\n";
+        << c.emptyEpochs << " epochs without a GPS or GLONASS value, " << otherRecords
+        << " records of classes without an RTCM 3 message\n";
     out << "left out: " << c.epochsLeftOut << " epochs (station id beyond "
         << rtcm::RtcmEncoder::kMaxStation << "), " << c.satellitesLeftOut
         << " satellites of other systems, " << c.signalsLeftOut

@@ -103,6 +103,7 @@ struct ObservationStats {
     long satellites = 0;   // satellite entries delivered
     long eventEpochs = 0;  // epochs with flags 2 to 6: header records applied, slips skipped
     long satellitesBeyondCapacity = 0;  // GPS/GLONASS entries past an epoch's 24
+    long epochsOutOfOrder = 0;          // delivered at or before the time of the epoch before them
     // Entries skipped per system letter ('E', 'C', 'J', 'S', 'I'), and GPS/GLONASS numbers
     // the identifier convention cannot carry (under 'G' and 'R').
     std::map<char, long> skippedSatellites;

@@ -56,6 +56,7 @@ namespace gn::rtcm {
 struct EncodeCounts {
     std::uint64_t epochs = 0;          // observation epochs sent
     std::uint64_t repeatedEpochs = 0;  // the instant of the epoch before: not sent again
+    std::uint64_t emptyEpochs = 0;     // no GPS or GLONASS value: no message to send
     std::uint64_t phaseArcs = 0;       // locks restarted because the phase no longer fitted
     // Left out: values the messages have fields for but could not carry.
     std::uint64_t epochsLeftOut = 0;      // a station id beyond 4095
