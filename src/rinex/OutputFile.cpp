@@ -30,18 +30,27 @@ bool OutputFile::Open(const std::string& path) {
     Discard();
     error_.clear();
     path_ = path;
+    buffer_.clear();
+    buffer_.reserve(kBufferSize);
+    written_ = 0;
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A device or a pipe cannot be replaced by a rename: write into it.
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        return fd_ >= 0 || Fail(std::strerror(errno));
+    }
     std::vector<char> name(path.begin(), path.end());
     const char suffix[] = ".partial-XXXXXX";
     name.insert(name.end(), suffix, suffix + sizeof suffix);
-    fd_ = ::mkstemp(name.data());
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0) {
         return Fail(std::strerror(errno));
     }
     temporary_ = name.data();
-    ::fchmod(fd_, 0644);
-    buffer_.clear();
-    buffer_.reserve(kBufferSize);
-    written_ = 0;
+    // mkostemp makes the file for its owner only: give it what a new file would have, or the
+    // mode of the file it replaces.
+    ::fchmod(fd_, exists ? existing.st_mode & 07777 : 0644);
     return true;
 }
 
@@ -111,13 +120,22 @@ bool OutputFile::Commit() {
         Discard();
         return false;
     }
-    if (::fsync(fd_) != 0) {
+    // A pipe or a terminal cannot be synced (EINVAL); what reached it is all there is.
+    if (::fsync(fd_) != 0 && (CanPatch() || errno != EINVAL)) {
         Fail(std::strerror(errno));
         Discard();
         return false;
     }
-    ::close(fd_);
+    const int closed = ::close(fd_);
     fd_ = -1;
+    if (closed != 0) {
+        Fail(std::strerror(errno));
+        Discard();
+        return false;
+    }
+    if (!CanPatch()) {
+        return true;  // written straight into a device or pipe
+    }
     if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
         Fail(std::strerror(errno));
         ::unlink(temporary_.c_str());

@@ -1,5 +1,6 @@
 // A text file written beside its target and renamed over it when complete, through a
-// buffer of fixed size.
+// buffer of fixed size. A target that is not a regular file (a device, a pipe) cannot be
+// replaced by a rename: it is written directly, and what was written stays in it.
 
 #ifndef GNDECODER_SRC_RINEX_OUTPUTFILE_H_
 #define GNDECODER_SRC_RINEX_OUTPUTFILE_H_
@@ -17,16 +18,19 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates "<path>.partial-XXXXXX" next to `path`.
+    // Creates "<path>.partial-XXXXXX" next to `path`, or opens `path` itself when it is not a
+    // regular file.
     bool Open(const std::string& path);
     bool IsOpen() const { return fd_ >= 0; }
+    // Whether bytes already written can be patched: not in a device or pipe written directly.
+    bool CanPatch() const { return !temporary_.empty(); }
     // Appends text; written out when the buffer fills.
     bool Append(std::string_view text);
     // The number of bytes appended so far: the offset of the next byte.
     std::uint64_t Offset() const { return written_ + buffer_.size(); }
     // Overwrites bytes already appended at `offset` (same length).
     bool Patch(std::uint64_t offset, std::string_view text);
-    // Flushes, syncs and renames over the target.
+    // Flushes, syncs and renames over the target (a device or pipe is only closed).
     bool Commit();
     void Discard();
     const std::string& Error() const { return error_; }
