@@ -116,6 +116,12 @@ TEST_F(OutputSafety, AFailedRunLeavesAnEarlierOutputAsItWas) {
         {kGnRecord + " from-rtcm " + undatable_ + " --out", 1, "no epoch could be dated"},
         {kDemo + " --rtcm " + undatable_ + " --out", 1, "no epoch could be dated"},
         {kDemo + " --rtcm /nonexistent.rtcm3 --out", 1, "No such file"},
+        // An input that fails before a byte is read, and one without a single RTCM 3 frame.
+        {kGnRecord + " from-rtcm " + ::testing::TempDir() + " --out", 3, "Is a directory"},
+        {kGnRecord + " from-rtcm " + records_ + " --out", 1, "no RTCM 3 frame found"},
+        {kDemo + " --rtcm " + records_ + " --out", 1, "no RTCM 3 frame found"},
+        {kGnRecord + " from-rinex /nonexistent.obs --out", 3, "No such file"},
+        {kGnRecord + " from-rinex " + records_ + " --out", 1, "RINEX VERSION / TYPE"},
     };
     for (const Case& c : cases) {
         std::ofstream(target) << kEarlier;
@@ -124,6 +130,11 @@ TEST_F(OutputSafety, AFailedRunLeavesAnEarlierOutputAsItWas) {
         EXPECT_NE(outcome.err.find(c.inErr), std::string::npos) << c.arguments << "\n"
                                                                 << outcome.err;
         EXPECT_EQ(Slurp(target), kEarlier) << c.arguments;
+        if (c.arguments.rfind(kGnRecord, 0) == 0) {
+            EXPECT_NE(outcome.err.find(target + " not written"), std::string::npos)
+                << c.arguments << "\n"
+                << outcome.err;
+        }
     }
     // The same commands on good input replace it.
     const std::string good[] = {
