@@ -360,8 +360,7 @@ void RegisterRtcmCommands(CommandTable& table) {
     toRtcm->add_option("file", to->input, "the record file")->required();
     toRtcm->add_option("-o,--out", to->out, "the RTCM 3 file to write, - for standard output")
         ->required();
-    AddWholeOption(*toRtcm, "--msm", to->msm, 4, 7, "MSM4 or MSM7 observations")
-        ->check(CLI::IsMember({4, 7}))
+    AddChoiceOption(*toRtcm, "--msm", to->msm, 4, 7, "MSM4 or MSM7 observations")
         ->default_str(std::to_string(to->msm));
     toRtcm->footer(
         "One epoch per instant: an epoch with the time of the epoch before (the "
