@@ -49,6 +49,11 @@ BlockSource RtcmBlockSource(const std::string& input, std::optional<double> refe
                  << " messages of other systems and " << counts.unknownMessages
                  << " others; damaged " << counts.framing.badChecksums + counts.framing.cutFrames
                  << " frames; " << decoder.TimeStatus() << "\n";
+        if (counts.framing.frames == 0 && !stop()) {
+            progress << "gndecoder-demo: " << stream->Name() << ": no RTCM 3 frame found ("
+                     << counts.framing.garbageBytes << " bytes read)\n";
+            return -1;
+        }
         if (counts.undatedMessages > 0 && counts.epochs == 0) {
             progress << "gndecoder-demo: no epoch could be dated: give --rtcm-time YYYY/MM/DD\n";
             return -1;

@@ -143,6 +143,10 @@ std::string ObservationWriter::Impl::HeaderText(const std::optional<Gps_Time>& f
     }
     if (first) {
         h += HeaderLine(TimeLine(*first), "TIME OF FIRST OBS");
+    }
+    // TIME OF LAST OBS (optional) is filled in at Close, which a device or pipe written
+    // directly cannot take back: there it is left out.
+    if (first && out.CanPatch()) {
         lastObsOffset = out.Offset() + h.size();
         lastObsReserved = true;
         h += HeaderLine(TimeLine(*first), "TIME OF LAST OBS");

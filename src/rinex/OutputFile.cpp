@@ -47,15 +47,18 @@ bool OutputFile::Open(const std::string& path) {
     Discard();
     error_.clear();
     path_ = path;
-    // A rename would put a regular file in the place of a device, a pipe or a folder, and a
-    // RINEX file is patched where it began, which none of them allows.
+    buffer_.clear();
+    buffer_.reserve(kBufferSize);
+    written_ = 0;
     struct stat existing {};
     const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        return Fail("is a folder");
+    }
     if (exists && !S_ISREG(existing.st_mode)) {
-        return Fail(S_ISDIR(existing.st_mode)
-                        ? "is a folder"
-                        : "is not a regular file (a device or a pipe); a RINEX file is written "
-                          "beside its target and renamed over it");
+        // A device or a pipe cannot be replaced by a rename: write into it.
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        return fd_ >= 0 || Fail(std::strerror(errno));
     }
     std::vector<char> name(path.begin(), path.end());
     const char suffix[] = ".partial-XXXXXX";
@@ -68,9 +71,6 @@ bool OutputFile::Open(const std::string& path) {
     // mkostemp makes the file for its owner only: give it the mode of the file it replaces,
     // or what a new file would have.
     ::fchmod(fd_, exists ? existing.st_mode & 07777 : NewFileMode());
-    buffer_.clear();
-    buffer_.reserve(kBufferSize);
-    written_ = 0;
     return true;
 }
 
@@ -140,13 +140,22 @@ bool OutputFile::Commit() {
         Discard();
         return false;
     }
-    if (::fsync(fd_) != 0) {
+    // A pipe or a terminal cannot be synced (EINVAL); what reached it is all there is.
+    if (::fsync(fd_) != 0 && (CanPatch() || errno != EINVAL)) {
         Fail(std::strerror(errno));
         Discard();
         return false;
     }
-    ::close(fd_);
+    const int closed = ::close(fd_);
     fd_ = -1;
+    if (closed != 0) {
+        Fail(std::strerror(errno));
+        Discard();
+        return false;
+    }
+    if (!CanPatch()) {
+        return true;  // written straight into a device or pipe
+    }
     if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
         Fail(std::strerror(errno));
         ::unlink(temporary_.c_str());

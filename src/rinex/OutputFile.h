@@ -1,5 +1,6 @@
 // A text file written beside its target and renamed over it when complete, through a
-// buffer of fixed size.
+// buffer of fixed size. A target that is not a regular file (a device, a pipe) cannot be
+// replaced by a rename: it is written directly, and what was written stays in it.
 
 #ifndef GNDECODER_SRC_RINEX_OUTPUTFILE_H_
 #define GNDECODER_SRC_RINEX_OUTPUTFILE_H_
@@ -18,17 +19,19 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Creates "<path>.partial-XXXXXX" next to `path`, with the mode of the file it will replace
-    // or, for a new one, what the umask leaves of 0666. Refuses a `path` that is a folder, a
-    // device or a pipe: renaming over it would replace it.
+    // or, for a new one, what the umask leaves of 0666; opens `path` itself when it is a device
+    // or a pipe (a rename would replace it). Refuses a folder.
     bool Open(const std::string& path);
     bool IsOpen() const { return fd_ >= 0; }
+    // Whether bytes already written can be patched: not in a device or pipe written directly.
+    bool CanPatch() const { return !temporary_.empty(); }
     // Appends text; written out when the buffer fills.
     bool Append(std::string_view text);
     // The number of bytes appended so far: the offset of the next byte.
     std::uint64_t Offset() const { return written_ + buffer_.size(); }
     // Overwrites bytes already appended at `offset` (same length).
     bool Patch(std::uint64_t offset, std::string_view text);
-    // Flushes, syncs and renames over the target.
+    // Flushes, syncs and renames over the target (a device or pipe is only closed).
     bool Commit();
     void Discard();
     const std::string& Error() const { return error_; }

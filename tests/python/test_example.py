@@ -81,3 +81,34 @@ def test_gnrecord_plot_leaves_out_satellites_without_direction_and_says_so(tmp_p
     for sv, lines in (("G05", 2), ("G07", 1), ("R08", 1)):
         group = svg[svg.index(f'<g id="{sv}">'):]
         assert group[:group.index("</g>")].count("<polyline") == lines, sv
+
+
+def readme_session():
+    """The README's Python session: (statement, the lines it shows) in order."""
+    readme = os.path.join(os.path.dirname(script()), os.pardir, os.pardir, "README.md")
+    with open(readme, encoding="utf-8") as text:
+        session = text.read().split("```pycon\n", 1)[1].split("```", 1)[0]
+    steps = []
+    for line in session.splitlines():
+        if line.startswith(">>> "):
+            steps.append((line[4:].split("  #", 1)[0].rstrip(), []))
+        else:
+            steps[-1][1].append(line)
+    return steps
+
+
+def test_the_readme_session_shows_what_the_module_prints(hour_file):
+    # The README's file is the demo's default hour, which hour_file is.
+    import gndecoder
+
+    names = {"gndecoder": gndecoder}
+    for statement, shown in readme_session():
+        statement = statement.replace('"build/demo.gnr"', repr(str(hour_file)))
+        try:
+            code = compile(statement, "README", "eval")
+        except SyntaxError:  # an import or an assignment: it shows nothing
+            exec(statement, names)
+            assert shown == [], statement
+            continue
+        value = eval(code, names)
+        assert repr(value).splitlines() == shown, statement

@@ -1,6 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "GnDecoder/rinex/Conversion.h"
 #include "GnDecoder/rinex/EphemerisFields.h"
@@ -285,6 +295,98 @@ GpsEphemerisFields GpsFields() {
     f.uraIndex = 2;
     f.transmissionTime = 345618.0;
     return f;
+}
+
+// Writes one file of each kind through its writer into `path`.
+struct WriterCase {
+    const char* name;
+    std::function<bool(const std::string& path, std::string& error)> write;
+};
+
+std::vector<WriterCase> WriterCases() {
+    return {
+        {"observation",
+         [](const std::string& path, std::string& error) {
+             ObservationWriter writer;
+             RawObsBlock epoch;
+             FillEpoch(epoch, 345600.0);
+             const bool done = writer.Open(path, Header()) && writer.Write(epoch) &&
+                               writer.Write((FillEpoch(epoch, 345601.0), epoch)) && writer.Close();
+             error = writer.Error();
+             return done;
+         }},
+        {"navigation",
+         [](const std::string& path, std::string& error) {
+             NavigationWriter writer;
+             const bool done =
+                 writer.Open(path) && writer.Write(ToKepler(GpsFields())) && writer.Close();
+             error = writer.Error();
+             return done;
+         }},
+    };
+}
+
+// A target that is not a regular file (here a pipe; a device alike) is written into, not
+// replaced by a regular file renamed over it; and nothing is left beside it.
+TEST(Writers, WriteIntoAPipeInsteadOfReplacingIt) {
+    for (const WriterCase& c : WriterCases()) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        const std::string path = folder.File("pipe");
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        // The reading end first, without waiting for a writer; the files are far smaller than
+        // the pipe's buffer, so the writer never waits for the reader.
+        const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        std::string error;
+        EXPECT_TRUE(c.write(path, error)) << error;
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISFIFO(status.st_mode));
+        std::string text;
+        char chunk[4096];
+        for (int reads = 0; reads < 64; ++reads) {
+            const ssize_t n = ::read(reader, chunk, sizeof chunk);
+            if (n <= 0) {
+                break;
+            }
+            text.append(chunk, static_cast<std::size_t>(n));
+        }
+        ::close(reader);
+        EXPECT_EQ(text.rfind("     3.04", 0), 0U) << text;
+        EXPECT_NE(text.find("END OF HEADER"), std::string::npos);
+        if (std::string(c.name) == "observation") {
+            // What Close would patch cannot be taken back from a pipe: the optional record is
+            // left out, the epochs are all there.
+            EXPECT_NE(text.find("TIME OF FIRST OBS"), std::string::npos);
+            EXPECT_EQ(text.find("TIME OF LAST OBS"), std::string::npos);
+            const std::vector<std::string> lines = Lines(text);
+            EXPECT_EQ(
+                std::count_if(lines.begin(), lines.end(),
+                              [](const std::string& line) { return line.rfind("> ", 0) == 0; }),
+                2);
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File(".")),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+}
+
+// A file replaced by a writer keeps its permissions.
+TEST(Writers, AReplacedFileKeepsItsMode) {
+    for (const WriterCase& c : WriterCases()) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        const std::string path = folder.File("earlier");
+        std::ofstream(path) << "earlier\n";
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        std::string error;
+        EXPECT_TRUE(c.write(path, error)) << error;
+        struct stat status {};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0640U);
+        EXPECT_EQ(ReadText(path).rfind("     3.04", 0), 0U);
+    }
 }
 
 TEST(HourlyFileName, NamesFilesAsAReferenceStationDoes) {

@@ -117,6 +117,12 @@ TEST_F(OutputSafety, AFailedRunLeavesAnEarlierOutputAsItWas) {
         {kGnRecord + " from-rtcm " + undatable_ + " --out", 1, "no epoch could be dated"},
         {kDemo + " --rtcm " + undatable_ + " --out", 1, "no epoch could be dated"},
         {kDemo + " --rtcm /nonexistent.rtcm3 --out", 1, "No such file"},
+        // An input that fails before a byte is read, and one without a single RTCM 3 frame.
+        {kGnRecord + " from-rtcm " + ::testing::TempDir() + " --out", 3, "Is a directory"},
+        {kGnRecord + " from-rtcm " + records_ + " --out", 1, "no RTCM 3 frame found"},
+        {kDemo + " --rtcm " + records_ + " --out", 1, "no RTCM 3 frame found"},
+        {kGnRecord + " from-rinex /nonexistent.obs --out", 3, "No such file"},
+        {kGnRecord + " from-rinex " + records_ + " --out", 1, "RINEX VERSION / TYPE"},
     };
     for (const Case& c : cases) {
         std::ofstream(target) << kEarlier;
@@ -125,6 +131,11 @@ TEST_F(OutputSafety, AFailedRunLeavesAnEarlierOutputAsItWas) {
         EXPECT_NE(outcome.err.find(c.inErr), std::string::npos) << c.arguments << "\n"
                                                                 << outcome.err;
         EXPECT_EQ(Slurp(target), kEarlier) << c.arguments;
+        if (c.arguments.rfind(kGnRecord, 0) == 0) {
+            EXPECT_NE(outcome.err.find(target + " not written"), std::string::npos)
+                << c.arguments << "\n"
+                << outcome.err;
+        }
     }
     // The same commands on good input replace it.
     const std::string good[] = {
@@ -174,36 +185,22 @@ TEST_F(OutputSafety, ANewOutputGetsWhatTheUmaskLeavesAndAReplacedOneKeepsItsMode
     std::remove(obs.c_str());
 }
 
-TEST_F(OutputSafety, AFolderOrAPipeNamedAsARinexOutputIsLeftInItsPlace) {
-    const std::string pipe = TempPath("safety-pipe");
+// A folder named as a RINEX output is refused and stays a folder (devices and pipes are
+// written directly: the writers' own tests).
+TEST_F(OutputSafety, AFolderNamedAsARinexOutputIsLeftInItsPlace) {
     const std::string folder = TempPath("safety-folder");
-    const std::string obs = TempPath("safety-pipe.obs");
-    ::unlink(pipe.c_str());
+    const std::string obs = TempPath("safety-folder.obs");
     ::rmdir(folder.c_str());
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-    struct Case {
-        std::string options;
-        std::string target;
-        std::string inErr;
-    };
-    const Case cases[] = {
-        {"--obs " + pipe, pipe, "is not a regular file"},
-        {"--obs " + obs + " --nav " + pipe, pipe, "is not a regular file"},
-        {"--obs " + folder, folder, "is a folder"},
-        {"--obs " + obs + " --nav " + folder, folder, "is a folder"},
-    };
-    for (const Case& c : cases) {
-        const Outcome outcome = RunShell(kGnRecord + " to-rinex " + records_ + " " + c.options);
-        EXPECT_EQ(outcome.code, 3) << c.options << "\n" << outcome.err;
-        EXPECT_NE(outcome.err.find(c.target + ": " + c.inErr), std::string::npos)
-            << c.options << "\n"
-            << outcome.err;
+    for (const std::string& options : {"--obs " + folder, "--obs " + obs + " --nav " + folder}) {
+        const Outcome outcome = RunShell(kGnRecord + " to-rinex " + records_ + " " + options);
+        EXPECT_EQ(outcome.code, 3) << options << "\n" << outcome.err;
+        EXPECT_NE(outcome.err.find(folder + ": is a folder"), std::string::npos) << options << "\n"
+                                                                                 << outcome.err;
         struct stat status {};
-        ASSERT_EQ(::lstat(c.target.c_str(), &status), 0) << c.options;
-        EXPECT_FALSE(S_ISREG(status.st_mode)) << c.target << " was replaced by a regular file";
+        ASSERT_EQ(::lstat(folder.c_str(), &status), 0) << options;
+        EXPECT_TRUE(S_ISDIR(status.st_mode)) << folder << " was replaced";
     }
-    ::unlink(pipe.c_str());
     ::rmdir(folder.c_str());
     std::remove(obs.c_str());
 }
@@ -227,6 +224,9 @@ TEST_F(OutputSafety, EveryNumberIsRangeChecked) {
         {subscribe + " --duration 5y", "--duration: wants", true},
         {kGnRecord + " to-rtcm " + records_ + " --out - --msm 5", "--msm", false},
         {kGnRecord + " to-rtcm " + records_ + " --out - --msm 1e1", "--msm", false},
+        {kGnRecord + " to-rtcm " + records_ + " --out - --msm x", "--msm: wants 4 or 7", false},
+        {kGnRecord + " to-rtcm " + records_ + " --out - --msm 4.0", "--msm: wants 4 or 7", false},
+        {kGnRecord + " to-rtcm " + records_ + " --out - --msm 6", "--msm: wants 4 or 7", false},
         {kDemo + " --seed -1", "--seed: wants a whole number from 0", false},
         {kDemo + " --seed 99999999999999999999", "--seed: wants", false},
         {kDemo + " --receiver 9", "--receiver: no receiver 9", false},

@@ -6,6 +6,7 @@
 #ifndef GNDECODER_TOOLS_GNRECORD_NUMBERS_H_
 #define GNDECODER_TOOLS_GNRECORD_NUMBERS_H_
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <optional>
@@ -74,6 +75,26 @@ CLI::Option* AddWholeOption(CLI::App& app, const std::string& name, Integer& val
                 value = *parsed;
             },
             help + " (" + range + ")")
+        ->type_name("N");
+}
+
+// One of a few whole numbers ("4 or 7"): anything else is a wrong command line naming the
+// option and its choices.
+inline CLI::Option* AddChoiceOption(CLI::App& app, const std::string& name, int& value, int first,
+                                    int second, const std::string& help) {
+    const std::string choices = std::to_string(first) + " or " + std::to_string(second);
+    return app
+        .add_option_function<std::string>(
+            name,
+            [&value, name, first, second, choices](const std::string& text) {
+                const std::optional<int> parsed =
+                    ParseWhole<int>(text, std::min(first, second), std::max(first, second));
+                if (!parsed || (*parsed != first && *parsed != second)) {
+                    throw CLI::ValidationError(name, "wants " + choices + ", not \"" + text + "\"");
+                }
+                value = *parsed;
+            },
+            help + " (" + choices + ")")
         ->type_name("N");
 }
 

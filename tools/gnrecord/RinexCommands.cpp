@@ -68,6 +68,7 @@ int FromRinexCommand(const RinexOptions& c, const rinex::SignalTable& table, std
     rinex::FromRinexReport report;
     if (!rinex::FromRinex(obs, nav, c.out, table, report)) {
         err << "gnrecord: from-rinex: " << report.error << "\n";
+        SayNotWritten(c.out, err);
         return FailureCode(report.error, c.inputs, {c.out});
     }
     const rinex::ObservationStats& o = report.observations;
@@ -166,8 +167,11 @@ void RegisterRinexCommands(CommandTable& table) {
                 return kExitUsage;
             }
             rinex::SignalTable signals;
-            const int code = LoadSignals(*c, signals, std::cerr);
-            return code != kExitOk ? code : FromRinexCommand(*c, signals, std::cout, std::cerr);
+            if (const int code = LoadSignals(*c, signals, std::cerr); code != kExitOk) {
+                SayNotWritten(c->out, std::cerr);
+                return code;
+            }
+            return FromRinexCommand(*c, signals, std::cout, std::cerr);
         });
     fromRinex->add_option("files", c->inputs, "OBS [NAV...]: the observation file first")
         ->required();

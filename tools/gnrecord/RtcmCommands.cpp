@@ -90,6 +90,7 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
     }
     rtcm::RtcmInputOptions inputOptions;
     if (const int code = ChoosePassword(options, inputOptions, err); code != kExitOk) {
+        SayNotWritten(options.out, err);
         return code;
     }
     const std::atomic<int>* stopSignal = options.stopSignal;
@@ -105,6 +106,7 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
         rtcm::OpenRtcmInput(options.input, inputOptions, &error);
     if (!input && !inputOptions.stopRequested()) {
         err << "gnrecord: " << error << "\n";
+        SayNotWritten(options.out, err);
         return kExitIo;
     }
     if (!input) {
@@ -113,6 +115,7 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
     RecordFileWriter writer;
     if (!writer.Open(options.out)) {
         err << "gnrecord: " << writer.Error() << "\n";
+        SayNotWritten(options.out, err);
         return kExitIo;
     }
     std::uint64_t positions = 0;
@@ -150,18 +153,17 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
     decoder.Finish();
     const rtcm::DecodeCounts& counts = decoder.Counts();
     if (counts.framing.frames == 0 && stoppedBy == 0 && !writeFailed) {
-        // Nothing was decoded, whether the input ended or failed: an earlier output stays as
-        // it was.
+        // Nothing was decoded (an input that failed at once, such as a directory, included):
+        // an earlier output stays as it was.
         writer.Discard();
-        if (!inputError.empty()) {
+        if (inputError.empty()) {
+            err << "gnrecord: " << input->Name() << ": no RTCM 3 frame found ("
+                << counts.framing.garbageBytes << " bytes read)\n";
+        } else {
             err << "gnrecord: " << inputError << "\n";
-            SayNotWritten(options.out, err);
-            return kExitIo;
         }
-        err << "gnrecord: " << input->Name() << ": no RTCM 3 frame found ("
-            << counts.framing.garbageBytes << " bytes read)\n";
         SayNotWritten(options.out, err);
-        return kExitDamaged;
+        return inputError.empty() ? kExitDamaged : kExitIo;
     }
     // Records up to where the input failed or was stopped stand on their own; a run that could
     // date nothing leaves an earlier output as it was.
@@ -360,8 +362,7 @@ void RegisterRtcmCommands(CommandTable& table) {
     toRtcm->add_option("file", to->input, "the record file")->required();
     toRtcm->add_option("-o,--out", to->out, "the RTCM 3 file to write, - for standard output")
         ->required();
-    AddWholeOption(*toRtcm, "--msm", to->msm, 4, 7, "MSM4 or MSM7 observations")
-        ->check(CLI::IsMember({4, 7}))
+    AddChoiceOption(*toRtcm, "--msm", to->msm, 4, 7, "MSM4 or MSM7 observations")
         ->default_str(std::to_string(to->msm));
     toRtcm->footer(
         "One epoch per instant: an epoch with the time of the epoch before (the "

@@ -9,7 +9,8 @@
 // The writer produces RINEX 3.04 mixed navigation files: GPS records of 8 lines, GLONASS
 // records of 4, numbers in D19.12. A GLONASS record's date comes from its N4 and N_T; when the
 // record has none, from the reference time the caller gives (SetReferenceTime: the Moscow day
-// nearest to it). Written beside the target and renamed on Close.
+// nearest to it). Written beside the target and renamed on Close (a device or a pipe is
+// written directly).
 //
 // Memory of both is independent of the file's length.
 //

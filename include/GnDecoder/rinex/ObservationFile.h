@@ -17,7 +17,9 @@
 // The writer produces RINEX 3.04 mixed observation files with every mandatory header record,
 // `SYS / # / OBS TYPES` with continuation lines, `SYS / PHASE SHIFT`, `GLONASS SLOT / FRQ #`,
 // `GLONASS COD/PHS/BIS`, `TIME OF FIRST OBS`, and `TIME OF LAST OBS` filled in when the file
-// is closed. It writes beside the target ("<path>.partial-XXXXXX") and renames on Close.
+// is closed. It writes beside the target ("<path>.partial-XXXXXX") and renames on Close; a
+// target that is not a regular file (a device, a pipe) is written directly, without the
+// optional `TIME OF LAST OBS`, which could not be filled in afterwards.
 // Every observation is F14.3 followed by its loss-of-lock and signal-strength digits, blank-
 // padded to 16 columns; missing values (0 in the block) are blank. An epoch whose header flags
 // are kPowerFailureEpochFlag gets epoch flag 1.
