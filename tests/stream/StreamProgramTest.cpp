@@ -464,6 +464,34 @@ TEST(StreamProgramNames, UnusableNamesAreAWrongCommandLine) {
     }
 }
 
+// A URL of another scheme is a wrong command line; a CA file that cannot be read is a file
+// error, both before anything connects.
+TEST(StreamProgramNames, ForeignUrlsAndUnreadableCaFilesAreRefusedBeforeConnecting) {
+    TempFolder folder;
+    const std::string out = (folder.Path() / "o.gnr").string();
+    const std::string gnrecord = GNRECORD_PROGRAM;
+    struct Case {
+        std::string command;
+        int code;
+        const char* inOutput;
+    };
+    const Case cases[] = {
+        {gnrecord + " subscribe http://127.0.0.1:1 --out " + out, 2, "not http://"},
+        {gnrecord + " subscribe nats://127.0.0.1:1,ws://127.0.0.1:2 --out " + out, 2, "not ws://"},
+        {gnrecord + " subscribe tls://127.0.0.1:1 --ca " + (folder.Path() / "none.pem").string() +
+             " --out " + out,
+         3, "--ca: "},
+        {gnrecord + " subscribe tls://127.0.0.1:1 --ca " + folder.Path().string() + " --out " + out,
+         3, "--ca: "},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = RunProgram(c.command);
+        EXPECT_EQ(outcome.code, c.code) << c.command << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find(c.inOutput), std::string::npos) << c.command << "\n"
+                                                                      << outcome.output;
+    }
+}
+
 // The password from a file or the environment, with the user the URL names.
 TEST(StreamProgramPasswords, PasswordFromAFileOrTheEnvironment) {
     if (NatsServerProgram().empty()) {

@@ -1,11 +1,15 @@
 #include "StreamCommands.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <iostream>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <GnDecoder/GnDecoder.h>
@@ -85,12 +89,41 @@ std::string WithoutUserInfo(std::string_view urls) {
     }
 }
 
+// The scheme of a URL the client does not speak ("http" of "http://host"); empty for nats://,
+// tls:// and a URL without a scheme.
+std::string_view ForeignScheme(std::string_view urls) {
+    for (;;) {
+        const std::size_t comma = urls.find(',');
+        const std::string_view url = urls.substr(0, comma);
+        const std::size_t scheme = url.find("://");
+        if (scheme != std::string_view::npos && url.substr(0, scheme) != "nats" &&
+            url.substr(0, scheme) != "tls") {
+            return url.substr(0, scheme);
+        }
+        if (comma == std::string_view::npos) {
+            return {};
+        }
+        urls.remove_prefix(comma + 1);
+    }
+}
+
 // The connection options of the command line: the password from --password-file or the
 // environment goes with the user the URL names (nats://USER@host). The exit code: kExitOk, a
-// wrong command line (a password without a user or given twice) or a password file that
-// cannot be read, with the reason on `err`.
+// wrong command line (a URL of another scheme, a password without a user or given twice) or
+// a password or CA file that cannot be read, with the reason on `err`.
 int ConnectionOptionsOf(const StreamCommandLine& line, stream::ConnectionOptions& options,
                         std::ostream& err) {
+    if (const std::string_view scheme = ForeignScheme(line.url); !scheme.empty()) {
+        err << "gnrecord: a NATS server's URL is nats://host:port or tls://host:port, not "
+            << scheme << "://\n";
+        return kExitUsage;
+    }
+    struct stat ca {};
+    if (!line.caFile.empty() && (::stat(line.caFile.c_str(), &ca) != 0 || S_ISDIR(ca.st_mode) ||
+                                 ::access(line.caFile.c_str(), R_OK) != 0)) {
+        err << "gnrecord: --ca: " << line.caFile << " cannot be read\n";
+        return kExitIo;
+    }
     options.url = line.url;
     options.caFile = line.caFile;
     options.name = "gnrecord";
@@ -460,7 +493,8 @@ void RegisterStreamCommands(CommandTable& table) {
         "(or SIGTERM) and a durable consumer delivers the rest to its next run. Exit codes: 0 "
         "done or stopped; 1 some records were refused; 2 a wrong command line; 3 a file (the "
         "output, the "
-        "password file) that cannot be written or read; 5 the server could not be reached, refused "
+        "password file, the CA file) that cannot be written or read; 5 the server could not be "
+        "reached, refused "
         "the credentials or has "
         "no usable stream, or stayed away longer than 30 s in the middle of the run (the "
         "records written before are kept; how many may be missing is shown).");
@@ -468,7 +502,9 @@ void RegisterStreamCommands(CommandTable& table) {
         "Records already stored (the same message id: station, kind, time and a digest of the "
         "record) are stored once; \"published\" counts only what the server acknowledged. Exit "
         "codes: 0 every record stored; 1 some records were refused or not stored; 2 a wrong "
-        "command line; 3 a file (the records, the password file) that cannot be read; 5 the server "
+        "command line; 3 a file (the records, the password file, the CA file) that cannot be read; "
+        "5 "
+        "the server "
         "could not be reached, refused "
         "the credentials or has no usable stream.");
     for (CLI::App* command : {publish, subscribe}) {
