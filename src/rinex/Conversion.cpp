@@ -292,6 +292,7 @@ public:
     }
     bool Close() {
         open_ = false;
+        const bool observationsWritten = observationsOpen_;
         if (observationsOpen_) {
             observationsOpen_ = false;
             const ObservationWriterStats& stats = observations_.Stats();
@@ -299,17 +300,31 @@ public:
             report_.satellites += stats.satellites;
             report_.skippedSatellites += stats.skippedSatellites;
             report_.droppedValues += stats.droppedValues;
-            if (!observations_.Close()) {
+            if (!observations_.Finish()) {
                 navigation_.Discard();
                 return Fail(observations_.Error());
             }
+        }
+        const bool withNavigation = !target_.navigation.empty();
+        if (withNavigation) {
+            report_.repeatedEphemerides += navigation_.Repeats();
+        }
+        // Both files are whole before either replaces its target.
+        if (withNavigation && !navigation_.Finish()) {
+            observations_.Discard();
+            return Fail(navigation_.Error());
+        }
+        if (observationsWritten && !observations_.Close()) {
+            navigation_.Discard();
+            return Fail(observations_.Error());
+        }
+        if (observationsWritten) {
             Written(target_.observations);
         }
-        if (!target_.navigation.empty()) {
-            report_.repeatedEphemerides += navigation_.Repeats();
-            if (!navigation_.Close()) {
-                return Fail(navigation_.Error());
-            }
+        if (withNavigation && !navigation_.Close()) {
+            return Fail(navigation_.Error());
+        }
+        if (withNavigation) {
             Written(target_.navigation);
         }
         return true;

@@ -419,6 +419,7 @@ struct NavigationWriter::Impl {
 
     detail::OutputFile out;
     bool open = false;
+    bool finished = false;  // Finish succeeded: Close only renames
     std::optional<Gps_Time> reference;
     std::map<int, std::pair<double, long>> lastWritten;  // per identifier: time and issue
     long records = 0;
@@ -609,18 +610,29 @@ bool NavigationWriter::Write(const GlonassEph& record) {
     return w.Emit(text);
 }
 
-bool NavigationWriter::Close() {
+bool NavigationWriter::Finish() {
     Impl& w = *impl_;
     if (!w.open) {
         return w.Fail("navigation file not open");
     }
     w.open = false;
-    return detail::CommitUnlessFailed(w.out, w.error);
+    w.finished = detail::FinishUnlessFailed(w.out, w.error);
+    return w.finished;
+}
+
+bool NavigationWriter::Close() {
+    Impl& w = *impl_;
+    if (!w.finished && !Finish()) {
+        return false;
+    }
+    w.finished = false;
+    return w.out.Publish() || w.Fail(w.out.Error());
 }
 
 void NavigationWriter::Discard() {
     impl_->out.Discard();
     impl_->open = false;
+    impl_->finished = false;
 }
 
 const std::string& NavigationWriter::Error() const {

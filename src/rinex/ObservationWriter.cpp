@@ -80,6 +80,7 @@ struct ObservationWriter::Impl {
     detail::OutputFile out;
     std::vector<WriteSlot> slots[2];
     bool open = false;
+    bool finished = false;  // Finish succeeded: Close only renames
     bool headerWritten = false;
     std::uint64_t lastObsOffset = 0;
     bool lastObsReserved = false;
@@ -321,7 +322,7 @@ bool ObservationWriter::Write(ARawObsBlock& epoch) {
     return true;
 }
 
-bool ObservationWriter::Close() {
+bool ObservationWriter::Finish() {
     Impl& w = *impl_;
     if (!w.open) {
         return w.Fail("observation file not open");
@@ -343,12 +344,23 @@ bool ObservationWriter::Close() {
             w.Fail(w.out.Error());
         }
     }
-    return detail::CommitUnlessFailed(w.out, w.error);
+    w.finished = detail::FinishUnlessFailed(w.out, w.error);
+    return w.finished;
+}
+
+bool ObservationWriter::Close() {
+    Impl& w = *impl_;
+    if (!w.finished && !Finish()) {
+        return false;
+    }
+    w.finished = false;
+    return w.out.Publish() || w.Fail(w.out.Error());
 }
 
 void ObservationWriter::Discard() {
     impl_->out.Discard();
     impl_->open = false;
+    impl_->finished = false;
 }
 
 const std::string& ObservationWriter::Error() const {

@@ -132,7 +132,10 @@ bool OutputFile::Patch(std::uint64_t offset, std::string_view text) {
     return true;
 }
 
-bool OutputFile::Commit() {
+bool OutputFile::Finish() {
+    if (finished_) {
+        return true;
+    }
     if (fd_ < 0) {
         return Fail("not open");
     }
@@ -153,7 +156,16 @@ bool OutputFile::Commit() {
         Discard();
         return false;
     }
-    if (!CanPatch()) {
+    finished_ = true;
+    return true;
+}
+
+bool OutputFile::Publish() {
+    if (!finished_) {
+        return Fail("not finished");
+    }
+    finished_ = false;
+    if (temporary_.empty()) {
         return true;  // written straight into a device or pipe
     }
     if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
@@ -166,6 +178,10 @@ bool OutputFile::Commit() {
     return true;
 }
 
+bool OutputFile::Commit() {
+    return Finish() && Publish();
+}
+
 void OutputFile::Discard() {
     if (fd_ >= 0) {
         ::close(fd_);
@@ -176,6 +192,19 @@ void OutputFile::Discard() {
         temporary_.clear();
     }
     buffer_.clear();
+    finished_ = false;
+}
+
+bool FinishUnlessFailed(OutputFile& out, std::string& error) {
+    if (!error.empty()) {
+        out.Discard();
+        return false;
+    }
+    if (!out.Finish()) {
+        error = out.Error();
+        return false;
+    }
+    return true;
 }
 
 bool CommitUnlessFailed(OutputFile& out, std::string& error) {

@@ -31,7 +31,13 @@ public:
     std::uint64_t Offset() const { return written_ + buffer_.size(); }
     // Overwrites bytes already appended at `offset` (same length).
     bool Patch(std::uint64_t offset, std::string_view text);
-    // Flushes, syncs and renames over the target (a device or pipe is only closed).
+    // Flushes, syncs and closes the file, leaving it beside its target until Publish (a device
+    // or pipe is only closed): several files can so be made whole before any replaces its
+    // target.
+    bool Finish();
+    // Renames a finished file over its target.
+    bool Publish();
+    // Finish, then Publish.
     bool Commit();
     void Discard();
     const std::string& Error() const { return error_; }
@@ -46,11 +52,14 @@ private:
     std::string buffer_;
     std::uint64_t written_ = 0;
     std::string error_;
+    bool finished_ = false;
 };
 
 // Ends a writer's file: discarded when the writer has already failed (`error` is set), else
 // committed. False, with `error` holding the first failure, when the file was not kept.
 bool CommitUnlessFailed(OutputFile& out, std::string& error);
+// The same with Finish in the place of Commit.
+bool FinishUnlessFailed(OutputFile& out, std::string& error);
 
 }  // namespace gn::rinex::detail
 

@@ -2,6 +2,7 @@
 // errors with file and line on standard error.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -183,6 +184,25 @@ TEST(RinexCommands, ToRinexOfAFileWithoutEpochs) {
         EXPECT_EQ(ReadText(before), "earlier observations\n");
         EXPECT_EQ(ReadText(navBefore), "earlier navigation\n");
     }
+}
+
+// The observation and navigation files are both made whole before either replaces its target:
+// a navigation file that cannot be written leaves the earlier observation file as it was.
+TEST(RinexCommands, ToRinexReplacesBothFilesOrNeither) {
+    struct stat full {};
+    if (::stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode)) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    TemporaryFolder folder;
+    const std::string obs = Write(folder, "site.obs", Observations());
+    const std::string nav = Write(folder, "site.nav", testing::GlonassNavigationText());
+    const std::string gnr = folder.File("site.gnr");
+    ASSERT_EQ(RunGnRecord(folder, "from-rinex " + obs + " " + nav + " --out " + gnr).code, 0);
+    const std::string before = Write(folder, "before.obs", "earlier observations\n");
+    const Outcome failed =
+        RunGnRecord(folder, "to-rinex " + gnr + " --obs " + before + " --nav /dev/full");
+    EXPECT_EQ(failed.code, 3) << failed.out << failed.err;
+    EXPECT_EQ(ReadText(before), "earlier observations\n");
 }
 
 }  // namespace

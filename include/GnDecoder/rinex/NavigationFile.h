@@ -84,6 +84,10 @@ public:
     // of ephemeris and issue of data) is skipped. False on an error (Error()).
     bool Write(const KeplerData& record);
     bool Write(const GlonassEph& record);
+    // Flushes and syncs the file but leaves it beside its target: Close then only renames it
+    // (see ObservationWriter::Finish).
+    bool Finish();
+    // Finishes the file (unless Finish did) and renames it into place.
     bool Close();
     void Discard();
     const std::string& Error() const;

@@ -167,7 +167,11 @@ public:
     bool Open(const std::string& path, const ObservationHeader& header);
     // Writes one epoch; false on a write error (Error()).
     bool Write(ARawObsBlock& epoch);
-    // Writes TIME OF LAST OBS, flushes and renames the file into place.
+    // Writes TIME OF LAST OBS, flushes and syncs the file, but leaves it beside its target:
+    // Close then only renames it. A caller writing several files finishes them all before it
+    // closes any, so that a failure replaces none of their targets.
+    bool Finish();
+    // Finishes the file (unless Finish did) and renames it into place.
     bool Close();
     // Removes the unfinished file.
     void Discard();
