@@ -52,19 +52,32 @@ struct StreamCommandLine {
     double idle = 2.0;
 };
 
-// The user information of each URL (between "://" and "@"), empty where there is none.
-std::vector<std::string_view> UserInfos(std::string_view urls) {
-    std::vector<std::string_view> infos;
+// One URL of a comma-separated list, in its parts: "scheme://" (or nothing), the user
+// information before "@" (or nothing), and the rest.
+struct UrlParts {
+    std::string_view scheme;  // "nats", empty without "://"
+    std::string_view prefix;  // "nats://", empty without "://"
+    std::string_view userInfo;
+    std::string_view rest;
+};
+
+std::vector<UrlParts> SplitUrls(std::string_view urls) {
+    std::vector<UrlParts> parts;
     for (;;) {
         const std::size_t comma = urls.find(',');
         const std::string_view url = urls.substr(0, comma);
         const std::size_t scheme = url.find("://");
         const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
         const std::size_t at = url.find('@', start);
-        infos.push_back(at == std::string_view::npos ? std::string_view()
-                                                     : url.substr(start, at - start));
+        UrlParts part;
+        part.scheme = scheme == std::string_view::npos ? std::string_view() : url.substr(0, scheme);
+        part.prefix = url.substr(0, start);
+        part.userInfo =
+            at == std::string_view::npos ? std::string_view() : url.substr(start, at - start);
+        part.rest = at == std::string_view::npos ? url.substr(start) : url.substr(at + 1);
+        parts.push_back(part);
         if (comma == std::string_view::npos) {
-            return infos;
+            return parts;
         }
         urls.remove_prefix(comma + 1);
     }
@@ -73,38 +86,24 @@ std::vector<std::string_view> UserInfos(std::string_view urls) {
 // `urls` without their user information.
 std::string WithoutUserInfo(std::string_view urls) {
     std::string plain;
-    for (;;) {
-        const std::size_t comma = urls.find(',');
-        const std::string_view url = urls.substr(0, comma);
-        const std::size_t scheme = url.find("://");
-        const std::size_t start = scheme == std::string_view::npos ? 0 : scheme + 3;
-        const std::size_t at = url.find('@', start);
-        plain.append(url.substr(0, start));
-        plain.append(at == std::string_view::npos ? url.substr(start) : url.substr(at + 1));
-        if (comma == std::string_view::npos) {
-            return plain;
-        }
-        plain += ",";
-        urls.remove_prefix(comma + 1);
+    const std::vector<UrlParts> parts = SplitUrls(urls);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        plain.append(i == 0 ? "" : ",");
+        plain.append(parts[i].prefix);
+        plain.append(parts[i].rest);
     }
+    return plain;
 }
 
 // The scheme of a URL the client does not speak ("http" of "http://host"); empty for nats://,
 // tls:// and a URL without a scheme.
 std::string_view ForeignScheme(std::string_view urls) {
-    for (;;) {
-        const std::size_t comma = urls.find(',');
-        const std::string_view url = urls.substr(0, comma);
-        const std::size_t scheme = url.find("://");
-        if (scheme != std::string_view::npos && url.substr(0, scheme) != "nats" &&
-            url.substr(0, scheme) != "tls") {
-            return url.substr(0, scheme);
+    for (const UrlParts& part : SplitUrls(urls)) {
+        if (!part.scheme.empty() && part.scheme != "nats" && part.scheme != "tls") {
+            return part.scheme;
         }
-        if (comma == std::string_view::npos) {
-            return {};
-        }
-        urls.remove_prefix(comma + 1);
     }
+    return {};
 }
 
 // The connection options of the command line: the password from --password-file or the
@@ -140,7 +139,8 @@ int ConnectionOptionsOf(const StreamCommandLine& line, stream::ConnectionOptions
         return kExitOk;
     }
     std::string user;
-    for (std::string_view info : UserInfos(line.url)) {
+    for (const UrlParts& part : SplitUrls(line.url)) {
+        const std::string_view info = part.userInfo;
         if (info.find(':') != std::string_view::npos) {
             if (!line.passwordFile.empty()) {
                 err << "gnrecord: the URL carries a password and --password-file gives one: give "
