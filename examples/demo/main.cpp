@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -24,6 +23,7 @@
 #include "Output.h"
 #include "RinexFiles.h"
 #include "RtcmSource.h"
+#include "StopSignals.h"
 #ifdef GNDECODER_DEMO_WITH_STREAM
 #include "StreamPublish.h"
 #endif
@@ -53,24 +53,6 @@ std::string ReceiverList() {
     }
     text.pop_back();
     return text;
-}
-
-// The signal that asked the run to stop; 0 while none did.
-std::atomic<int> stopSignal{0};
-
-extern "C" void OnStopSignal(int signal) {
-    stopSignal.store(signal);
-}
-
-// SIGINT and SIGTERM stop the run after the epoch being decoded; a second one ends the program
-// at once, the usual way.
-void CatchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
 }
 
 // 128 plus the signal, as a shell reports a program that a signal ended.
@@ -207,7 +189,9 @@ int Main(int argc, char** argv) {
         const std::optional<gn::rtcm::NtripUrl> url = gn::rtcm::ParseNtripUrl(rtcm);
         options.sourceName = "RTCM 3 stream " + (url ? "ntrip://" + url->Display() : rtcm);
     }
-    CatchStopSignals();
+    // SIGINT and SIGTERM stop the run after the epoch being decoded; a second one ends the
+    // program at once, the usual way.
+    const std::atomic<int>& stopSignal = gn::record::CatchStopSignals();
     options.stopSignal = &stopSignal;
 #ifdef GNDECODER_DEMO_WITH_STREAM
     if (auto code = gn::demo::RunStreamPublish(*publishLine, options, std::cout, std::cerr)) {
