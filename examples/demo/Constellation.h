@@ -2,7 +2,7 @@
 // fixed station, each satellite moving exactly as the ephemerides the receiver broadcasts
 // describe it, so that a receiver positioning from those ephemerides finds the station.
 //
-// A GPS satellite follows the broadcast orbit model of the GPS interface specification (a
+// A GPS satellite follows the published GPS broadcast orbit model, IS-GPS-200's user algorithm (a
 // Kepler orbit with secular rates and harmonic corrections, and the user's earth rotation and
 // gravity constants) with one fixed set of elements; the elements of any other reference time
 // describe the same orbit. Its clock follows af0 + af1 t plus the relativistic term of the
@@ -145,9 +145,9 @@ private:
     mutable std::map<int, std::vector<GlonassState>> glonassNodes_;
 };
 
-// The GPS broadcast orbit model (the user algorithm of the GPS interface specification): the
-// earth-fixed position `tk` seconds after the elements' toe, and the satellite clock offset
-// (af0, af1, af2 from toc, the relativistic term; TGD not applied) at the same instant.
+// The GPS broadcast orbit model (IS-GPS-200's user algorithm): the earth-fixed position `tk`
+// seconds after the elements' toe, and the satellite clock offset (af0, af1, af2 from toc, the
+// relativistic term; TGD not applied) at the same instant.
 struct GpsModelResult {
     std::array<double, 3> position{};
     double clockOffset = 0.0;

@@ -14,6 +14,7 @@
 #include "GnDecoder/navigation/RawEphGloBlock.h"
 #include "GnDecoder/observations/QualityProcObsBlock.h"
 #include "GnDecoder/observations/RawObsBlock.h"
+#include "GnDecoder/platform/FileMode.h"
 #include "framework/Decimal.h"
 
 namespace gn {
@@ -57,23 +58,6 @@ int WriteAll(int fd, std::span<const unsigned char> bytes) {
         bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
     return 0;
-}
-
-// The permissions a file made now gets: 0666 less the process's umask, read from the kernel's
-// status of the process (umask() itself would change it for every thread meanwhile).
-mode_t NewFileMode() {
-    std::FILE* status = std::fopen("/proc/self/status", "re");
-    unsigned mask = 022;
-    if (status != nullptr) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status) != nullptr) {
-            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
-                break;
-            }
-        }
-        std::fclose(status);
-    }
-    return static_cast<mode_t>(0666U & ~mask);
 }
 
 }  // namespace
@@ -264,7 +248,7 @@ bool RecordFileWriter::Open(const std::string& path) {
     }
     // mkostemp creates the file for its owner only; give it what a new file would have (what
     // the umask leaves of 0666), or the mode of the file it replaces.
-    ::fchmod(fd, exists ? existing.st_mode & 07777 : NewFileMode());
+    ::fchmod(fd, exists ? existing.st_mode & 07777 : gn::NewFileMode());
     fd_ = fd;
     temporary_ = pattern;
     return true;

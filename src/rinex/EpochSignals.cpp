@@ -7,6 +7,8 @@ namespace {
 
 // A representative signal type of each band: ModeRead of any type of a band gives its mode.
 constexpr ObsType kBandTypes[kBandCount] = {ObsC1, ObsP1, ObsP2, Obs12, Obs16};
+// An entry of the own-type cache not looked up yet.
+constexpr ObsType kNotLookedUp = static_cast<ObsType>(-2);
 
 }  // namespace
 
@@ -24,6 +26,7 @@ bool EpochInstants::IsRepeat(ARawObsBlock& epoch) {
 
 EpochSignals::EpochSignals(ARawObsBlock& epoch, const SignalTable& table)
     : epoch_(epoch), table_(table) {
+    std::fill(&own_[0][0], &own_[0][0] + 2 * kObsTypeCount, kNotLookedUp);
     const int listed = std::clamp(epoch.NumFreq(), 0, RawObsBlock::kMaxObsTypes);
     const ObsType* types = epoch.AvailFreqTypes();
     for (System system : {System::kGps, System::kGlonass}) {
@@ -57,12 +60,18 @@ ObsType EpochSignals::TypeOf(int i, System system, int band) const {
 }
 
 ObsType EpochSignals::OwnType(System system, ObsType type) const {
-    if (!table_.CodeOf(system, type).empty()) {
-        return type;
+    if (type < 0 || type >= kObsTypeCount) {
+        return kObsUnset;
     }
-    // The table names the system's own signal of the band (a GLONASS value written under GPS
-    // Obs14 is GLONASS L2C, Obs12).
-    return table_.TypeOf(system, table_.SignalOf(system, type));
+    ObsType& own = own_[system == System::kGps ? 0 : 1][type];
+    if (own == kNotLookedUp) {
+        // The table names the system's own signal of the band (a GLONASS value written under
+        // GPS Obs14 is GLONASS L2C, Obs12).
+        own = !table_.CodeOf(system, type).empty()
+                  ? type
+                  : table_.TypeOf(system, table_.SignalOf(system, type));
+    }
+    return own;
 }
 
 }  // namespace gn::rinex

@@ -10,27 +10,12 @@
 #include <cstring>
 #include <vector>
 
+#include "GnDecoder/platform/FileMode.h"
+
 namespace gn::rinex::detail {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
-
-// The permissions a file made now gets: 0666 less the process's umask, read from the kernel's
-// status of the process (umask() itself would change it for every thread meanwhile).
-mode_t NewFileMode() {
-    std::FILE* status = std::fopen("/proc/self/status", "re");
-    unsigned mask = 022;
-    if (status != nullptr) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status) != nullptr) {
-            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
-                break;
-            }
-        }
-        std::fclose(status);
-    }
-    return static_cast<mode_t>(0666U & ~mask);
-}
 
 }  // namespace
 
@@ -70,7 +55,7 @@ bool OutputFile::Open(const std::string& path) {
     temporary_ = name.data();
     // mkostemp makes the file for its owner only: give it the mode of the file it replaces,
     // or what a new file would have.
-    ::fchmod(fd_, exists ? existing.st_mode & 07777 : NewFileMode());
+    ::fchmod(fd_, exists ? existing.st_mode & 07777 : gn::NewFileMode());
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "CommandTable.h"
+#include "GnDecoder/platform/FileMode.h"
 
 namespace gn::record {
 namespace {
@@ -50,23 +51,6 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
         return std::nullopt;
     }
     return FileIdentity{status.st_dev, status.st_ino, name};
-}
-
-// The permissions a file made now gets: 0666 less the process's umask, read from the kernel's
-// status of the process (umask() itself would change it for every thread meanwhile).
-mode_t NewFileMode() {
-    std::FILE* status = std::fopen("/proc/self/status", "re");
-    unsigned mask = 022;
-    if (status != nullptr) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status) != nullptr) {
-            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
-                break;
-            }
-        }
-        std::fclose(status);
-    }
-    return static_cast<mode_t>(0666U & ~mask);
 }
 
 }  // namespace
@@ -152,7 +136,7 @@ Output::Output(const std::string& target) : owned_(true), name_(target), target_
     }
     // mkostemp makes the file for its owner only: give it the mode of the file it replaces,
     // or what a new file would have (what the umask leaves of 0666).
-    ::fchmod(fd_, exists ? status.st_mode & 07777 : NewFileMode());
+    ::fchmod(fd_, exists ? status.st_mode & 07777 : gn::NewFileMode());
 }
 
 Output::~Output() {

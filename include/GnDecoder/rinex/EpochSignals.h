@@ -56,6 +56,8 @@ private:
     ARawObsBlock& epoch_;
     const SignalTable& table_;
     ObsType listed_[2][kBandCount];
+    // OwnType per system (GPS, GLONASS) and type, looked up once per epoch on first use.
+    mutable ObsType own_[2][kObsTypeCount];
 };
 
 }  // namespace gn::rinex
