@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "GnDecoder/GnDecoder.h"
-#include "GnDecoder/rtcm/RtcmDecoder.h"
+#include "GnDecoder/formats/rtcm/RtcmDecoder.h"
 #include "support/TestHost.h"
 
 namespace {

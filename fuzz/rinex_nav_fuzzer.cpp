@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "GnDecoder/rinex/NavigationFile.h"
-#include "GnDecoder/rinex/SatelliteId.h"
+#include "GnDecoder/formats/rinex/NavigationFile.h"
+#include "GnDecoder/gnss/Satellites.h"
 #include "RecordProperties.h"
 
 using gn::fuzz::Check;
@@ -28,16 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(record.line >= 1 && record.line <= lines, "a record starts on a line of the input");
         if (record.kind == NavigationRecord::Kind::kGps) {
             const KeplerData& gps = record.gps;
-            Check(gn::rinex::SatelliteId(gn::rinex::System::kGps, gps.int1) != 0,
+            Check(gn::SatelliteId(gn::System::kGps, gps.int1) != 0,
                   "a GPS record names a GPS satellite");
             Check(gps.int2 >= 0 && gps.int2 <= 11478, "a GPS week has a date up to 2199");
             Check(gps.int3 >= 0 && gps.int3 <= 1023 && gps.int4 >= 0 && gps.int4 <= 1023,
                   "IODE and IODC are what their fields hold");
             Check(gps.int5 >= 0 && gps.int5 <= 63, "the SV health is 6 bits");
         } else {
-            Check(gn::rinex::SatelliteId(gn::rinex::System::kGlonass, record.glonass.int1) != 0,
+            Check(gn::SatelliteId(gn::System::kGlonass, record.glonass.int1) != 0,
                   "a GLONASS record names a GLONASS slot");
-            Check(gn::rinex::IsGlonassChannel(record.glonass.byte2),
+            Check(gn::IsGlonassChannel(record.glonass.byte2),
                   "a GLONASS record carries a channel RINEX allows");
             const GlonassEph& glonass = record.glonass;
             Check(std::isfinite(glonass.float1) && std::isfinite(glonass.float2) &&

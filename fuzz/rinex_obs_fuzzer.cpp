@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "GnDecoder/rinex/ObservationFile.h"
+#include "GnDecoder/formats/rinex/ObservationFile.h"
 #include "RecordProperties.h"
 
 using gn::fuzz::Check;
@@ -44,8 +44,7 @@ void CheckEpoch(RawObsBlock& epoch) {
     std::array<bool, 256> seen{};
     for (int i = 0; i < epoch.NumSat(); ++i) {
         const int id = epoch.IdRead(i);
-        Check(gn::rinex::SystemOfId(id).has_value(),
-              "every satellite kept is a GPS or GLONASS satellite");
+        Check(gn::SystemOfId(id).has_value(), "every satellite kept is a GPS or GLONASS satellite");
         Check(!seen.at(static_cast<std::size_t>(id & 0xFF)), "every satellite is kept once");
         seen.at(static_cast<std::size_t>(id & 0xFF)) = true;
         CheckValues(epoch, i);

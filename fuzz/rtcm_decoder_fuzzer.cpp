@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "GnDecoder/GnDecoder.h"
-#include "GnDecoder/rtcm/RtcmDecoder.h"
+#include "GnDecoder/formats/rtcm/RtcmDecoder.h"
 #include "RecordProperties.h"
 
 namespace {

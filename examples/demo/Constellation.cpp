@@ -185,8 +185,8 @@ GlonassState RungeKuttaStep(const GlonassState& state, double h) {
 
 }  // namespace
 
-GpsModelResult GpsBroadcastModel(const rinex::GpsEphemerisFields& elements, double tk) {
-    const rinex::GpsEphemerisFields& k = elements;
+GpsModelResult GpsBroadcastModel(const gn::GpsEphemerisFields& elements, double tk) {
+    const gn::GpsEphemerisFields& k = elements;
     const double a = k.sqrtA * k.sqrtA;
     const double motion = std::sqrt(kGpsGravity / (a * a * a)) + k.deltaN;
     const double meanAnomaly = k.m0 + motion * tk;
@@ -234,13 +234,13 @@ Constellation::Constellation()
     : latitude_(46.95 * kDegree), longitude_(7.45 * kDegree), height_(560.0) {
     station_ = StationPosition(latitude_, longitude_, height_);
     for (int i = 0; i < 31; ++i) {
-        const int id = rinex::SatelliteId(rinex::System::kGps, i + 1);
+        const int id = gn::SatelliteId(gn::System::kGps, i + 1);
         satellites_.push_back(
             {GnssSystem::kGps, id, 0, kGpsSlots[i].l2c, GpsOrbitOf(id, kGpsSlots[i]), {}});
     }
     for (int slot = 1; slot <= 24; ++slot) {
         satellites_.push_back({GnssSystem::kGlonass,
-                               rinex::SatelliteId(rinex::System::kGlonass, slot),
+                               gn::SatelliteId(gn::System::kGlonass, slot),
                                kGlonassChannels[slot - 1],
                                false,
                                {},
@@ -248,12 +248,12 @@ Constellation::Constellation()
     }
 }
 
-rinex::GpsEphemerisFields Constellation::GpsElements(const Satellite& satellite, double seconds,
-                                                     double toe) const {
+gn::GpsEphemerisFields Constellation::GpsElements(const Satellite& satellite, double seconds,
+                                                  double toe) const {
     const GpsOrbit& orbit = satellite.gps;
     const double a = orbit.sqrtA * orbit.sqrtA;
     const double motion = std::sqrt(kGpsGravity / (a * a * a)) + orbit.deltaN;
-    rinex::GpsEphemerisFields k;
+    gn::GpsEphemerisFields k;
     k.toe = toe;
     k.toc = toe;
     k.sqrtA = orbit.sqrtA;
@@ -297,7 +297,7 @@ GlonassState Constellation::GlonassStateAt(const Satellite& satellite, double se
 
 SatelliteState Constellation::GpsState(const Satellite& satellite, double seconds) const {
     // The elements of the start describe the whole run.
-    const rinex::GpsEphemerisFields elements = GpsElements(satellite, 0.0, 0.0);
+    const gn::GpsEphemerisFields elements = GpsElements(satellite, 0.0, 0.0);
     const GpsModelResult now = GpsBroadcastModel(elements, seconds);
     const GpsModelResult later = GpsBroadcastModel(elements, seconds + 0.5);
     const GpsModelResult earlier = GpsBroadcastModel(elements, seconds - 0.5);

@@ -10,7 +10,7 @@
 // give it (central field with J2, in the rotating PZ-90 frame, no lunisolar terms), integrated
 // from its state at the start of the run; its clock is -tau_n + gamma_n t.
 //
-// Satellite identifiers follow the library's convention (GnDecoder/rinex/SatelliteId.h): GPS
+// Satellite identifiers follow the library's convention (GnDecoder/gnss/Satellites.h): GPS
 // satellites by their number (1 to 31), GLONASS satellites by slot plus 37 (38 to 61).
 //
 // Thread-safety: one constellation per thread (GLONASS orbits are integrated, and kept, as the
@@ -24,13 +24,13 @@
 #include <map>
 #include <vector>
 
-#include "GnDecoder/rinex/EphemerisFields.h"
-#include "GnDecoder/rinex/SatelliteId.h"
+#include "GnDecoder/gnss/EphemerisFields.h"
+#include "GnDecoder/gnss/Satellites.h"
 
 namespace gn::demo {
 
 inline constexpr double kSpeedOfLight = 299792458.0;
-inline constexpr int kGlonassIdOffset = rinex::kGlonassIdOffset;
+inline constexpr int kGlonassIdOffset = gn::kGlonassIdOffset;
 
 enum class GnssSystem { kGps, kGlonass };
 
@@ -119,8 +119,8 @@ public:
     // of the run, which is `toe` seconds into its GPS week: orbit (toe, sqrt(A), e, i0,
     // Omega0, omega, M0, delta n, IDOT, Omega dot, the harmonic terms) and clock (toc = toe,
     // af0, af1, af2, TGD). The other fields are left to the caller.
-    rinex::GpsEphemerisFields GpsElements(const Satellite& satellite, double seconds,
-                                          double toe) const;
+    gn::GpsEphemerisFields GpsElements(const Satellite& satellite, double seconds,
+                                       double toe) const;
     // The GLONASS satellite's state `seconds` after the start of the run.
     GlonassState GlonassStateAt(const Satellite& satellite, double seconds) const;
 
@@ -152,7 +152,7 @@ struct GpsModelResult {
     std::array<double, 3> position{};
     double clockOffset = 0.0;
 };
-GpsModelResult GpsBroadcastModel(const rinex::GpsEphemerisFields& elements, double tk);
+GpsModelResult GpsBroadcastModel(const gn::GpsEphemerisFields& elements, double tk);
 
 // A GLONASS state moved by `seconds` (either way) under the GLONASS equations of motion,
 // Runge-Kutta of fourth order in steps of at most `maxStep` seconds.

@@ -34,7 +34,7 @@ bool WriteRinexFiles(const std::string& recordFile, const std::string& folder, s
     options.header.leapSeconds = 18;
     rinex::ToRinexReport report;
     std::vector<std::string> files;
-    if (!rinex::ToRinexHourly(recordFile, options, rinex::SignalTable::Default(), report, &files)) {
+    if (!rinex::ToRinexHourly(recordFile, options, gn::SignalTable::Default(), report, &files)) {
         err << "gndecoder-demo: --rinex: " << report.error << "\n";
         return false;
     }

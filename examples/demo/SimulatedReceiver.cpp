@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "Atmosphere.h"
-#include "GnDecoder/rinex/EphemerisFields.h"
+#include "GnDecoder/gnss/EphemerisFields.h"
 
 namespace gn::demo {
 namespace {
@@ -227,12 +227,12 @@ void SimulatedReceiver::PublishObservations(long epoch, std::span<const Satellit
 }
 
 // GPS ephemerides, their fields named by the library's convention
-// (GnDecoder/rinex/EphemerisFields.h).
+// (GnDecoder/gnss/EphemerisFields.h).
 KeplerData SimulatedReceiver::GpsEphemeris(const Satellite& satellite, long epoch) {
     const Gps_Time now = TimeOf(epoch);
     const double toe = std::floor(now.sec / kGpsEphemerisInterval) * kGpsEphemerisInterval;
     // The elements of toe describe the satellite's own orbit and clock.
-    rinex::GpsEphemerisFields k =
+    gn::GpsEphemerisFields k =
         constellation_.GpsElements(satellite, static_cast<double>(epoch) - (now.sec - toe), toe);
     k.prn = satellite.id;
     k.week = now.week;
@@ -242,7 +242,7 @@ KeplerData SimulatedReceiver::GpsEphemeris(const Satellite& satellite, long epoc
     k.uraIndex = 2;
     k.fitIntervalFlag = 0;
     k.transmissionTime = now.sec;
-    return rinex::ToKepler(k);
+    return gn::ToKepler(k);
 }
 
 // GLONASS ephemerides by the same convention: earth-fixed position, velocity and acceleration
@@ -250,8 +250,8 @@ KeplerData SimulatedReceiver::GpsEphemeris(const Satellite& satellite, long epoc
 GlonassEph SimulatedReceiver::GlonassEphemeris(const Satellite& satellite, long epoch) {
     constexpr int kLeapSeconds = 18;
     const Gps_Time now = TimeOf(epoch);
-    const rinex::GlonassDay day = rinex::GlonassDayOf(now, kLeapSeconds);
-    rinex::GlonassEphemerisFields g;
+    const gn::GlonassDay day = gn::GlonassDayOf(now, kLeapSeconds);
+    gn::GlonassEphemerisFields g;
     g.tb = std::floor(day.secondsOfDay / 900.0) * 900.0;
     // The state and clock at tb: no lunisolar accelerations act on the simulated orbits.
     const double tb = static_cast<double>(epoch) - (day.secondsOfDay - g.tb);
@@ -263,7 +263,7 @@ GlonassEph SimulatedReceiver::GlonassEphemeris(const Satellite& satellite, long 
     }
     g.tauN = -(satellite.glonass.clockBias + satellite.glonass.clockDrift * tb);
     g.gammaN = satellite.glonass.clockDrift;
-    g.slot = rinex::SatelliteNumber(satellite.id);
+    g.slot = gn::SatelliteNumber(satellite.id);
     g.health = 0;
     g.channel = satellite.channel;
     g.age = 1;
@@ -282,7 +282,7 @@ GlonassEph SimulatedReceiver::GlonassEphemeris(const Satellite& satellite, long 
     g.p4 = 0;
     g.tauC = 1.2e-8;
     g.tauGps = 2.8e-9;
-    return rinex::ToGlonassEph(g);
+    return gn::ToGlonassEph(g);
 }
 
 void SimulatedReceiver::PublishEphemerides(long epoch, std::span<const SatelliteView> visible,
@@ -319,7 +319,7 @@ void SimulatedReceiver::PublishAlmanacs(long epoch, const Publish& publish) {
             continue;
         }
         const double toa = std::floor(now.sec / 4096.0) * 4096.0;
-        const rinex::GpsEphemerisFields k = constellation_.GpsElements(
+        const gn::GpsEphemerisFields k = constellation_.GpsElements(
             satellite, static_cast<double>(epoch) - (now.sec - toa), toa);
         almanac input{};
         input.byte1 = static_cast<unsigned char>(satellite.id);

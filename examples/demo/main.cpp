@@ -16,9 +16,9 @@
 #include <CLI/CLI.hpp>
 
 #include "Demo.h"
-#include "GnDecoder/rtcm/NtripClient.h"
-#include "GnDecoder/rtcm/RtcmDecoder.h"
-#include "GnDecoder/rtcm/RtcmInput.h"
+#include "GnDecoder/formats/rtcm/NtripClient.h"
+#include "GnDecoder/formats/rtcm/RtcmDecoder.h"
+#include "GnDecoder/formats/rtcm/RtcmInput.h"
 #include "Numbers.h"
 #include "Output.h"
 #include "RinexFiles.h"

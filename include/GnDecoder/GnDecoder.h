@@ -37,6 +37,11 @@
 #include "GnDecoder/status/WAASData.h"
 #include "GnDecoder/status/WeatherData.h"
 
+#include "GnDecoder/gnss/EphemerisFields.h"
+#include "GnDecoder/gnss/EpochSignals.h"
+#include "GnDecoder/gnss/Satellites.h"
+#include "GnDecoder/gnss/SignalTable.h"
+
 #include "GnDecoder/records/RecordFile.h"
 
 #endif  // GNDECODER_GNDECODER_H_

@@ -5,13 +5,13 @@
 
 #include "GnDecoder/GnDecoder.h"
 
-#include "GnDecoder/rinex/Conversion.h"
-#include "GnDecoder/rinex/EphemerisFields.h"
-#include "GnDecoder/rinex/EpochSignals.h"
-#include "GnDecoder/rinex/NavigationFile.h"
-#include "GnDecoder/rinex/ObservationFile.h"
-#include "GnDecoder/rinex/RinexError.h"
-#include "GnDecoder/rinex/SatelliteId.h"
-#include "GnDecoder/rinex/SignalTable.h"
+#include "GnDecoder/formats/rinex/Conversion.h"
+#include "GnDecoder/formats/rinex/NavigationFile.h"
+#include "GnDecoder/formats/rinex/ObservationFile.h"
+#include "GnDecoder/formats/rinex/RinexError.h"
+#include "GnDecoder/gnss/EphemerisFields.h"
+#include "GnDecoder/gnss/EpochSignals.h"
+#include "GnDecoder/gnss/Satellites.h"
+#include "GnDecoder/gnss/SignalTable.h"
 
 #endif  // GNDECODER_GNDECODERRINEX_H_

@@ -6,10 +6,10 @@
 
 #include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/GnDecoderRinex.h"
-#include "GnDecoder/rtcm/NtripClient.h"
-#include "GnDecoder/rtcm/RtcmDecoder.h"
-#include "GnDecoder/rtcm/RtcmEncoder.h"
-#include "GnDecoder/rtcm/RtcmFramer.h"
-#include "GnDecoder/rtcm/RtcmInput.h"
+#include "GnDecoder/formats/rtcm/NtripClient.h"
+#include "GnDecoder/formats/rtcm/RtcmDecoder.h"
+#include "GnDecoder/formats/rtcm/RtcmEncoder.h"
+#include "GnDecoder/formats/rtcm/RtcmFramer.h"
+#include "GnDecoder/formats/rtcm/RtcmInput.h"
 
 #endif  // GNDECODER_GNDECODERRTCM_H_

@@ -252,7 +252,7 @@ void BindObservationReads(py::class_<RawObsBlock, ADataBlock, BlockHolder<RawObs
 // an identifier, a signal type or a value that does not fit.
 
 std::string Quoted(ObsType type) {
-    const std::string_view name = rinex::SignalTable::ObsTypeName(type);
+    const std::string_view name = gn::SignalTable::ObsTypeName(type);
     return name.empty() ? std::to_string(static_cast<int>(type)) : std::string(name);
 }
 
@@ -763,9 +763,9 @@ void BindRecordFields(py::class_<Block, ADataBlock, BlockHolder<Block>>& c) {
 
 // The fields of a GPS ephemeris under their meaning (the RINEX component's convention).
 py::dict NamedFields(RawEphBlock& block) {
-    const rinex::GpsEphemerisFields f = rinex::FromKepler(*block.GetKepler());
+    const gn::GpsEphemerisFields f = gn::FromKepler(*block.GetKepler());
     py::dict d;
-    d["sv"] = SatelliteName(rinex::SatelliteId(rinex::System::kGps, f.prn));
+    d["sv"] = SatelliteName(gn::SatelliteId(gn::System::kGps, f.prn));
     d["prn"] = f.prn;
     d["week"] = f.week;
     d["toe"] = f.toe;
@@ -800,9 +800,9 @@ py::dict NamedFields(RawEphBlock& block) {
 
 // The fields of a GLONASS ephemeris under their meaning.
 py::dict NamedFields(RawEphGloBlock& block) {
-    const rinex::GlonassEphemerisFields f = rinex::FromGlonassEph(*block.GetEph());
+    const gn::GlonassEphemerisFields f = gn::FromGlonassEph(*block.GetEph());
     py::dict d;
-    d["sv"] = SatelliteName(rinex::SatelliteId(rinex::System::kGlonass, f.slot));
+    d["sv"] = SatelliteName(gn::SatelliteId(gn::System::kGlonass, f.slot));
     d["slot"] = f.slot;
     d["position"] = py::make_tuple(f.position[0], f.position[1], f.position[2]);
     d["velocity"] = py::make_tuple(f.velocity[0], f.velocity[1], f.velocity[2]);
@@ -849,7 +849,7 @@ void BindBlocks(py::module_& module) {
     py::enum_<ObsType> obsType(module, "ObsType", py::arithmetic(), "signal types of observations");
     for (int t = 0; t < kObsTypeCount; ++t) {
         const auto type = static_cast<ObsType>(t);
-        obsType.value(std::string(rinex::SignalTable::ObsTypeName(type)).c_str(), type);
+        obsType.value(std::string(gn::SignalTable::ObsTypeName(type)).c_str(), type);
     }
     obsType.value("ObsNone", ObsNone).export_values();
 

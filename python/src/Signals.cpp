@@ -5,19 +5,19 @@
 namespace gn::python {
 namespace {
 
-const rinex::SignalTable& Table() {
-    static const rinex::SignalTable table = rinex::SignalTable::Default();
+const gn::SignalTable& Table() {
+    static const gn::SignalTable table = gn::SignalTable::Default();
     return table;
 }
 
 }  // namespace
 
 SatelliteSystem SystemOf(int id) {
-    const std::optional<rinex::System> system = rinex::SystemOfId(id);
+    const std::optional<gn::System> system = gn::SystemOfId(id);
     if (!system) {
         return SatelliteSystem::kUnknown;
     }
-    return *system == rinex::System::kGps ? SatelliteSystem::kGps : SatelliteSystem::kGlonass;
+    return *system == gn::System::kGps ? SatelliteSystem::kGps : SatelliteSystem::kGlonass;
 }
 
 const char* SystemName(SatelliteSystem system) {
@@ -33,20 +33,20 @@ const char* SystemName(SatelliteSystem system) {
 }
 
 std::string SatelliteName(int id) {
-    std::string name = rinex::SatelliteName(id);
+    std::string name = gn::SatelliteName(id);
     return name.empty() ? std::to_string(id) : name;
 }
 
 std::string SignalName(SatelliteSystem system, ObsType type) {
     if (system != SatelliteSystem::kUnknown) {
-        const rinex::System rinexSystem =
-            system == SatelliteSystem::kGps ? rinex::System::kGps : rinex::System::kGlonass;
+        const gn::System rinexSystem =
+            system == SatelliteSystem::kGps ? gn::System::kGps : gn::System::kGlonass;
         const std::string_view signal = Table().SignalOf(rinexSystem, type);
         if (!signal.empty()) {
             return "C" + std::string(signal);
         }
     }
-    const std::string_view name = rinex::SignalTable::ObsTypeName(type);
+    const std::string_view name = gn::SignalTable::ObsTypeName(type);
     return name.empty() ? std::to_string(static_cast<int>(type)) : std::string(name);
 }
 

@@ -18,7 +18,7 @@
 #include "Atmosphere.h"
 #include "Constellation.h"
 #include "GnDecoder/GnDecoder.h"
-#include "GnDecoder/rinex/EphemerisFields.h"
+#include "GnDecoder/gnss/EphemerisFields.h"
 #include "SimulatedReceiver.h"
 
 namespace gn::demo {
@@ -114,11 +114,11 @@ class SinglePointReceiver {
 public:
     void Take(NotifyData* block) {
         if (auto* gps = dynamic_cast<ARawEphBlock*>(block)) {
-            const rinex::GpsEphemerisFields fields = rinex::FromKepler(*gps->GetKepler());
+            const gn::GpsEphemerisFields fields = gn::FromKepler(*gps->GetKepler());
             gps_[fields.prn] = fields;
         } else if (auto* glonass = dynamic_cast<ARawEphGloBlock*>(block)) {
-            const rinex::GlonassEphemerisFields fields = rinex::FromGlonassEph(*glonass->GetEph());
-            glonass_[rinex::SatelliteId(rinex::System::kGlonass, fields.slot)] = fields;
+            const gn::GlonassEphemerisFields fields = gn::FromGlonassEph(*glonass->GetEph());
+            glonass_[gn::SatelliteId(gn::System::kGlonass, fields.slot)] = fields;
         }
     }
 
@@ -209,14 +209,14 @@ private:
     // `sent` (by the satellite's clock), and its clock offset then.
     Vector SatelliteAt(const Measurement& m, double sent, double& clock) const {
         if (!m.glonass) {
-            const rinex::GpsEphemerisFields& k = gps_.at(m.id);
+            const gn::GpsEphemerisFields& k = gps_.at(m.id);
             const double toe = k.week * Gps_Time::kSecondsPerWeek + k.toe;
             clock = GpsBroadcastModel(k, sent - toe).clockOffset;
             return GpsBroadcastModel(k, sent - clock - toe).position;
         }
-        const rinex::GlonassEphemerisFields& g = glonass_.at(m.id);
-        const rinex::GlonassDay day{g.n4, static_cast<int>(g.dayOfFourYears), g.tb};
-        const double tb = rinex::GpsTimeOfGlonassDay(day, kLeapSeconds).secondsSinceGPS();
+        const gn::GlonassEphemerisFields& g = glonass_.at(m.id);
+        const gn::GlonassDay day{g.n4, static_cast<int>(g.dayOfFourYears), g.tb};
+        const double tb = gn::GpsTimeOfGlonassDay(day, kLeapSeconds).secondsSinceGPS();
         clock = -g.tauN + g.gammaN * (sent - tb);
         GlonassState state;
         for (std::size_t k = 0; k < 3; ++k) {
@@ -226,8 +226,8 @@ private:
         return MoveGlonass(state, sent - clock - tb, 60.0).position;
     }
 
-    std::map<int, rinex::GpsEphemerisFields> gps_;
-    std::map<int, rinex::GlonassEphemerisFields> glonass_;
+    std::map<int, gn::GpsEphemerisFields> gps_;
+    std::map<int, gn::GlonassEphemerisFields> glonass_;
 };
 
 struct Case {

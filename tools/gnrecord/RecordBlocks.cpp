@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "GnDecoder/framework/SOArchive.h"
+#include "GnDecoder/gnss/SignalTable.h"
 #include "GnDecoder/navigation/RawEphBlock.h"
 #include "GnDecoder/navigation/RawEphGloBlock.h"
 #include "GnDecoder/observations/QualityProcObsBlock.h"
 #include "GnDecoder/observations/RawObsBlock.h"
-#include "GnDecoder/rinex/SignalTable.h"
 #include "Numbers.h"
 
 namespace gn::record {
@@ -94,7 +94,7 @@ nlohmann::ordered_json GlonassFields(NotifyData& block) {
 // A signal type by the name the signal table gives it; a value outside the enumeration as
 // its number.
 nlohmann::ordered_json ObsTypeName(ObsType type) {
-    const std::string_view name = gn::rinex::SignalTable::ObsTypeName(type);
+    const std::string_view name = gn::SignalTable::ObsTypeName(type);
     if (name.empty()) {
         return static_cast<int>(type);
     }

@@ -61,7 +61,7 @@ void PrintCounts(std::ostream& out, const char* title, const std::map<std::strin
     out << "\n";
 }
 
-int FromRinexCommand(const RinexOptions& c, const rinex::SignalTable& table, std::ostream& out,
+int FromRinexCommand(const RinexOptions& c, const gn::SignalTable& table, std::ostream& out,
                      std::ostream& err) {
     const std::string& obs = c.inputs.front();
     const std::vector<std::string> nav(c.inputs.begin() + 1, c.inputs.end());
@@ -94,7 +94,7 @@ int FromRinexCommand(const RinexOptions& c, const rinex::SignalTable& table, std
     return kExitOk;
 }
 
-int ToRinexCommand(const RinexOptions& c, const rinex::SignalTable& table, std::ostream& out,
+int ToRinexCommand(const RinexOptions& c, const gn::SignalTable& table, std::ostream& out,
                    std::ostream& err) {
     rinex::ToRinexOptions options;
     options.observationFile = c.obs;
@@ -134,8 +134,8 @@ int ToRinexCommand(const RinexOptions& c, const rinex::SignalTable& table, std::
 }
 
 // The default signal table, overridden by --signals; a nonzero exit code when that fails.
-int LoadSignals(const RinexOptions& c, rinex::SignalTable& table, std::ostream& err) {
-    table = rinex::SignalTable::Default();
+int LoadSignals(const RinexOptions& c, gn::SignalTable& table, std::ostream& err) {
+    table = gn::SignalTable::Default();
     std::string error;
     if (!c.signals.empty() && !table.OverrideFromFile(c.signals, &error)) {
         err << "gnrecord: --signals: " << error << "\n";
@@ -166,7 +166,7 @@ void RegisterRinexCommands(CommandTable& table) {
             if (NamesOneFileTwice(*c, c->inputs, {{"--out", c->out}})) {
                 return kExitUsage;
             }
-            rinex::SignalTable signals;
+            gn::SignalTable signals;
             if (const int code = LoadSignals(*c, signals, std::cerr); code != kExitOk) {
                 SayNotWritten(c->out, std::cerr);
                 return code;
@@ -183,7 +183,7 @@ void RegisterRinexCommands(CommandTable& table) {
             if (NamesOneFileTwice(*c, {c->records}, {{"--obs", c->obs}, {"--nav", c->nav}})) {
                 return kExitUsage;
             }
-            rinex::SignalTable signals;
+            gn::SignalTable signals;
             const int code = LoadSignals(*c, signals, std::cerr);
             return code != kExitOk ? code : ToRinexCommand(*c, signals, std::cout, std::cerr);
         });

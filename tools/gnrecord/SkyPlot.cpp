@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "GnDecoder/rinex/SatelliteId.h"
+#include "GnDecoder/gnss/Satellites.h"
 #include "Numbers.h"
 #include "Plausibility.h"
 
@@ -29,7 +29,7 @@ constexpr double kChartTop = 80.0;
 constexpr double kChartBottom = 530.0;
 
 // Identifiers up to the GLONASS offset are GPS, as every producer of blocks names them.
-constexpr int kLastGpsId = gn::rinex::kGlonassIdOffset;
+constexpr int kLastGpsId = gn::kGlonassIdOffset;
 constexpr std::size_t kMaxPointsPerTrack = 360;
 
 struct Point {

@@ -1,25 +1,9 @@
-// The error of a RINEX reader: which file, which line, what was expected there.
-//
-// Thread-safety: a plain value.
+// Moved to GnDecoder/formats/rinex/RinexError.h;
+// this header keeps older includes compiling for one release.
 
 #ifndef GNDECODER_RINEX_RINEXERROR_H_
 #define GNDECODER_RINEX_RINEXERROR_H_
 
-#include <string>
-
-#include "GnDecoder/Export.h"
-
-namespace gn::rinex {
-
-struct RinexError {
-    std::string file;      // as the reader was given it
-    long line = 0;         // 1 for the first line; 0 when the file could not be read at all
-    std::string expected;  // "expected END OF HEADER before the end of the file"
-
-    // "FILE:LINE: EXPECTED", or "FILE: EXPECTED" without a line.
-    GNDECODER_EXPORT std::string Message() const;
-};
-
-}  // namespace gn::rinex
+#include "GnDecoder/formats/rinex/RinexError.h"
 
 #endif  // GNDECODER_RINEX_RINEXERROR_H_

@@ -28,8 +28,8 @@ int main() {
     ok = ok && dialog.GetSelected() == -1;  // nothing confirmed yet
 #endif
 #ifdef CONSUMER_WITH_RINEX
-    ok = ok && gn::rinex::SatelliteName(51) == "R14" &&
-         gn::rinex::SignalTable::Default().CodeOf(gn::rinex::System::kGps, ObsP1) == "1W";
+    ok = ok && gn::SatelliteName(51) == "R14" &&
+         gn::SignalTable::Default().CodeOf(gn::System::kGps, ObsP1) == "1W";
 #endif
 #ifdef CONSUMER_WITH_RTCM
     const unsigned char frame[] = {0xD3, 0x00, 0x13, 0x3E, 0xD7, 0xD3, 0x02, 0x02, 0x98,

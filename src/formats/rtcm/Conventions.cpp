@@ -1,0 +1,341 @@
+#include "formats/rtcm/Conventions.h"
+
+#include <array>
+#include <cmath>
+
+#include "GnDecoder/GnDecoderRinex.h"
+#include "GnDecoder/formats/rtcm/RtcmDecoder.h"
+
+namespace gn::rtcm::detail {
+
+namespace {
+
+// GPS - UTC since 1980, from the published list of leap seconds (each takes effect at 0 h
+// UTC of the date).
+constexpr std::array<std::pair<std::array<int, 3>, int>, 18> kLeapDates{{
+    {{1981, 7, 1}, 1},
+    {{1982, 7, 1}, 2},
+    {{1983, 7, 1}, 3},
+    {{1985, 7, 1}, 4},
+    {{1988, 1, 1}, 5},
+    {{1990, 1, 1}, 6},
+    {{1991, 1, 1}, 7},
+    {{1992, 7, 1}, 8},
+    {{1993, 7, 1}, 9},
+    {{1994, 7, 1}, 10},
+    {{1996, 1, 1}, 11},
+    {{1997, 7, 1}, 12},
+    {{1999, 1, 1}, 13},
+    {{2006, 1, 1}, 14},
+    {{2009, 1, 1}, 15},
+    {{2012, 7, 1}, 16},
+    {{2015, 7, 1}, 17},
+    {{2017, 1, 1}, 18},
+}};
+
+const gn::SignalTable& Table() {
+    static const gn::SignalTable table = gn::SignalTable::Default();
+    return table;
+}
+
+}  // namespace
+
+std::optional<gn::System> RinexSystem(System system) {
+    switch (system) {
+        case System::kGps:
+            return gn::System::kGps;
+        case System::kGlonass:
+            return gn::System::kGlonass;
+        default:
+            return std::nullopt;
+    }
+}
+
+const gn::SignalTable& SignalTable() {
+    return Table();
+}
+
+std::optional<int> SatelliteId(System system, int number) {
+    const std::optional<gn::System> carried = RinexSystem(system);
+    if (!carried) {
+        return std::nullopt;
+    }
+    const int id = gn::SatelliteId(*carried, number);
+    return id == 0 ? std::nullopt : std::optional<int>(id);
+}
+
+std::optional<std::pair<System, int>> SatelliteOfId(int id) {
+    const std::optional<gn::System> system = gn::SystemOfId(id);
+    if (!system) {
+        return std::nullopt;
+    }
+    return std::pair{*system == gn::System::kGps ? System::kGps : System::kGlonass,
+                     gn::SatelliteNumber(id)};
+}
+
+namespace {
+
+// The signal table's answers for every two-character code (band digit, attribute letter) of
+// both systems, looked up once: decoding asks for every signal of every epoch.
+struct SignalAnswers {
+    ObsType type = kObsUnset;
+    int rank = -1;
+};
+
+constexpr int kBands = 10;
+constexpr int kAttributes = 26;
+
+const std::array<SignalAnswers, 2 * kBands * kAttributes>& Answers() {
+    static const auto answers = [] {
+        std::array<SignalAnswers, 2 * kBands * kAttributes> all{};
+        for (int s = 0; s < 2; ++s) {
+            const gn::System system = s == 0 ? gn::System::kGps : gn::System::kGlonass;
+            for (int band = 0; band < kBands; ++band) {
+                for (int attribute = 0; attribute < kAttributes; ++attribute) {
+                    const char code[2] = {static_cast<char>('0' + band),
+                                          static_cast<char>('A' + attribute)};
+                    const std::string_view signal(code, 2);
+                    all[(static_cast<std::size_t>(s) * kBands + band) * kAttributes + attribute] = {
+                        Table().TypeOf(system, signal), Table().Rank(system, signal)};
+                }
+            }
+        }
+        return all;
+    }();
+    return answers;
+}
+
+std::optional<SignalAnswers> AnswersOf(System system, const std::string& code) {
+    const std::optional<gn::System> carried = RinexSystem(system);
+    if (!carried || code.size() != 2 || code[0] < '0' || code[0] > '9' || code[1] < 'A' ||
+        code[1] > 'Z') {
+        return std::nullopt;
+    }
+    const int s = *carried == gn::System::kGps ? 0 : 1;
+    const auto band = static_cast<std::size_t>(code[0] - '0');
+    const auto attribute = static_cast<std::size_t>(code[1] - 'A');
+    return Answers()[(static_cast<std::size_t>(s) * kBands + band) * kAttributes + attribute];
+}
+
+}  // namespace
+
+std::optional<ObsType> ObsTypeOf(System system, const std::string& code) {
+    const std::optional<SignalAnswers> answers = AnswersOf(system, code);
+    if (!answers || answers->type == kObsUnset) {
+        return std::nullopt;
+    }
+    return answers->type;
+}
+
+int SignalRank(System system, const std::string& code) {
+    const std::optional<SignalAnswers> answers = AnswersOf(system, code);
+    return answers ? answers->rank : -1;
+}
+
+std::string CodeOf(System system, ObsType type) {
+    const std::optional<gn::System> carried = RinexSystem(system);
+    return carried ? std::string(Table().CodeOf(*carried, type)) : std::string();
+}
+
+std::optional<double> CarrierFrequency(System system, const std::string& code,
+                                       std::optional<int> channel) {
+    if (code.empty()) {
+        return std::nullopt;
+    }
+    if (system == System::kGps) {
+        switch (code[0]) {
+            case '1':
+                return 1575.42e6;
+            case '2':
+                return 1227.60e6;
+            case '5':
+                return 1176.45e6;
+            default:
+                return std::nullopt;
+        }
+    }
+    if (system == System::kGlonass && channel && gn::IsGlonassChannel(*channel)) {
+        switch (code[0]) {
+            case '1':
+                return gn::GlonassG1Frequency(*channel);
+            case '2':
+                return gn::GlonassG2Frequency(*channel);
+            default:
+                return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+int FrequencyIdOfChannel(int channel) {
+    return channel;
+}
+
+std::optional<int> ChannelOfFrequencyId(int frequencyId) {
+    if (!gn::IsGlonassChannel(frequencyId)) {
+        return std::nullopt;
+    }
+    return frequencyId;
+}
+
+double NearestInstant(double withinPeriod, double period, double reference) {
+    return withinPeriod + std::round((reference - withinPeriod) / period) * period;
+}
+
+int GpsMinusUtc(double gpsSeconds) {
+    // GPS seconds at which each value takes effect, computed once.
+    static const std::array<double, kLeapDates.size()> kStarts = [] {
+        std::array<double, kLeapDates.size()> starts{};
+        for (std::size_t i = 0; i < kLeapDates.size(); ++i) {
+            const auto& [date, leap] = kLeapDates[i];
+            starts[i] = GpsSecondsOfDate(date[0], date[1], date[2]).value_or(0.0) + leap;
+        }
+        return starts;
+    }();
+    int value = 0;
+    for (std::size_t i = 0; i < kLeapDates.size() && gpsSeconds >= kStarts[i]; ++i) {
+        value = kLeapDates[i].second;
+    }
+    return value;
+}
+
+KeplerData ToKeplerData(const GpsEphemeris& e, int fullWeek) {
+    gn::GpsEphemerisFields f;
+    f.prn = e.prn;
+    f.week = fullWeek;
+    f.toe = e.toe;
+    f.sqrtA = e.sqrtA;
+    f.e = e.eccentricity;
+    f.i0 = e.i0;
+    f.omega0 = e.omega0;
+    f.omega = e.omega;
+    f.m0 = e.m0;
+    f.deltaN = e.deltaN;
+    f.idot = e.idot;
+    f.omegaDot = e.omegaDot;
+    f.cuc = e.cuc;
+    f.cus = e.cus;
+    f.crc = e.crc;
+    f.crs = e.crs;
+    f.cic = e.cic;
+    f.cis = e.cis;
+    f.af0 = e.af0;
+    f.af1 = e.af1;
+    f.af2 = e.af2;
+    f.tgd = e.tgd;
+    f.iode = e.iode;
+    f.toc = e.toc;
+    f.iodc = e.iodc;
+    f.health = e.health;
+    f.uraIndex = e.uraIndex;
+    f.fitIntervalFlag = e.fitInterval;
+    return gn::ToKepler(f);
+}
+
+GpsEphemeris FromKeplerData(const KeplerData& record) {
+    const gn::GpsEphemerisFields f = gn::FromKepler(record);
+    GpsEphemeris e;
+    e.prn = f.prn;
+    e.week10 = ((f.week % 1024) + 1024) % 1024;
+    e.toe = f.toe;
+    e.sqrtA = f.sqrtA;
+    e.eccentricity = f.e;
+    e.i0 = f.i0;
+    e.omega0 = f.omega0;
+    e.omega = f.omega;
+    e.m0 = f.m0;
+    e.deltaN = f.deltaN;
+    e.idot = f.idot;
+    e.omegaDot = f.omegaDot;
+    e.cuc = f.cuc;
+    e.cus = f.cus;
+    e.crc = f.crc;
+    e.crs = f.crs;
+    e.cic = f.cic;
+    e.cis = f.cis;
+    e.af0 = f.af0;
+    e.af1 = f.af1;
+    e.af2 = f.af2;
+    e.tgd = f.tgd;
+    e.iode = f.iode;
+    e.toc = f.toc;
+    e.iodc = f.iodc;
+    e.health = f.health;
+    e.uraIndex = f.uraIndex;
+    e.fitInterval = f.fitIntervalFlag;
+    return e;
+}
+
+GlonassEph ToGlonassEph(const GlonassEphemeris& e, double tbGpsSeconds) {
+    gn::GlonassEphemerisFields f;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        f.position[axis] = e.position[axis] / 1000.0;
+        f.velocity[axis] = e.velocity[axis] / 1000.0;
+        f.acceleration[axis] = e.acceleration[axis] / 1000.0;
+    }
+    f.tb = e.tb;
+    f.tauN = e.tauN;
+    f.gammaN = e.gammaN;
+    f.slot = e.slot;
+    f.health = e.bnMsb;
+    f.channel = e.channel;
+    f.age = e.en;
+    f.p1 = e.p1;
+    f.modification = e.m;
+    f.p2 = e.p2 != 0;
+    f.tk = static_cast<unsigned int>(e.tk);
+    f.ntBroadcast = static_cast<unsigned short>(e.nt);
+    if (e.additionalAvailable != 0 && e.n4 != 0 && e.nt != 0) {
+        f.n4 = e.n4;
+        f.dayOfFourYears = static_cast<unsigned int>(e.nt);
+    } else {
+        const double week = std::floor(tbGpsSeconds / kSecondsPerWeek);
+        const gn::GlonassDay day = gn::GlonassDayOf(
+            Gps_Time(static_cast<unsigned short>(week), tbGpsSeconds - week * kSecondsPerWeek),
+            GpsMinusUtc(tbGpsSeconds));
+        f.n4 = day.n4;
+        f.dayOfFourYears = static_cast<unsigned int>(day.dayOfFourYears);
+    }
+    f.ft = e.ft;
+    f.bn = e.bnMsb;
+    f.p = e.p;
+    f.na = static_cast<unsigned short>(e.na);
+    f.tauCNanoseconds = static_cast<int>(std::lround(e.tauC * 1e9));
+    f.p4 = e.p4;
+    f.tauC = e.tauC;
+    f.tauGps = e.tauGps;
+    return gn::ToGlonassEph(f);
+}
+
+GlonassEphemeris FromGlonassEph(const GlonassEph& record) {
+    const gn::GlonassEphemerisFields f = gn::FromGlonassEph(record);
+    GlonassEphemeris e;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        e.position[axis] = f.position[axis] * 1000.0;
+        e.velocity[axis] = f.velocity[axis] * 1000.0;
+        e.acceleration[axis] = f.acceleration[axis] * 1000.0;
+    }
+    e.tb = static_cast<int>(std::lround(f.tb));
+    e.tauN = f.tauN;
+    e.gammaN = f.gammaN;
+    e.slot = f.slot;
+    e.bnMsb = f.bn != 0 || f.health != 0 ? 1 : 0;
+    e.channel = f.channel;
+    e.en = f.age;
+    e.p1 = f.p1;
+    e.m = f.modification;
+    e.p2 = f.p2 ? 1 : 0;
+    e.tk = static_cast<int>(f.tk);
+    e.nt = f.ntBroadcast != 0 ? f.ntBroadcast : static_cast<int>(f.dayOfFourYears);
+    e.n4 = f.n4;
+    e.additionalAvailable = e.n4 != 0 && e.nt != 0 ? 1 : 0;
+    e.ft = f.ft;
+    e.p = f.p;
+    e.na = f.na;
+    e.p4 = f.p4;
+    e.tauC = f.tauC;
+    e.tauGps = f.tauGps;
+    return e;
+}
+
+}  // namespace gn::rtcm::detail

@@ -1,0 +1,598 @@
+#include "GnDecoder/formats/rtcm/RtcmDecoder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "formats/rtcm/Conventions.h"
+#include "formats/rtcm/Messages.h"
+
+namespace gn::rtcm {
+
+namespace {
+
+using detail::System;
+
+// Days from 1970-01-01 of a proleptic Gregorian date.
+long long DaysFromCivil(int year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long yearOfEra = year - era * 400;
+    const long long dayOfYear = (153LL * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+constexpr long long kGpsEpochDays = 3657;  // 1980-01-06 from 1970-01-01
+constexpr int kMaxSatellites = 24;         // satellites an epoch block holds
+constexpr double kSameInstant = 1e-4;      // seconds: two times this close are one instant
+constexpr double kDateTolerance = 3 * detail::kSecondsPerDay;
+constexpr std::size_t kRecentEpochs = 8;  // emitted times a repeated message is checked against
+
+// The GPS time of the host clock, seconds since 1980-01-06.
+double HostGpsSeconds() {
+    const auto unixSeconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    const double utc =
+        static_cast<double>(unixSeconds) - static_cast<double>(kGpsEpochDays) * 86400.0;
+    return utc + detail::GpsMinusUtc(utc);
+}
+
+// A key of a satellite's signal: its identifier and the signal code's two characters.
+std::uint32_t SignalKey(int id, const std::string& code) {
+    const auto first = static_cast<std::uint32_t>(code.empty() ? 0 : code[0]);
+    const auto second = static_cast<std::uint32_t>(code.size() < 2 ? 0 : code[1]);
+    return static_cast<std::uint32_t>(id) << 16 | first << 8 | second;
+}
+
+struct PendingSignal {
+    ObsType type;
+    FreqType band;
+    std::optional<double> code;
+    std::optional<double> phase;
+    std::optional<double> doppler;
+    std::optional<double> snr;
+    int lli = 0;
+};
+
+struct PendingSatellite {
+    int id = 0;
+    int frequencyId = 0;
+    std::vector<PendingSignal> signals;
+
+    bool HoldsBand(FreqType band) const {
+        return std::any_of(signals.begin(), signals.end(),
+                           [band](const PendingSignal& signal) { return signal.band == band; });
+    }
+};
+
+// A signal's lock time at an epoch.
+struct LockSeen {
+    long long lockMs;
+    double time;
+};
+
+// The epoch being assembled from the messages of one instant.
+struct PendingEpoch {
+    double time = 0.0;
+    int station = 0;
+    int messages = 0;
+    bool dayOnly = true;  // dated by GLONASS times of day only, no time of week yet
+    std::vector<PendingSatellite> satellites;
+};
+
+// The time of an observation message, and whether it came from a time of day only.
+struct MessageTime {
+    double time;
+    bool dayOnly;
+};
+
+}  // namespace
+
+std::optional<double> GpsSecondsOfDate(int year, int month, int day) {
+    if (month < 1 || month > 12 || day < 1 || year < 1980 || year > 9999) {
+        return std::nullopt;
+    }
+    const long long first = DaysFromCivil(year, month, 1);
+    const long long next =
+        month == 12 ? DaysFromCivil(year + 1, 1, 1) : DaysFromCivil(year, month + 1, 1);
+    const long long days = first + day - 1;
+    if (days >= next || days < kGpsEpochDays) {
+        return std::nullopt;
+    }
+    return static_cast<double>(days - kGpsEpochDays) * detail::kSecondsPerDay;
+}
+
+std::optional<double> ParseDate(const std::string& text) {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    char first = 0;
+    char second = 0;
+    int consumed = 0;
+    if (std::sscanf(text.c_str(), "%4d%c%2d%c%2d%n", &year, &first, &month, &second, &day,
+                    &consumed) != 5 ||
+        static_cast<std::size_t>(consumed) != text.size() || first != second ||
+        (first != '/' && first != '-')) {
+        return std::nullopt;
+    }
+    return GpsSecondsOfDate(year, month, day);
+}
+
+struct RtcmDecoder::Impl {
+    explicit Impl(Sink s) : sink(std::move(s)) {}
+
+    void Handle(std::span<const unsigned char> body);
+    void HandleObservations(const detail::ObservationMessage& message);
+    void HandleGpsEphemeris(const detail::GpsEphemeris& eph);
+    void HandleGlonassEphemeris(const detail::GlonassEphemeris& sent);
+    void HandleStation(const detail::StationPosition& position);
+    std::optional<MessageTime> EpochTime(const detail::ObservationMessage& message) const;
+    // What a time within the week, or within the day, is placed nearest to.
+    std::optional<double> NearWeek() const { return streamTime ? streamTime : reference; }
+    std::optional<double> NearDay() const;
+    std::optional<double> Reference() const { return lastEpoch ? lastEpoch : reference; }
+    bool PlausibleDate(double gpsSeconds) const;
+    bool HandedOn(double time) const;
+    void AddSatellite(const detail::ObservationMessage& message,
+                      const detail::SatelliteValues& satellite);
+    void Emit();
+
+    Sink sink;
+    RtcmFramer framer;
+    DecodeCounts counts;
+    std::optional<double> reference;  // approximate GPS seconds
+    std::string referenceSource;
+    std::optional<double> streamTime;                    // the latest epoch dated by a time of week
+    std::optional<double> lastEpoch;                     // the latest epoch handed on
+    std::deque<double> recentEpochs;                     // the times of the latest epochs handed on
+    std::map<int, int> glonassChannels;                  // slot -> frequency channel
+    std::unordered_map<std::uint32_t, LockSeen> lockMs;  // SignalKey -> lock time
+    std::unordered_map<std::uint32_t, double> legacyOffset;  // SignalKey -> phase - code
+    std::optional<PendingEpoch> pending;
+};
+
+RtcmDecoder::RtcmDecoder(Sink sink) : impl_(std::make_unique<Impl>(std::move(sink))) {}
+
+RtcmDecoder::~RtcmDecoder() = default;
+
+void RtcmDecoder::SetApproximateTime(double gpsSeconds) {
+    impl_->reference = gpsSeconds;
+    impl_->referenceSource = "the approximate time given";
+}
+
+void RtcmDecoder::Feed(std::span<const unsigned char> bytes) {
+    // In pieces: the framer then keeps a piece and a frame, whatever the caller's chunk.
+    constexpr std::size_t kPiece = 4096;
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+        impl_->framer.Push(bytes.subspan(at, std::min(kPiece, bytes.size() - at)));
+        while (const auto body = impl_->framer.Next()) {
+            impl_->Handle(*body);
+        }
+    }
+    impl_->counts.framing = impl_->framer.Counts();
+}
+
+void RtcmDecoder::Finish() {
+    impl_->framer.Finish();
+    while (const auto body = impl_->framer.Next()) {
+        impl_->Handle(*body);
+    }
+    impl_->Emit();
+    impl_->counts.framing = impl_->framer.Counts();
+}
+
+const DecodeCounts& RtcmDecoder::Counts() const {
+    return impl_->counts;
+}
+
+bool RtcmDecoder::HasTimeReference() const {
+    return impl_->Reference().has_value();
+}
+
+std::string RtcmDecoder::TimeStatus() const {
+    if (!impl_->reference) {
+        return "no time reference: the stream gives times within the week or day only; give "
+               "an approximate date";
+    }
+    return "full time from " + impl_->referenceSource;
+}
+
+void RtcmDecoder::Impl::Handle(std::span<const unsigned char> body) {
+    const int number = detail::MessageNumber(body);
+    ++counts.messages[number];
+    const detail::MsmType msm = detail::MsmTypeOf(number);
+    if (msm.kind != 0) {
+        if (msm.system != System::kGps && msm.system != System::kGlonass) {
+            ++counts.otherSystemMessages;
+            return;
+        }
+        if (msm.kind < 4) {
+            ++counts.unknownMessages;
+            return;
+        }
+        if (const auto message = detail::ReadMsm(body)) {
+            HandleObservations(*message);
+        } else {
+            ++counts.damagedMessages;
+        }
+        return;
+    }
+    if ((number >= 1001 && number <= 1004) || (number >= 1009 && number <= 1012)) {
+        if (const auto message = detail::ReadLegacyObservations(body)) {
+            HandleObservations(*message);
+        } else {
+            ++counts.damagedMessages;
+        }
+        return;
+    }
+    if (number == 1019) {
+        if (const auto eph = detail::ReadGpsEphemeris(body)) {
+            HandleGpsEphemeris(*eph);
+        } else {
+            ++counts.damagedMessages;
+        }
+        return;
+    }
+    if (number == 1020) {
+        if (const auto eph = detail::ReadGlonassEphemeris(body)) {
+            HandleGlonassEphemeris(*eph);
+        } else {
+            ++counts.damagedMessages;
+        }
+        return;
+    }
+    if (number == 1005 || number == 1006) {
+        if (const auto position = detail::ReadStationPosition(body)) {
+            HandleStation(*position);
+        } else {
+            ++counts.damagedMessages;
+        }
+        return;
+    }
+    ++counts.unknownMessages;
+}
+
+std::optional<double> RtcmDecoder::Impl::NearDay() const {
+    if (pending) {
+        return pending->time;
+    }
+    return Reference();
+}
+
+std::optional<MessageTime> RtcmDecoder::Impl::EpochTime(
+    const detail::ObservationMessage& message) const {
+    const double seconds = message.epochMs / 1000.0;
+    const bool dayOnly = message.system == System::kGlonass && message.glonassDay < 0;
+    const std::optional<double> near = dayOnly ? NearDay() : NearWeek();
+    if (!near) {
+        return std::nullopt;
+    }
+    if (message.system == System::kGps) {
+        return MessageTime{detail::NearestInstant(seconds, detail::kSecondsPerWeek, *near), false};
+    }
+    const double offset =
+        detail::GpsMinusUtc(*near) - detail::kGlonassMinusUtc;  // GPS - GLONASS time
+    if (!dayOnly) {
+        return MessageTime{
+            detail::NearestInstant(message.glonassDay * detail::kSecondsPerDay + seconds + offset,
+                                   detail::kSecondsPerWeek, *near),
+            false};
+    }
+    return MessageTime{detail::NearestInstant(seconds + offset, detail::kSecondsPerDay, *near),
+                       true};
+}
+
+bool RtcmDecoder::Impl::HandedOn(double time) const {
+    return std::any_of(recentEpochs.begin(), recentEpochs.end(),
+                       [time](double epoch) { return std::abs(epoch - time) <= kSameInstant; });
+}
+
+void RtcmDecoder::Impl::HandleObservations(const detail::ObservationMessage& message) {
+    const std::optional<MessageTime> dated = EpochTime(message);
+    if (!dated) {
+        ++counts.undatedMessages;
+        return;
+    }
+    const double time = dated->time;
+    if (pending && pending->dayOnly && !dated->dayOnly) {
+        // Times of day placed against the approximate reference: the time of week of the
+        // same instant gives their day.
+        const double days = std::round((time - pending->time) / detail::kSecondsPerDay);
+        if (std::abs(time - pending->time - days * detail::kSecondsPerDay) <= kSameInstant) {
+            pending->time = time;
+        }
+    }
+    if (pending && std::abs(pending->time - time) > kSameInstant) {
+        Emit();
+    }
+    if (!pending) {
+        if (HandedOn(time)) {
+            ++counts.repeatedMessages;
+            return;
+        }
+        if (lastEpoch && time < *lastEpoch) {
+            ++counts.backwardEpochs;
+        }
+        pending.emplace();
+        pending->time = time;
+        pending->station = message.station;
+    }
+    if (pending->messages >= kMaxMessagesPerEpoch) {
+        ++counts.overfullEpochMessages;
+        return;
+    }
+    ++pending->messages;
+    if (!dated->dayOnly) {
+        pending->dayOnly = false;
+        streamTime = pending->time;
+    }
+    for (const detail::SatelliteValues& satellite : message.satellites) {
+        AddSatellite(message, satellite);
+    }
+}
+
+void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
+                                     const detail::SatelliteValues& satellite) {
+    const std::optional<int> id = detail::SatelliteId(message.system, satellite.number);
+    if (!id) {
+        ++counts.satellitesSkipped;
+        return;
+    }
+    std::optional<int> channel = satellite.channel;
+    if (message.system == System::kGlonass) {
+        if (channel) {
+            glonassChannels[satellite.number] = *channel;
+        } else if (const auto known = glonassChannels.find(satellite.number);
+                   known != glonassChannels.end()) {
+            channel = known->second;
+        }
+    }
+    const bool legacy = detail::MsmTypeOf(message.messageNumber).kind == 0;
+    // The satellite's entry in the epoch: an earlier message of the instant may hold it.
+    auto entry = std::find_if(pending->satellites.begin(), pending->satellites.end(),
+                              [&](const PendingSatellite& held) { return held.id == *id; });
+    if (entry == pending->satellites.end()) {
+        PendingSatellite added;
+        added.id = *id;
+        added.frequencyId = channel ? detail::FrequencyIdOfChannel(*channel) : 0;
+        pending->satellites.push_back(std::move(added));
+        entry = pending->satellites.end() - 1;
+    } else if (channel && entry->frequencyId == 0) {
+        entry->frequencyId = detail::FrequencyIdOfChannel(*channel);
+    }
+    // One signal per band: the one the signal table ranks first.
+    const detail::SignalValues* chosen[kBandCount] = {};
+    for (const detail::SignalValues& signal : satellite.signals) {
+        const std::optional<ObsType> type = detail::ObsTypeOf(message.system, signal.code);
+        const FreqType band = type ? RawObsBlock::GetFreqTypeFromObsType(*type) : FreqNone;
+        if (!type || band < 0 || band >= kBandCount) {
+            ++counts.signalsSkipped;
+            continue;
+        }
+        const detail::SignalValues*& holder = chosen[band];
+        if (holder != nullptr) {
+            ++counts.signalsSkipped;
+            if (detail::SignalRank(message.system, holder->code) <=
+                detail::SignalRank(message.system, signal.code)) {
+                continue;
+            }
+        }
+        holder = &signal;
+    }
+    for (int band = 0; band < kBandCount; ++band) {
+        if (chosen[band] == nullptr) {
+            continue;
+        }
+        if (entry->HoldsBand(static_cast<FreqType>(band))) {
+            ++counts.repeatedSignals;  // the epoch has it from an earlier message
+            continue;
+        }
+        const detail::SignalValues& signal = *chosen[band];
+        const std::optional<ObsType> type = detail::ObsTypeOf(message.system, signal.code);
+        PendingSignal value;
+        value.type = *type;
+        value.band = static_cast<FreqType>(band);
+        value.code = signal.pseudorange;
+        value.snr = signal.cnr;
+        const std::uint32_t key = SignalKey(*id, signal.code);
+        if (signal.lockKnown) {
+            // Loss of lock: the lock time fell, or did not grow with the time since the last
+            // epoch (tracked since then, it would have left its step). A saturated
+            // indicator has no end to its step.
+            const auto previous = lockMs.find(key);
+            if (previous != lockMs.end()) {
+                const double grown =
+                    previous->second.lockMs + (pending->time - previous->second.time) * 1000.0;
+                if (signal.lockMs < previous->second.lockMs ||
+                    (signal.lockLimitMs >= 0 && grown >= static_cast<double>(signal.lockLimitMs))) {
+                    value.lli |= 1;
+                }
+            }
+            lockMs[key] = LockSeen{signal.lockMs, pending->time};
+        }
+        if (signal.halfCycle) {
+            value.lli |= 2;
+        }
+        const std::optional<double> frequency =
+            detail::CarrierFrequency(message.system, signal.code, channel);
+        if (!frequency) {
+            if (signal.phaseRange || signal.rangeRate) {
+                ++counts.phasesWithoutChannel;
+            }
+        } else {
+            const double wavelength = detail::kSpeedOfLight / *frequency;
+            if (signal.phaseRange) {
+                double cycles = *signal.phaseRange / wavelength;
+                if (legacy && signal.pseudorange) {
+                    // The legacy messages send phase minus code, which the sender steps by
+                    // 1500 cycles when it outgrows its field; keep it continuous.
+                    const double code = *signal.pseudorange / wavelength;
+                    double offset = cycles - code;
+                    const auto before = legacyOffset.find(key);
+                    if (before != legacyOffset.end() && (value.lli & 1) == 0) {
+                        offset = detail::NearestInstant(offset, 1500.0, before->second);
+                    }
+                    legacyOffset[key] = offset;
+                    cycles = code + offset;
+                }
+                value.phase = cycles;
+            }
+            if (signal.rangeRate) {
+                value.doppler = -*signal.rangeRate / wavelength;
+            }
+        }
+        entry->signals.push_back(value);
+    }
+}
+
+void RtcmDecoder::Impl::Emit() {
+    if (!pending) {
+        return;
+    }
+    const PendingEpoch epoch = std::move(*pending);
+    pending.reset();
+    const double time = epoch.time;
+    lastEpoch = time;
+    recentEpochs.push_back(time);
+    if (recentEpochs.size() > kRecentEpochs) {
+        recentEpochs.pop_front();
+    }
+
+    std::vector<ObsType> types;
+    for (const PendingSatellite& satellite : epoch.satellites) {
+        for (const PendingSignal& signal : satellite.signals) {
+            if (std::find(types.begin(), types.end(), signal.type) == types.end() &&
+                types.size() < 5) {
+                types.push_back(signal.type);
+            }
+        }
+    }
+    auto* block = new RawObsBlock();
+    const double week = std::floor(time / detail::kSecondsPerWeek);
+    block->WeekWrite(static_cast<int>(week));
+    block->SecWrite(time - week * detail::kSecondsPerWeek);
+    block->SetStationID(epoch.station);
+    block->AvailFreqTypesWrite(static_cast<int>(types.size()), types.data());
+    int index = 0;
+    for (const PendingSatellite& satellite : epoch.satellites) {
+        if (index >= kMaxSatellites) {
+            ++counts.satellitesSkipped;
+            continue;
+        }
+        block->IdWrite(index, satellite.id);
+        block->FreqIdWrite(index, satellite.frequencyId);
+        for (const PendingSignal& signal : satellite.signals) {
+            if (std::find(types.begin(), types.end(), signal.type) == types.end()) {
+                ++counts.signalsSkipped;
+                continue;
+            }
+            block->LliWrite(index, signal.type, signal.lli);
+            if (signal.code) {
+                block->CodeWrite(index, signal.type, *signal.code);
+            }
+            if (signal.phase) {
+                block->PhaseWrite(index, signal.type, *signal.phase);
+            }
+            if (signal.doppler) {
+                block->DopplerWrite(index, signal.type, *signal.doppler);
+            }
+            if (signal.snr) {
+                block->SNRWrite(index, signal.type, static_cast<float>(*signal.snr));
+            }
+        }
+        ++index;
+    }
+    block->NumSatWrite(index);
+    ++counts.epochs;
+    sink(block);
+}
+
+void RtcmDecoder::Impl::HandleGpsEphemeris(const detail::GpsEphemeris& eph) {
+    if (!detail::SatelliteId(System::kGps, eph.prn)) {
+        ++counts.satellitesSkipped;  // a PRN the satellite identifiers cannot name
+        return;
+    }
+    const std::optional<double> near = NearWeek();
+    if (!near) {
+        ++counts.undatedMessages;
+        return;
+    }
+    const double nearWeek = std::floor(*near / detail::kSecondsPerWeek);
+    const int week = static_cast<int>(detail::NearestInstant(eph.week10, 1024.0, nearWeek));
+    KeplerData record = detail::ToKeplerData(eph, week);
+    ++counts.gpsEphemerides;
+    sink(new RawEphBlock(&record));
+}
+
+bool RtcmDecoder::Impl::PlausibleDate(double gpsSeconds) const {
+    const std::optional<double> near = streamTime ? streamTime : Reference();
+    if (near) {
+        return std::abs(gpsSeconds - *near) <= kDateTolerance;
+    }
+    // A recording cannot come from the future; a slow host clock is allowed a day.
+    return gpsSeconds <= HostGpsSeconds() + detail::kSecondsPerDay;
+}
+
+void RtcmDecoder::Impl::HandleGlonassEphemeris(const detail::GlonassEphemeris& sent) {
+    if (!detail::SatelliteId(System::kGlonass, sent.slot)) {
+        ++counts.satellitesSkipped;  // a slot the satellite identifiers cannot name
+        return;
+    }
+    detail::GlonassEphemeris eph = sent;
+    glonassChannels[eph.slot] = eph.channel;
+    std::optional<double> dated;  // GPS seconds of tb on the ephemeris' own date
+    if (eph.additionalAvailable != 0 && eph.n4 >= 1 && eph.nt >= 1 && eph.nt <= 1461) {
+        const std::optional<double> intervalStart = GpsSecondsOfDate(1996 + 4 * (eph.n4 - 1), 1, 1);
+        if (intervalStart) {
+            const double utcMidnight = *intervalStart + (eph.nt - 1) * detail::kSecondsPerDay;
+            dated =
+                utcMidnight - detail::kGlonassMinusUtc + detail::GpsMinusUtc(utcMidnight) + eph.tb;
+        }
+    }
+    if (dated && !PlausibleDate(*dated)) {
+        ++counts.refusedDates;
+        dated.reset();
+        eph.additionalAvailable = 0;  // the record's date then comes from tb on the stream's day
+    }
+    if (!reference && dated) {
+        reference = *dated;
+        referenceSource = "the date of a GLONASS ephemeris";
+    }
+    const std::optional<double> near = NearDay();
+    if (!near) {
+        ++counts.undatedMessages;
+        return;
+    }
+    const double offset = detail::GpsMinusUtc(*near) - detail::kGlonassMinusUtc;
+    const double tb =
+        dated ? *dated : detail::NearestInstant(eph.tb + offset, detail::kSecondsPerDay, *near);
+    GlonassEph record = detail::ToGlonassEph(eph, tb);
+    ++counts.glonassEphemerides;
+    sink(new RawEphGloBlock(&record));
+}
+
+void RtcmDecoder::Impl::HandleStation(const detail::StationPosition& position) {
+    auto* block = new PositionBlock();
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        block->position[axis] = position.ecef[axis];
+    }
+    block->positionValid = true;
+    block->stationId = position.station;
+    block->SetStationID(position.station);
+    if (const std::optional<double> near = Reference()) {
+        const double week = std::floor(*near / detail::kSecondsPerWeek);
+        block->week = static_cast<int>(week);
+        block->seconds = *near - week * detail::kSecondsPerWeek;
+    }
+    ++counts.stationPositions;
+    sink(block);
+}
+
+}  // namespace gn::rtcm

@@ -1,0 +1,186 @@
+#include "GnDecoder/formats/rtcm/RtcmInput.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "GnDecoder/formats/rtcm/NtripClient.h"
+
+namespace gn::rtcm {
+
+namespace {
+
+constexpr std::string_view kNtripScheme = "ntrip://";
+// The longest wait for a pipe or terminal between two questions to the stop request.
+constexpr int kStopCheckMs = 100;
+
+class FileInput : public RtcmInput {
+public:
+    FileInput(int fd, bool owned, std::string name, std::function<bool()> stopRequested)
+        : fd_(fd), owned_(owned), stopRequested_(std::move(stopRequested)) {
+        name_ = std::move(name);
+    }
+    ~FileInput() override {
+        if (owned_) {
+            ::close(fd_);
+        }
+    }
+    FileInput(const FileInput&) = delete;
+    FileInput& operator=(const FileInput&) = delete;
+
+    long Read(std::span<unsigned char> buffer) override {
+        for (;;) {
+            if (StopRequested()) {
+                return 0;
+            }
+            if (!stopRequested_ || Readable()) {
+                const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+                if (n >= 0) {
+                    return static_cast<long>(n);
+                }
+                if (errno != EINTR) {
+                    error_ = name_ + ": " + std::strerror(errno);
+                    return -1;
+                }
+            }
+        }
+    }
+
+private:
+    bool StopRequested() const { return stopRequested_ && stopRequested_(); }
+    // Whether a read would not block, waiting at most kStopCheckMs (a pipe or terminal may
+    // stay silent; a regular file is always ready). A signal ends the wait unready, so that
+    // its stop request is asked before the read; a failed poll leaves the error to the read.
+    bool Readable() const {
+        pollfd entry{fd_, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, kStopCheckMs);
+        return ready > 0 || (ready < 0 && errno != EINTR);
+    }
+
+    int fd_;
+    bool owned_;
+    std::function<bool()> stopRequested_;
+};
+
+class NtripInput : public RtcmInput {
+public:
+    NtripInput(const NtripUrl& url, const RtcmInputOptions& options)
+        : timeoutMs_(options.timeoutMs) {
+        name_ = "ntrip://" + url.Display();
+        client_.SetStopRequest(options.stopRequested);
+    }
+    bool Connect(const NtripUrl& url, std::string* error) {
+        return client_.Connect(url, error, timeoutMs_);
+    }
+    long Read(std::span<unsigned char> buffer) override {
+        const long n = client_.Read(buffer, timeoutMs_);
+        if (n < 0) {
+            error_ = name_ + ": " + client_.Error();
+        }
+        return n;
+    }
+
+private:
+    NtripClient client_;
+    int timeoutMs_;
+};
+
+bool Fail(std::string* error, std::string text) {
+    if (error != nullptr) {
+        *error = std::move(text);
+    }
+    return false;
+}
+
+// "scheme://" at the start of `input` (RFC 3986 scheme characters): the scheme, or empty.
+std::string_view SchemeOf(std::string_view input) {
+    const std::size_t end = input.find("://");
+    if (end == std::string_view::npos || end == 0 ||
+        std::isalpha(static_cast<unsigned char>(input[0])) == 0) {
+        return {};
+    }
+    const std::string_view scheme = input.substr(0, end);
+    const bool valid = std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
+        return std::isalnum(c) != 0 || c == '+' || c == '-' || c == '.';
+    });
+    return valid ? scheme : std::string_view();
+}
+
+// The input's NTRIP URL with the password of the options; nullopt, with `error` set, when it
+// does not parse or the password has no user.
+std::optional<NtripUrl> UrlOf(const std::string& input, const RtcmInputOptions& options,
+                              std::string* error) {
+    std::string reason;
+    std::optional<NtripUrl> url = ParseNtripUrl(input, &reason);
+    if (url && options.password) {
+        if (url->user.empty()) {
+            reason = "a password needs a user in the URL (ntrip://user@host:port/mount)";
+            url.reset();
+        } else {
+            url->password = *options.password;
+        }
+    }
+    if (!url) {
+        Fail(error, "bad NTRIP URL: " + reason);
+    }
+    return url;
+}
+
+}  // namespace
+
+RtcmInput::~RtcmInput() = default;
+
+bool CheckRtcmInput(const std::string& input, const RtcmInputOptions& options, std::string* error) {
+    const std::string_view scheme = SchemeOf(input);
+    if (scheme.empty()) {
+        return true;
+    }
+    if (input.rfind(kNtripScheme, 0) != 0) {
+        return Fail(error, "\"" + std::string(scheme) +
+                               "://\" is no input: a caster's stream wants "
+                               "ntrip://[user@]host[:port]/mount");
+    }
+    return UrlOf(input, options, error).has_value();
+}
+
+std::unique_ptr<RtcmInput> OpenRtcmInput(const std::string& input, const RtcmInputOptions& options,
+                                         std::string* error) {
+    if (!CheckRtcmInput(input, options, error)) {
+        return nullptr;
+    }
+    if (input == "-") {
+        return std::make_unique<FileInput>(0, false, "standard input", options.stopRequested);
+    }
+    if (input.rfind(kNtripScheme, 0) == 0) {
+        const std::optional<NtripUrl> url = UrlOf(input, options, error);
+        if (!url) {
+            return nullptr;
+        }
+        auto ntrip = std::make_unique<NtripInput>(*url, options);
+        if (!ntrip->Connect(*url, error)) {
+            return nullptr;
+        }
+        return ntrip;
+    }
+    const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Fail(error, input + ": " + std::strerror(errno));
+        return nullptr;
+    }
+    return std::make_unique<FileInput>(fd, true, input, options.stopRequested);
+}
+
+std::unique_ptr<RtcmInput> OpenRtcmInput(const std::string& input, std::string* error,
+                                         int timeoutMs) {
+    RtcmInputOptions options;
+    options.timeoutMs = timeoutMs;
+    return OpenRtcmInput(input, options, error);
+}
+
+}  // namespace gn::rtcm
