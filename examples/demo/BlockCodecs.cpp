@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "GnDecoder/gnss/EphemerisFields.h"
+
 namespace gn::demo {
 namespace {
 
@@ -130,10 +132,10 @@ std::uint64_t Fingerprint(NotifyData& block) {
 
 int SourceOf(NotifyData& block) {
     if (auto* eph = dynamic_cast<ARawEphBlock*>(&block)) {
-        return eph->GetKepler()->int1;
+        return FromKepler(*eph->GetKepler()).prn;
     }
     if (auto* eph = dynamic_cast<ARawEphGloBlock*>(&block)) {
-        return eph->GetEph()->int1 + kGlonassIdOffset;
+        return FromGlonassEph(*eph->GetEph()).slot + kGlonassIdOffset;
     }
     if (auto* almanac = dynamic_cast<ARawAlmBlock*>(&block)) {
         return almanac->byte1;

@@ -236,10 +236,10 @@ Constellation::Constellation()
     for (int i = 0; i < 31; ++i) {
         const int id = gn::SatelliteId(gn::System::kGps, i + 1);
         satellites_.push_back(
-            {GnssSystem::kGps, id, 0, kGpsSlots[i].l2c, GpsOrbitOf(id, kGpsSlots[i]), {}});
+            {System::kGps, id, 0, kGpsSlots[i].l2c, GpsOrbitOf(id, kGpsSlots[i]), {}});
     }
     for (int slot = 1; slot <= 24; ++slot) {
-        satellites_.push_back({GnssSystem::kGlonass,
+        satellites_.push_back({System::kGlonass,
                                gn::SatelliteId(gn::System::kGlonass, slot),
                                kGlonassChannels[slot - 1],
                                false,
@@ -323,15 +323,15 @@ SatelliteState Constellation::GlonassSatelliteState(const Satellite& satellite,
 }
 
 std::array<double, 3> Constellation::Position(const Satellite& satellite, double seconds) const {
-    if (satellite.system == GnssSystem::kGps) {
+    if (satellite.system == System::kGps) {
         return GpsBroadcastModel(GpsElements(satellite, 0.0, 0.0), seconds).position;
     }
     return GlonassStateAt(satellite, seconds).position;
 }
 
 SatelliteState Constellation::State(const Satellite& satellite, double seconds) const {
-    return satellite.system == GnssSystem::kGps ? GpsState(satellite, seconds)
-                                                : GlonassSatelliteState(satellite, seconds);
+    return satellite.system == System::kGps ? GpsState(satellite, seconds)
+                                            : GlonassSatelliteState(satellite, seconds);
 }
 
 SatelliteView Constellation::View(const Satellite& satellite, double seconds) const {

@@ -32,8 +32,6 @@ namespace gn::demo {
 inline constexpr double kSpeedOfLight = 299792458.0;
 inline constexpr int kGlonassIdOffset = gn::kGlonassIdOffset;
 
-enum class GnssSystem { kGps, kGlonass };
-
 // A GPS satellite's broadcast elements at the start of the run (seconds 0). `node` is the
 // earth-fixed longitude of the ascending node then; the clock terms are at the start too.
 struct GpsOrbit {
@@ -70,7 +68,7 @@ struct GlonassOrbit {
 };
 
 struct Satellite {
-    GnssSystem system;
+    System system;
     int id;
     int channel;  // GLONASS frequency channel, -7 to 6; 0 for GPS
     bool l2c;     // broadcasts the civil L2 signal

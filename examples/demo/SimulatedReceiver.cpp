@@ -6,6 +6,7 @@
 
 #include "Atmosphere.h"
 #include "GnDecoder/gnss/EphemerisFields.h"
+#include "GnDecoder/gnss/SignalTable.h"
 
 namespace gn::demo {
 namespace {
@@ -17,7 +18,6 @@ constexpr long kGpsEphemerisInterval = 7200;
 constexpr long kGlonassEphemerisInterval = 1800;
 constexpr double kDegree = 3.14159265358979323846 / 180.0;
 constexpr double kReceiverClockDrift = 1.0e-8;  // s/s
-constexpr double kGpsL1 = 1575.42e6;            // Hz
 
 // The ionosphere the signals cross is the one the receiver broadcasts.
 constexpr KlobucharParameters kIonosphere{{1.1176e-8, 7.4506e-9, -5.9605e-8, -5.9605e-8},
@@ -28,11 +28,13 @@ struct Carriers {
     double second;  // Hz
 };
 
+double CarrierOf(System system, std::string_view signal, int channel) {
+    return SignalTable::CarrierFrequency(system, signal, channel).value_or(0.0);
+}
+
 Carriers CarriersOf(const Satellite& satellite) {
-    if (satellite.system == GnssSystem::kGps) {
-        return {1575.42e6, 1227.60e6};
-    }
-    return {1602.0e6 + satellite.channel * 0.5625e6, 1246.0e6 + satellite.channel * 0.4375e6};
+    return {CarrierOf(satellite.system, "1C", satellite.channel),
+            CarrierOf(satellite.system, "2P", satellite.channel)};
 }
 
 }  // namespace
@@ -67,7 +69,7 @@ void SimulatedReceiver::DecodeEpoch(long epoch, const Publish& publish) {
     std::vector<SatelliteView> visible;
     for (const SatelliteView& view :
          constellation_.Visible(reception, kElevationMask, kMaxSatellites)) {
-        if (view.satellite->system == GnssSystem::kGps || settings_.profile.glonass) {
+        if (view.satellite->system == System::kGps || settings_.profile.glonass) {
             visible.push_back(view);
         }
     }
@@ -126,15 +128,16 @@ void SimulatedReceiver::WriteSatellite(RawObsBlock& epoch, int i, const Satellit
         kSpeedOfLight * KlobucharDelay(kIonosphere, constellation_.Latitude(),
                                        constellation_.Longitude(), view.azimuth * kDegree,
                                        elevation, received);
-    const double iono1 = ionoL1 * std::pow(kGpsL1 / carriers.first, 2);
-    const double iono2 = ionoL1 * std::pow(kGpsL1 / carriers.second, 2);
+    const double gpsL1 = CarrierOf(System::kGps, "1C", 0);  // the frequency of the model's delay
+    const double iono1 = ionoL1 * std::pow(gpsL1 / carriers.first, 2);
+    const double iono2 = ionoL1 * std::pow(gpsL1 / carriers.second, 2);
     const double tropo =
         TroposphereDelay(constellation_.Latitude(), constellation_.Height(), elevation);
     // Both clocks: the receiver's at reception, the satellite's at transmission.
     const double base = view.range + kSpeedOfLight * (clockOffset_ - view.clockOffset) + tropo;
     // A GPS satellite's group delay: TGD on L1, (f1/f2)^2 TGD on L2, as its users correct it.
     const double groupDelay =
-        satellite.system == GnssSystem::kGps ? kSpeedOfLight * satellite.gps.tgd : 0.0;
+        satellite.system == System::kGps ? kSpeedOfLight * satellite.gps.tgd : 0.0;
     const double rangeRate =
         view.rangeRate + kSpeedOfLight * (kReceiverClockDrift - view.clockDrift);
     const double snr = 30.0 + 20.0 * sinElevation + Noise(0.7);
@@ -289,7 +292,7 @@ void SimulatedReceiver::PublishEphemerides(long epoch, std::span<const Satellite
                                            const Publish& publish) {
     for (const SatelliteView& view : visible) {
         Tracking& tracking = tracking_[view.satellite->id];
-        const bool gps = view.satellite->system == GnssSystem::kGps;
+        const bool gps = view.satellite->system == System::kGps;
         const long interval = gps ? kGpsEphemerisInterval : kGlonassEphemerisInterval;
         if (tracking.ephemerisSent && epoch % interval != 0) {
             continue;
@@ -315,7 +318,7 @@ void SimulatedReceiver::PublishEphemerides(long epoch, std::span<const Satellite
 void SimulatedReceiver::PublishAlmanacs(long epoch, const Publish& publish) {
     const Gps_Time now = TimeOf(epoch);
     for (const Satellite& satellite : constellation_.Satellites()) {
-        if (satellite.system != GnssSystem::kGps) {
+        if (satellite.system != System::kGps) {
             continue;
         }
         const double toa = std::floor(now.sec / 4096.0) * 4096.0;
@@ -488,7 +491,7 @@ void SimulatedReceiver::PublishSbas(long epoch, std::span<const SatelliteView> v
     corrections->SetWorking(0);
     int entries = 0;
     for (const SatelliteView& view : visible) {
-        if (view.satellite->system == GnssSystem::kGps && entries < WAASData::kCapacity) {
+        if (view.satellite->system == System::kGps && entries < WAASData::kCapacity) {
             corrections->Add(view.satellite->id, 5 + view.satellite->id % 3, Noise(1.5), 1);
             ++entries;
         }

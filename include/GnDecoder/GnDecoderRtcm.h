@@ -5,7 +5,6 @@
 #define GNDECODER_GNDECODERRTCM_H_
 
 #include "GnDecoder/GnDecoder.h"
-#include "GnDecoder/GnDecoderRinex.h"
 #include "GnDecoder/formats/rtcm/NtripClient.h"
 #include "GnDecoder/formats/rtcm/RtcmDecoder.h"
 #include "GnDecoder/formats/rtcm/RtcmEncoder.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Common.h"
-#include "GnDecoder/GnDecoderRinex.h"
+#include "GnDecoder/gnss/EphemerisFields.h"
 #include "Signals.h"
 
 namespace gn::python {

@@ -1,33 +1,17 @@
 #include "Signals.h"
 
-#include "GnDecoder/GnDecoderRinex.h"
+#include "GnDecoder/gnss/SignalTable.h"
 
 namespace gn::python {
-namespace {
 
-const gn::SignalTable& Table() {
-    static const gn::SignalTable table = gn::SignalTable::Default();
-    return table;
+int SystemCodeOf(int id) {
+    const std::optional<System> system = SystemOfId(id);
+    return system ? static_cast<int>(*system) : kUnknownSystemCode;
 }
 
-}  // namespace
-
-SatelliteSystem SystemOf(int id) {
-    const std::optional<gn::System> system = gn::SystemOfId(id);
-    if (!system) {
-        return SatelliteSystem::kUnknown;
-    }
-    return *system == gn::System::kGps ? SatelliteSystem::kGps : SatelliteSystem::kGlonass;
-}
-
-const char* SystemName(SatelliteSystem system) {
-    switch (system) {
-        case SatelliteSystem::kGps:
-            return "GPS";
-        case SatelliteSystem::kGlonass:
-            return "GLONASS";
-        case SatelliteSystem::kUnknown:
-            break;
+std::string SystemCodeName(int code) {
+    if (code >= 0 && code < kCarriedSystemCount) {
+        return std::string(SystemName(static_cast<System>(code)));
     }
     return "unknown";
 }
@@ -37,16 +21,14 @@ std::string SatelliteName(int id) {
     return name.empty() ? std::to_string(id) : name;
 }
 
-std::string SignalName(SatelliteSystem system, ObsType type) {
-    if (system != SatelliteSystem::kUnknown) {
-        const gn::System rinexSystem =
-            system == SatelliteSystem::kGps ? gn::System::kGps : gn::System::kGlonass;
-        const std::string_view signal = Table().SignalOf(rinexSystem, type);
+std::string SignalName(std::optional<System> system, ObsType type) {
+    if (system) {
+        const std::string_view signal = SignalTable::Builtin().SignalOf(*system, type);
         if (!signal.empty()) {
             return "C" + std::string(signal);
         }
     }
-    const std::string_view name = gn::SignalTable::ObsTypeName(type);
+    const std::string_view name = SignalTable::ObsTypeName(type);
     return name.empty() ? std::to_string(static_cast<int>(type)) : std::string(name);
 }
 

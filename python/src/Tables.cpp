@@ -195,7 +195,7 @@ const std::array<std::int8_t, 256>& SystemCodes() {
     static const std::array<std::int8_t, 256> codes = [] {
         std::array<std::int8_t, 256> table{};
         for (int id = 0; id < 256; ++id) {
-            table[id] = static_cast<std::int8_t>(SystemOf(id));
+            table[id] = static_cast<std::int8_t>(SystemCodeOf(id));
         }
         return table;
     }();
@@ -225,9 +225,9 @@ struct EpochColumns {
 
 std::vector<std::string> SystemNames() {
     std::vector<std::string> names;
-    names.reserve(kSystemCount);
-    for (int s = 0; s < kSystemCount; ++s) {
-        names.emplace_back(SystemName(static_cast<SatelliteSystem>(s)));
+    names.reserve(kSystemCodeCount);
+    for (int code = 0; code < kSystemCodeCount; ++code) {
+        names.push_back(SystemCodeName(code));
     }
     return names;
 }
@@ -261,7 +261,7 @@ std::int8_t SignalKey(std::int8_t system, ObsType type) {
     return static_cast<std::int8_t>(system * kObsTypeCount + type);
 }
 
-constexpr int kSignalKeys = kSystemCount * kObsTypeCount;
+constexpr int kSignalKeys = kSystemCodeCount * kObsTypeCount;
 
 // Replaces the keys of `keys` by category codes; `out` gets them and their names.
 void FinishSignals(Column<std::int8_t>& keys, py::dict& out) {
@@ -271,7 +271,10 @@ void FinishSignals(Column<std::int8_t>& keys, py::dict& out) {
     std::vector<std::string> names;
     for (int key = 0; key < kSignalKeys; ++key) {
         if (seen[key]) {
-            nameOf[key] = SignalName(static_cast<SatelliteSystem>(key / kObsTypeCount),
+            const int code = key / kObsTypeCount;
+            nameOf[key] = SignalName(code == kUnknownSystemCode
+                                         ? std::nullopt
+                                         : std::optional<System>(static_cast<System>(code)),
                                      static_cast<ObsType>(key % kObsTypeCount));
             names.push_back(nameOf[key]);
         }

@@ -1,28 +1,67 @@
 #include "GnDecoder/gnss/Satellites.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace gn {
 
+namespace {
+
+struct SystemFacts {
+    System system;
+    char letter;
+    std::string_view name;
+};
+
+// In the order of the enumeration.
+constexpr SystemFacts kSystems[kSystemCount] = {
+    {System::kGps, 'G', "GPS"},         {System::kGlonass, 'R', "GLONASS"},
+    {System::kGalileo, 'E', "Galileo"}, {System::kSbas, 'S', "SBAS"},
+    {System::kQzss, 'J', "QZSS"},       {System::kBeidou, 'C', "BeiDou"},
+    {System::kIrnss, 'I', "IRNSS"},     {System::kOther, '?', "other"},
+};
+
+const SystemFacts& FactsOf(System system) {
+    const auto index = static_cast<std::size_t>(system);
+    return index < std::size(kSystems) ? kSystems[index] : kSystems[std::size(kSystems) - 1];
+}
+
+}  // namespace
+
+bool IsCarried(System system) {
+    return system == System::kGps || system == System::kGlonass;
+}
+
 char SystemLetter(System system) {
-    return system == System::kGps ? 'G' : 'R';
+    return FactsOf(system).letter;
+}
+
+System SystemOfAnyLetter(char letter) {
+    for (const SystemFacts& facts : kSystems) {
+        if (facts.letter == letter && facts.system != System::kOther) {
+            return facts.system;
+        }
+    }
+    return System::kOther;
+}
+
+std::string_view SystemName(System system) {
+    return FactsOf(system).name;
 }
 
 std::optional<System> SystemOfLetter(char letter) {
-    if (letter == 'G') {
-        return System::kGps;
-    }
-    if (letter == 'R') {
-        return System::kGlonass;
-    }
-    return std::nullopt;
+    const System system = SystemOfAnyLetter(letter);
+    return IsCarried(system) ? std::optional<System>(system) : std::nullopt;
 }
 
 int SatelliteId(System system, int number) {
     if (system == System::kGps) {
         return number >= 1 && number <= kGpsMaxPrn ? number : 0;
     }
-    return number >= 1 && number <= kGlonassMaxSlot ? number + kGlonassIdOffset : 0;
+    if (system == System::kGlonass) {
+        return number >= 1 && number <= kGlonassMaxSlot ? number + kGlonassIdOffset : 0;
+    }
+    return 0;
 }
 
 std::optional<System> SystemOfId(int id) {
@@ -81,6 +120,14 @@ double GlonassG1Frequency(int channel) {
 
 double GlonassG2Frequency(int channel) {
     return 1246.0e6 + channel * 0.4375e6;
+}
+
+int FrequencyIdOfChannel(int channel) {
+    return channel;
+}
+
+std::optional<int> ChannelOfFrequencyId(int frequencyId) {
+    return IsGlonassChannel(frequencyId) ? std::optional<int>(frequencyId) : std::nullopt;
 }
 
 }  // namespace gn

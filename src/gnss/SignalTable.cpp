@@ -1,11 +1,12 @@
 #include "GnDecoder/gnss/SignalTable.h"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
-#include "GnDecoder/GnDecoder.h"
+#include "GnDecoder/observations/RawObsBlock.h"
 
 namespace gn {
 namespace {
@@ -73,7 +74,33 @@ std::vector<std::string_view> Fields(std::string_view line) {
 SignalTable SignalTable::Default() {
     SignalTable table;
     table.entries_.assign(std::begin(kDefaultRows), std::end(kDefaultRows));
+    table.BuildIndex();
     return table;
+}
+
+const SignalTable& SignalTable::Builtin() {
+    static const SignalTable table = Default();
+    return table;
+}
+
+int SignalTable::IndexSlot(System system, std::string_view signal) {
+    if (!IsCarried(system) || signal.size() != 2 || signal[0] < '0' || signal[0] > '9' ||
+        signal[1] < 'A' || signal[1] > 'Z') {
+        return -1;
+    }
+    return (static_cast<int>(system) * kBands + (signal[0] - '0')) * kAttributes +
+           (signal[1] - 'A');
+}
+
+void SignalTable::BuildIndex() {
+    index_.fill(Answer{});
+    for (std::size_t i = entries_.size(); i-- > 0;) {  // the first row of a signal wins
+        const SignalEntry& row = entries_[i];
+        const int slot = IndexSlot(row.system, std::string_view(row.signal, 2));
+        if (slot >= 0) {
+            index_[static_cast<std::size_t>(slot)] = {row.type, static_cast<int>(i)};
+        }
+    }
 }
 
 bool SignalTable::Override(std::string_view text, std::string_view name, std::string* error) {
@@ -138,6 +165,7 @@ bool SignalTable::Override(std::string_view text, std::string_view name, std::st
         }
     }
     entries_ = std::move(next);
+    BuildIndex();
     return true;
 }
 
@@ -155,21 +183,13 @@ bool SignalTable::OverrideFromFile(const std::string& path, std::string* error) 
 }
 
 ObsType SignalTable::TypeOf(System system, std::string_view signal) const {
-    for (const SignalEntry& row : entries_) {
-        if (SameSignal(row, system, signal)) {
-            return row.type;
-        }
-    }
-    return kObsUnset;
+    const int slot = IndexSlot(system, signal);
+    return slot < 0 ? kObsUnset : index_[static_cast<std::size_t>(slot)].type;
 }
 
 int SignalTable::Rank(System system, std::string_view signal) const {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (SameSignal(entries_[i], system, signal)) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    const int slot = IndexSlot(system, signal);
+    return slot < 0 ? -1 : index_[static_cast<std::size_t>(slot)].rank;
 }
 
 std::string_view SignalTable::CodeOf(System system, ObsType type) const {
@@ -205,6 +225,84 @@ std::string_view SignalTable::TypeName(ObsType type) {
 
 std::string_view SignalTable::ObsTypeName(ObsType type) {
     return type >= 0 && type < kObsTypeCount ? kObsTypeNames[type] : std::string_view();
+}
+
+namespace {
+
+// A band's carrier frequency, Hz: fixed, or (GLONASS G1 and G2) of the frequency channel.
+struct Carrier {
+    double hertz = 0.0;  // 0: the system has no such band
+    double (*ofChannel)(int channel) = nullptr;
+};
+
+struct BandCarrier {
+    System system;
+    char band;
+    Carrier carrier;
+};
+
+constexpr BandCarrier kCarriers[] = {
+    {System::kGps, '1', {1575.42e6}},
+    {System::kGps, '2', {1227.60e6}},
+    {System::kGps, '5', {1176.45e6}},
+    {System::kGlonass, '1', {0.0, &GlonassG1Frequency}},
+    {System::kGlonass, '2', {0.0, &GlonassG2Frequency}},
+    {System::kGlonass, '3', {1202.025e6}},
+    {System::kGlonass, '4', {1600.995e6}},
+    {System::kGlonass, '6', {1248.06e6}},
+    {System::kGalileo, '1', {1575.42e6}},
+    {System::kGalileo, '5', {1176.45e6}},
+    {System::kGalileo, '6', {1278.75e6}},
+    {System::kGalileo, '7', {1207.14e6}},
+    {System::kGalileo, '8', {1191.795e6}},
+    {System::kSbas, '1', {1575.42e6}},
+    {System::kSbas, '5', {1176.45e6}},
+    {System::kQzss, '1', {1575.42e6}},
+    {System::kQzss, '2', {1227.60e6}},
+    {System::kQzss, '5', {1176.45e6}},
+    {System::kQzss, '6', {1278.75e6}},
+    {System::kBeidou, '1', {1575.42e6}},
+    {System::kBeidou, '2', {1561.098e6}},
+    {System::kBeidou, '5', {1176.45e6}},
+    {System::kBeidou, '6', {1268.52e6}},
+    {System::kBeidou, '7', {1207.14e6}},
+    {System::kBeidou, '8', {1191.795e6}},
+    {System::kIrnss, '5', {1176.45e6}},
+    {System::kIrnss, '9', {2492.028e6}},
+};
+
+constexpr int kBandDigits = 10;
+
+// The carriers by system and band digit: decoders ask for every signal of every epoch.
+using CarrierGrid = std::array<std::array<Carrier, kBandDigits>, kSystemCount>;
+constexpr CarrierGrid kCarrierGrid = [] {
+    CarrierGrid grid{};
+    for (const BandCarrier& entry : kCarriers) {
+        grid[static_cast<std::size_t>(entry.system)][static_cast<std::size_t>(entry.band - '0')] =
+            entry.carrier;
+    }
+    return grid;
+}();
+
+}  // namespace
+
+std::optional<double> SignalTable::CarrierFrequency(System system, std::string_view signal,
+                                                    std::optional<int> channel) {
+    const auto s = static_cast<std::size_t>(system);
+    if (signal.empty() || signal[0] < '0' || signal[0] > '9' || s >= kCarrierGrid.size()) {
+        return std::nullopt;
+    }
+    const Carrier& carrier = kCarrierGrid[s][static_cast<std::size_t>(signal[0] - '0')];
+    if (carrier.ofChannel != nullptr) {
+        if (!channel || !IsGlonassChannel(*channel)) {
+            return std::nullopt;
+        }
+        return carrier.ofChannel(*channel);
+    }
+    if (carrier.hertz == 0.0) {
+        return std::nullopt;
+    }
+    return carrier.hertz;
 }
 
 }  // namespace gn

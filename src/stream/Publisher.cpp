@@ -20,12 +20,13 @@ constexpr const char* kMessageIdHeader = "Nats-Msg-Id";
 // Epoch times remembered for telling a record that repeats another's time with other content.
 constexpr std::size_t kRememberedTimes = 1U << 20U;
 
+// The PRN of a GPS ephemeris, the slot of a GLONASS one.
 int DefaultSatellite(NotifyData& block) {
     if (auto* gps = dynamic_cast<ARawEphBlock*>(&block)) {
-        return gps->int1;
+        return FromKepler(*gps->GetKepler()).prn;
     }
     if (auto* glonass = dynamic_cast<ARawEphGloBlock*>(&block)) {
-        return glonass->int1;
+        return FromGlonassEph(*glonass->GetEph()).slot;
     }
     return 0;
 }

@@ -126,11 +126,10 @@ bool IsGps(int id) {
     return id <= kLastGpsId;
 }
 
+// "G05", "R14"; the number for an identifier of no satellite.
 std::string Label(int id) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%c%02d", IsGps(id) ? 'G' : 'R',
-                  IsGps(id) ? id : id - kLastGpsId);
-    return text;
+    std::string name = gn::SatelliteName(id);
+    return name.empty() ? std::to_string(id) : name;
 }
 
 // Blues and greens for GPS, reds and oranges for GLONASS, spread by identifier.

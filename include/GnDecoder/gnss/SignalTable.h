@@ -56,11 +56,27 @@
 //   std::string_view code = table.CodeOf(gn::System::kGps, ObsP1);  // "1W"
 //   std::string_view glonass = table.SignalOf(gn::System::kGlonass, Obs14);  // "2C"
 //
+// Carrier frequencies, per system and band digit (Hz):
+//
+//   GPS      1 1575.42 MHz   2 1227.60   5 1176.45
+//   GLONASS  1 1602 + k * 0.5625 MHz   2 1246 + k * 0.4375 (k the frequency channel)
+//            3 1202.025   4 1600.995   6 1248.06
+//   Galileo  1 1575.42   5 1176.45   6 1278.75   7 1207.14   8 1191.795
+//   SBAS     1 1575.42   5 1176.45
+//   QZSS     1 1575.42   2 1227.60   5 1176.45   6 1278.75
+//   BeiDou   1 1575.42   2 1561.098   5 1176.45   6 1268.52   7 1207.14   8 1191.795
+//   IRNSS    5 1176.45   9 2492.028
+//
+// Lookups: TypeOf and Rank answer from an index built with the table, in constant time, as
+// decoders ask them for every signal of every epoch.
+//
 // Thread-safety: a const table may be shared between threads.
 
 #ifndef GNDECODER_GNSS_SIGNALTABLE_H_
 #define GNDECODER_GNSS_SIGNALTABLE_H_
 
+#include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -86,6 +102,9 @@ public:
 
     // The default table above.
     static SignalTable Default();
+    // The default table, built once and shared: for readers and decoders that take no
+    // override rules.
+    static const SignalTable& Builtin();
 
     // Applies override rules from `text`; `name` names the source in errors. On a malformed
     // line returns false, leaves the table as it was and sets `error` (when given) to
@@ -95,7 +114,7 @@ public:
     bool OverrideFromFile(const std::string& path, std::string* error = nullptr);
 
     // The ObsType that `signal` ("2X", two characters) fills; gn::kObsUnset when the table
-    // drops it.
+    // drops it (always for the systems the blocks do not carry).
     ObsType TypeOf(System system, std::string_view signal) const;
     // The precedence of `signal` among the signals of the table: lower ranks win a band.
     // -1 when the table drops it.
@@ -117,11 +136,33 @@ public:
     // enumeration spells it; empty for any other value.
     static std::string_view ObsTypeName(ObsType type);
 
+    // The carrier frequency in Hz of `signal` ("1C"; its band digit decides) of `system`, as
+    // listed above; the GLONASS bands 1 and 2 need the frequency channel `channel` (-7 to
+    // +13). nullopt for a band the system has not, or a GLONASS channel missing or out of range.
+    static std::optional<double> CarrierFrequency(System system, std::string_view signal,
+                                                  std::optional<int> channel = std::nullopt);
+
     // Every row, in order of precedence.
     std::span<const SignalEntry> Entries() const { return entries_; }
 
 private:
+    // The table's answers for every signal (band digit 0 to 9, attribute letter A to Z) of the
+    // systems the blocks carry.
+    struct Answer {
+        ObsType type = kObsUnset;
+        int rank = -1;
+    };
+    static constexpr int kBands = 10;
+    static constexpr int kAttributes = 26;
+    using Index = std::array<Answer, kCarriedSystemCount * kBands * kAttributes>;
+
+    // The slot of `signal` of `system` in the index; -1 for a system the blocks do not carry
+    // or a text that is no signal.
+    static int IndexSlot(System system, std::string_view signal);
+    void BuildIndex();
+
     std::vector<SignalEntry> entries_;
+    Index index_{};
 };
 
 }  // namespace gn

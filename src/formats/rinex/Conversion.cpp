@@ -215,11 +215,9 @@ bool SurveyFile(const std::string& recordFile, const SignalTable& table, Survey&
         if (auto* epoch = dynamic_cast<ARawObsBlock*>(block)) {
             survey.Epoch(*epoch, table);
         } else if (auto* glonass = dynamic_cast<ARawEphGloBlock*>(block)) {
-            const GlonassEph* eph = glonass->GetEph();
-            if (SatelliteId(System::kGlonass, eph->int1) != 0) {
-                // The channel is a signed value.
-                survey.ephemerisChannels[eph->int1] =
-                    eph->byte2;  // NOLINT(bugprone-signed-char-misuse)
+            const GlonassEphemerisFields eph = FromGlonassEph(*glonass->GetEph());
+            if (SatelliteId(System::kGlonass, eph.slot) != 0) {
+                survey.ephemerisChannels[eph.slot] = eph.channel;
             }
         }
         block->Delete();

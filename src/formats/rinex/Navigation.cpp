@@ -28,19 +28,20 @@ constexpr long kDaysPerFourYears = 1461;
 
 // Broadcast-orbit lines after the first line of a record of each system.
 int OrbitLines(char letter) {
-    switch (letter) {
-        case 'G':
-        case 'E':
-        case 'J':
-        case 'C':
-        case 'I':
+    switch (SystemOfAnyLetter(letter)) {
+        case System::kGps:
+        case System::kGalileo:
+        case System::kQzss:
+        case System::kBeidou:
+        case System::kIrnss:
             return 7;
-        case 'R':
-        case 'S':
+        case System::kGlonass:
+        case System::kSbas:
             return 3;
-        default:
-            return -1;
+        case System::kOther:
+            break;
     }
+    return -1;
 }
 
 // The line (counted from the record's first line, 0) and first column (1-based) of value

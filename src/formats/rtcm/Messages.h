@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace gn::rtcm::detail {
+#include "GnDecoder/gnss/Satellites.h"
 
-enum class System { kGps, kGlonass, kGalileo, kSbas, kQzss, kBeidou, kOther };
+namespace gn::rtcm::detail {
 
 inline constexpr double kSpeedOfLight = 299792458.0;
 inline constexpr double kLightMillisecond = kSpeedOfLight / 1000.0;

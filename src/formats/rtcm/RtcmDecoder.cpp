@@ -9,14 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "GnDecoder/gnss/SignalTable.h"
 #include "formats/rtcm/Conventions.h"
 #include "formats/rtcm/Messages.h"
 
 namespace gn::rtcm {
 
 namespace {
-
-using detail::System;
 
 // Days from 1970-01-01 of a proleptic Gregorian date.
 long long DaysFromCivil(int year, int month, int day) {
@@ -209,7 +208,7 @@ void RtcmDecoder::Impl::Handle(std::span<const unsigned char> body) {
     ++counts.messages[number];
     const detail::MsmType msm = detail::MsmTypeOf(number);
     if (msm.kind != 0) {
-        if (msm.system != System::kGps && msm.system != System::kGlonass) {
+        if (!IsCarried(msm.system)) {
             ++counts.otherSystemMessages;
             return;
         }
@@ -340,8 +339,8 @@ void RtcmDecoder::Impl::HandleObservations(const detail::ObservationMessage& mes
 
 void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
                                      const detail::SatelliteValues& satellite) {
-    const std::optional<int> id = detail::SatelliteId(message.system, satellite.number);
-    if (!id) {
+    const int id = SatelliteId(message.system, satellite.number);
+    if (id == 0) {
         ++counts.satellitesSkipped;
         return;
     }
@@ -357,30 +356,31 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
     const bool legacy = detail::MsmTypeOf(message.messageNumber).kind == 0;
     // The satellite's entry in the epoch: an earlier message of the instant may hold it.
     auto entry = std::find_if(pending->satellites.begin(), pending->satellites.end(),
-                              [&](const PendingSatellite& held) { return held.id == *id; });
+                              [&](const PendingSatellite& held) { return held.id == id; });
     if (entry == pending->satellites.end()) {
         PendingSatellite added;
-        added.id = *id;
-        added.frequencyId = channel ? detail::FrequencyIdOfChannel(*channel) : 0;
+        added.id = id;
+        added.frequencyId = channel ? FrequencyIdOfChannel(*channel) : 0;
         pending->satellites.push_back(std::move(added));
         entry = pending->satellites.end() - 1;
     } else if (channel && entry->frequencyId == 0) {
-        entry->frequencyId = detail::FrequencyIdOfChannel(*channel);
+        entry->frequencyId = FrequencyIdOfChannel(*channel);
     }
     // One signal per band: the one the signal table ranks first.
+    const SignalTable& table = SignalTable::Builtin();
     const detail::SignalValues* chosen[kBandCount] = {};
     for (const detail::SignalValues& signal : satellite.signals) {
-        const std::optional<ObsType> type = detail::ObsTypeOf(message.system, signal.code);
-        const FreqType band = type ? RawObsBlock::GetFreqTypeFromObsType(*type) : FreqNone;
-        if (!type || band < 0 || band >= kBandCount) {
+        const ObsType type = table.TypeOf(message.system, signal.code);
+        const FreqType band = RawObsBlock::GetFreqTypeFromObsType(type);
+        if (type == kObsUnset || band < 0 || band >= kBandCount) {
             ++counts.signalsSkipped;
             continue;
         }
         const detail::SignalValues*& holder = chosen[band];
         if (holder != nullptr) {
             ++counts.signalsSkipped;
-            if (detail::SignalRank(message.system, holder->code) <=
-                detail::SignalRank(message.system, signal.code)) {
+            if (table.Rank(message.system, holder->code) <=
+                table.Rank(message.system, signal.code)) {
                 continue;
             }
         }
@@ -395,13 +395,12 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
             continue;
         }
         const detail::SignalValues& signal = *chosen[band];
-        const std::optional<ObsType> type = detail::ObsTypeOf(message.system, signal.code);
         PendingSignal value;
-        value.type = *type;
+        value.type = table.TypeOf(message.system, signal.code);
         value.band = static_cast<FreqType>(band);
         value.code = signal.pseudorange;
         value.snr = signal.cnr;
-        const std::uint32_t key = SignalKey(*id, signal.code);
+        const std::uint32_t key = SignalKey(id, signal.code);
         if (signal.lockKnown) {
             // Loss of lock: the lock time fell, or did not grow with the time since the last
             // epoch (tracked since then, it would have left its step). A saturated
@@ -421,7 +420,7 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
             value.lli |= 2;
         }
         const std::optional<double> frequency =
-            detail::CarrierFrequency(message.system, signal.code, channel);
+            SignalTable::CarrierFrequency(message.system, signal.code, channel);
         if (!frequency) {
             if (signal.phaseRange || signal.rangeRate) {
                 ++counts.phasesWithoutChannel;
@@ -515,7 +514,7 @@ void RtcmDecoder::Impl::Emit() {
 }
 
 void RtcmDecoder::Impl::HandleGpsEphemeris(const detail::GpsEphemeris& eph) {
-    if (!detail::SatelliteId(System::kGps, eph.prn)) {
+    if (SatelliteId(System::kGps, eph.prn) == 0) {
         ++counts.satellitesSkipped;  // a PRN the satellite identifiers cannot name
         return;
     }
@@ -541,7 +540,7 @@ bool RtcmDecoder::Impl::PlausibleDate(double gpsSeconds) const {
 }
 
 void RtcmDecoder::Impl::HandleGlonassEphemeris(const detail::GlonassEphemeris& sent) {
-    if (!detail::SatelliteId(System::kGlonass, sent.slot)) {
+    if (SatelliteId(System::kGlonass, sent.slot) == 0) {
         ++counts.satellitesSkipped;  // a slot the satellite identifiers cannot name
         return;
     }

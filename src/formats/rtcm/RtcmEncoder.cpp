@@ -4,14 +4,13 @@
 #include <bit>
 #include <cmath>
 
+#include "GnDecoder/gnss/SignalTable.h"
 #include "formats/rtcm/Conventions.h"
 #include "formats/rtcm/Messages.h"
 
 namespace gn::rtcm {
 
 namespace {
-
-using detail::System;
 
 constexpr int kMsmCells = 64;
 
@@ -152,21 +151,22 @@ std::vector<unsigned char> RtcmEncoder::EncodeEpoch(ARawObsBlock& epoch) {
         ++counts_.epochsLeftOut;
         return {};
     }
-    const gn::EpochSignals signals(epoch, detail::SignalTable());
+    const SignalTable& table = SignalTable::Builtin();
+    const EpochSignals signals(epoch, table);
     const double phaseLimit = detail::MsmFinePhaseLimit(msm_);
     std::vector<detail::SatelliteValues> gps;
     std::vector<detail::SatelliteValues> glonass;
     for (int i = 0; i < epoch.NumSat(); ++i) {
-        const auto satellite = detail::SatelliteOfId(epoch.IdRead(i));
-        if (!satellite) {
+        const std::optional<System> carried = SystemOfId(epoch.IdRead(i));
+        if (!carried) {
             counts_.satellitesLeftOut += HasValues(epoch, i) ? 1 : 0;
             continue;
         }
-        const System system = satellite->first;
+        const System system = *carried;
         detail::SatelliteValues values;
-        values.number = satellite->second;
+        values.number = SatelliteNumber(epoch.IdRead(i));
         if (system == System::kGlonass) {
-            values.channel = detail::ChannelOfFrequencyId(epoch.FreqIdRead(i));
+            values.channel = ChannelOfFrequencyId(epoch.FreqIdRead(i));
         }
         std::vector<PendingSignal> pending;
         for (int band = 0; band < kBandCount; ++band) {
@@ -174,9 +174,9 @@ std::vector<unsigned char> RtcmEncoder::EncodeEpoch(ARawObsBlock& epoch) {
             if (!stored.Any()) {
                 continue;
             }
-            const ObsType type = signals.TypeOf(i, *detail::RinexSystem(system), band);
+            const ObsType type = signals.TypeOf(i, system, band);
             PendingSignal signal;
-            signal.values.code = type == kObsUnset ? "" : detail::CodeOf(system, type);
+            signal.values.code = type == kObsUnset ? "" : std::string(table.CodeOf(system, type));
             if (detail::MsmSignalId(system, signal.values.code) == 0) {
                 ++counts_.signalsLeftOut;
                 continue;
@@ -187,7 +187,7 @@ std::vector<unsigned char> RtcmEncoder::EncodeEpoch(ARawObsBlock& epoch) {
             signal.values.cnr = stored.snr;
             signal.values.halfCycle = (stored.lli & 2) != 0;
             if (const std::optional<double> frequency =
-                    detail::CarrierFrequency(system, signal.values.code, values.channel)) {
+                    SignalTable::CarrierFrequency(system, signal.values.code, values.channel)) {
                 signal.wavelength = detail::kSpeedOfLight / *frequency;
             }
             if (stored.phase) {

@@ -96,7 +96,7 @@ TEST_F(RtcmDecoderTest, GlonassPhaseWithoutChannelIsCountedNotGuessed) {
     RawObsBlock& got = *epochs[0];
     EXPECT_EQ(decoder_.Counts().phasesWithoutChannel, 4U);
     for (int i = 0; i < got.NumSat(); ++i) {
-        const bool glonass = got.IdRead(i) > detail::kGlonassIdOffset;
+        const bool glonass = got.IdRead(i) > gn::kGlonassIdOffset;
         EXPECT_NE(got.CodeRead(i, ObsC1), 0.0);
         EXPECT_EQ(got.PhaseRead(i, ObsC1) == 0.0, glonass) << got.IdRead(i);
     }
@@ -204,7 +204,7 @@ TEST_F(RtcmDecoderTest, DamagedMessagesAreCountedAndSkipped) {
     EXPECT_EQ(blocks_.Of<RawObsBlock>().size(), 2U);
 }
 
-using detail::System;
+using gn::System;
 
 // Saturday 2012-10-13 23:59:44 GPS: the GLONASS day (Moscow time) has already turned.
 constexpr double kInstant = kWeek * 604800.0 + kSecond;

@@ -71,8 +71,8 @@ inline rtcm::detail::SignalValues MsmSignal(const char* code, double range, long
 // An MSM body of `system` at `epochMs` (of the week, or of the GLONASS day `glonassDay`, -1
 // for a day not given) holding `numbers`, each with the signals `codes`; `moreFollow` sets the
 // multiple-message bit.
-inline std::vector<unsigned char> MsmBody(rtcm::detail::System system, std::uint32_t epochMs,
-                                          int glonassDay, const std::vector<int>& numbers,
+inline std::vector<unsigned char> MsmBody(gn::System system, std::uint32_t epochMs, int glonassDay,
+                                          const std::vector<int>& numbers,
                                           const std::vector<const char*>& codes, int kind = 7,
                                           long long lockMs = 1000, bool moreFollow = false) {
     rtcm::detail::ObservationMessage message;
@@ -84,7 +84,7 @@ inline std::vector<unsigned char> MsmBody(rtcm::detail::System system, std::uint
     for (const int number : numbers) {
         rtcm::detail::SatelliteValues satellite;
         satellite.number = number;
-        if (system == rtcm::detail::System::kGlonass) {
+        if (system == gn::System::kGlonass) {
             satellite.channel = 1;
         }
         for (const char* code : codes) {

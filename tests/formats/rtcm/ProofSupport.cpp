@@ -14,7 +14,7 @@
 namespace gn::test {
 
 namespace fs = std::filesystem;
-using rtcm::detail::System;
+using gn::System;
 
 std::optional<fs::path> FindProgram(const std::string& name) {
     const char* path = std::getenv("PATH");

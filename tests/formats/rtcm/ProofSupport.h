@@ -30,7 +30,7 @@ int RunCommand(const std::string& command);
 // observation message standing alone (its multiple-message flag cleared), as the independent
 // decoder writes only the last message of an epoch spread over several.
 std::vector<unsigned char> SingleSystemStream(const std::vector<unsigned char>& stream,
-                                              rtcm::detail::System system);
+                                              gn::System system);
 
 // An observation file: per epoch (GPS seconds) per satellite id per observation code
 // ("C1C", "L2W") the value; and the codes of each system letter.

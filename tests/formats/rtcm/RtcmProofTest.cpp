@@ -36,7 +36,7 @@ namespace gn::test {
 namespace {
 
 namespace fs = std::filesystem;
-using rtcm::detail::System;
+using gn::System;
 
 struct RealStream {
     const char* file;
