@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "GnDecoder/gnss/EpochSignals.h"
 
-namespace gn::rinex {
+namespace gn {
 namespace {
 
 TEST(SignalTable, DefaultMapsTheDocumentedSignals) {
@@ -132,6 +134,122 @@ TEST(SignalTable, MalformedOverrideNamesItsLineAndChangesNothing) {
 // A band whose values were written, or listed, under another system's type still gives each
 // system its own signal: a GLONASS value under GPS Obs14 is GLONASS 2C (Obs12), whether the
 // epoch was built in memory (its mode table) or loaded from a record (its list alone).
+// The signals RTCM messages carry, each with the type the default table gives it and its
+// carrier frequency (GLONASS on channel -3).
+TEST(SignalTable, TypesAndFrequenciesOfTheSignalsRtcmCarries) {
+    struct Case {
+        System system;
+        const char* signal;
+        ObsType type;
+        double hertz;
+    };
+    constexpr double kL1 = 1575.42e6;
+    constexpr double kL2 = 1227.60e6;
+    constexpr double kL5 = 1176.45e6;
+    constexpr double kG1 = 1602.0e6 - 3 * 0.5625e6;
+    constexpr double kG2 = 1246.0e6 - 3 * 0.4375e6;
+    const Case cases[] = {
+        {System::kGps, "1C", ObsC1, kL1},     {System::kGps, "1P", ObsP1, kL1},
+        {System::kGps, "1W", ObsP1, kL1},     {System::kGps, "1S", kObsUnset, kL1},
+        {System::kGps, "1L", kObsUnset, kL1}, {System::kGps, "1X", kObsUnset, kL1},
+        {System::kGps, "2C", kObsUnset, kL2}, {System::kGps, "2P", ObsP2, kL2},
+        {System::kGps, "2W", ObsP2, kL2},     {System::kGps, "2D", Obs3, kL2},
+        {System::kGps, "2S", Obs12, kL2},     {System::kGps, "2L", Obs13, kL2},
+        {System::kGps, "2X", Obs14, kL2},     {System::kGps, "5I", Obs16, kL5},
+        {System::kGps, "5Q", Obs17, kL5},     {System::kGps, "5X", Obs18, kL5},
+        {System::kGlonass, "1C", ObsC1, kG1}, {System::kGlonass, "1P", ObsP1, kG1},
+        {System::kGlonass, "2C", Obs12, kG2}, {System::kGlonass, "2P", ObsP2, kG2},
+    };
+    const SignalTable& table = SignalTable::Builtin();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, SystemLetter(c.system)) + c.signal);
+        EXPECT_EQ(table.TypeOf(c.system, c.signal), c.type);
+        EXPECT_EQ(SignalTable::TypeName(c.type),
+                  c.type == kObsUnset ? "" : SignalTable::ObsTypeName(c.type));
+        const std::optional<double> hertz = SignalTable::CarrierFrequency(c.system, c.signal, -3);
+        ASSERT_TRUE(hertz.has_value());
+        EXPECT_DOUBLE_EQ(*hertz, c.hertz);
+    }
+}
+
+TEST(SignalTable, CarrierFrequenciesOfOtherSystemsAndWhatHasNone) {
+    struct Case {
+        System system;
+        const char* signal;
+        std::optional<int> channel;
+        std::optional<double> hertz;
+    };
+    const Case cases[] = {
+        {System::kGlonass, "1C", std::nullopt, std::nullopt},  // FDMA needs the channel
+        {System::kGlonass, "2P", 14, std::nullopt},            // no such channel
+        {System::kGlonass, "1C", 13, 1602.0e6 + 13 * 0.5625e6},
+        {System::kGlonass, "3Q", std::nullopt, 1202.025e6},
+        {System::kGalileo, "1C", std::nullopt, 1575.42e6},
+        {System::kGalileo, "7Q", std::nullopt, 1207.14e6},
+        {System::kGalileo, "2C", std::nullopt, std::nullopt},
+        {System::kBeidou, "2I", std::nullopt, 1561.098e6},
+        {System::kBeidou, "6I", std::nullopt, 1268.52e6},
+        {System::kQzss, "6L", std::nullopt, 1278.75e6},
+        {System::kSbas, "5I", std::nullopt, 1176.45e6},
+        {System::kIrnss, "9A", std::nullopt, 2492.028e6},
+        {System::kGps, "7Q", std::nullopt, std::nullopt},
+        {System::kGps, "", std::nullopt, std::nullopt},
+        {System::kGps, "X1", std::nullopt, std::nullopt},
+        {System::kOther, "1C", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, SystemLetter(c.system)) + c.signal);
+        EXPECT_EQ(SignalTable::CarrierFrequency(c.system, c.signal, c.channel), c.hertz);
+    }
+}
+
+// TypeOf and Rank answer from an index: for every signal they agree with the first row of the
+// signal, in the default table and after overrides that reorder and drop rows.
+TEST(SignalTable, LookupsAgreeWithTheRowsForEverySignal) {
+    SignalTable overridden = SignalTable::Default();
+    ASSERT_TRUE(overridden.Override("G 2S Obs14\nG 1P ObsP1\nR 2C -\nR 4A Obs19\n", "rules"));
+    for (const SignalTable& table : {SignalTable(), SignalTable::Default(), overridden}) {
+        for (int s = 0; s < kSystemCount; ++s) {
+            const auto system = static_cast<System>(s);
+            for (char band = '0'; band <= '9'; ++band) {
+                for (char attribute = 'A'; attribute <= 'Z'; ++attribute) {
+                    const std::string signal{band, attribute};
+                    ObsType type = kObsUnset;
+                    int rank = -1;
+                    const auto rows = table.Entries();
+                    for (std::size_t i = 0; i < rows.size(); ++i) {
+                        if (rows[i].system == system && signal == rows[i].signal) {
+                            type = rows[i].type;
+                            rank = static_cast<int>(i);
+                            break;
+                        }
+                    }
+                    SCOPED_TRACE(std::string(1, SystemLetter(system)) + signal);
+                    EXPECT_EQ(table.TypeOf(system, signal), type);
+                    EXPECT_EQ(table.Rank(system, signal), rank);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(overridden.TypeOf(System::kGlonass, "4A"), Obs19);
+    EXPECT_EQ(overridden.TypeOf(System::kGlonass, "2C"), kObsUnset);
+    EXPECT_LT(overridden.Rank(System::kGps, "1P"), overridden.Rank(System::kGps, "1W"));
+    EXPECT_EQ(overridden.TypeOf(System::kGalileo, "1C"), kObsUnset);
+    EXPECT_EQ(overridden.TypeOf(System::kGps, "1c"), kObsUnset);
+    EXPECT_EQ(overridden.TypeOf(System::kGps, "1CX"), kObsUnset);
+}
+
+TEST(SignalTable, BuiltinIsTheDefaultTable) {
+    const SignalTable table = SignalTable::Default();
+    const auto builtin = SignalTable::Builtin().Entries();
+    ASSERT_EQ(builtin.size(), table.Entries().size());
+    for (std::size_t i = 0; i < builtin.size(); ++i) {
+        EXPECT_EQ(builtin[i].system, table.Entries()[i].system);
+        EXPECT_STREQ(builtin[i].signal, table.Entries()[i].signal);
+        EXPECT_EQ(builtin[i].type, table.Entries()[i].type);
+    }
+}
+
 TEST(EpochSignals, EachSystemGetsItsOwnSignalOfABand) {
     const SignalTable table = SignalTable::Default();
     RawObsBlock built;
@@ -161,4 +279,4 @@ TEST(EpochSignals, EachSystemGetsItsOwnSignalOfABand) {
 }
 
 }  // namespace
-}  // namespace gn::rinex
+}  // namespace gn
