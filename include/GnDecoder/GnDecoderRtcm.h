@@ -1,5 +1,5 @@
-// Every public declaration of the RTCM 3 component (GnDecoder::Rtcm), the core and the RINEX
-// conventions included.
+// Every public declaration of the RTCM 3 component (GnDecoder::Rtcm), the core (its satellites
+// and signals included).
 
 #ifndef GNDECODER_GNDECODERRTCM_H_
 #define GNDECODER_GNDECODERRTCM_H_

@@ -84,7 +84,7 @@ def observations(path):
     deliver (0 in the block, blank in RINEX) is NaN; an epoch stored
     twice in a row (as observations and again with quality results) counts once.
 
-    Every signal is named by the RINEX component's signal table: a value is named by its own
+    Every signal is named by the library's signal table: a value is named by its own
     system's signal of the band it is stored in (GLONASS L2C is "C2C" also in an epoch whose
     GPS L2C is "C2X"). A time outside datetime64[ns] (1677 to 2262) or of seconds that are not
     finite is NaT; week and tow keep the stored values.
@@ -108,7 +108,7 @@ def positions(path):
 def ephemerides(path):
     """One row per GPS or GLONASS ephemeris of the file, one column per field.
 
-    The fields carry their meaning (the ephemeris convention of the RINEX component): system,
+    The fields carry their meaning (the library's ephemeris convention): system,
     sv, station_id, status, then the GPS fields (prn, week, toe, sqrt_a, e, ..., in radians,
     metres and seconds) and the GLONASS fields (slot, position_x ... acceleration_z in km,
     km/s, km/s^2, tb, tau_n, ...); a field of the other system is NaN. Both have health.
