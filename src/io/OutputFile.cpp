@@ -162,16 +162,4 @@ bool FinishUnlessFailed(OutputFile& out, std::string& error) {
     return true;
 }
 
-bool CommitUnlessFailed(OutputFile& out, std::string& error) {
-    if (!error.empty()) {
-        out.Discard();
-        return false;
-    }
-    if (!out.Commit()) {
-        error = out.Error();
-        return false;
-    }
-    return true;
-}
-
 }  // namespace gn::io

@@ -140,14 +140,14 @@ TEST_F(OutputFileTest, ADeviceIsWrittenDirectlyAndCannotBePatched) {
     EXPECT_EQ(full.Error(), "/dev/full: " + std::string(std::strerror(ENOSPC)));
 }
 
-TEST_F(OutputFileTest, CommitUnlessFailedKeepsOnlyTheFileOfAWriterThatDidNotFail) {
+TEST_F(OutputFileTest, FinishUnlessFailedKeepsOnlyTheFileOfAWriterThatDidNotFail) {
     for (const bool failed : {false, true}) {
         const std::string target = Path("kept.txt");
         io::OutputFile out;
         ASSERT_TRUE(out.Open(target));
         ASSERT_TRUE(out.Append("text"));
         std::string error = failed ? "an epoch could not be written" : "";
-        EXPECT_EQ(io::CommitUnlessFailed(out, error), !failed);
+        EXPECT_EQ(io::FinishUnlessFailed(out, error) && out.Publish(), !failed);
         EXPECT_EQ(std::filesystem::exists(target), !failed);
         EXPECT_EQ(error.empty(), !failed);
         EXPECT_EQ(FilesInFolder(), failed ? 0 : 1);

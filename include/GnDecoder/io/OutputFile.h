@@ -88,9 +88,8 @@ private:
 };
 
 // Ends a writer's file: discarded when the writer has already failed (`error` is set), else
-// committed. False, with `error` holding the first failure, when the file was not kept.
-GNDECODER_EXPORT bool CommitUnlessFailed(OutputFile& out, std::string& error);
-// The same with Finish in the place of Commit.
+// finished (Finish), to be published once every file of the writer is whole. False, with
+// `error` holding the first failure, when the file was not kept.
 GNDECODER_EXPORT bool FinishUnlessFailed(OutputFile& out, std::string& error);
 
 }  // namespace gn::io
