@@ -7,6 +7,9 @@ set(gndecoder_installed_targets GnPlatform GnDecoder)
 if(TARGET GnDecoderUi)
     list(APPEND gndecoder_installed_targets GnDecoderUi)
 endif()
+if(TARGET GnDecoderIo)
+    list(APPEND gndecoder_installed_targets GnDecoderIo)
+endif()
 if(TARGET GnDecoderRinex)
     list(APPEND gndecoder_installed_targets GnDecoderRinex)
 endif()
@@ -76,6 +79,14 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder.pc.in
     ${PROJECT_BINARY_DIR}/gndecoder.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/gndecoder.pc
     DESTINATION ${GNDECODER_PC_DIR})
+
+# gndecoder-io.pc: the input and output component.
+if(TARGET GnDecoderIo)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/gndecoder-io.pc.in
+        ${PROJECT_BINARY_DIR}/gndecoder-io.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/gndecoder-io.pc
+        DESTINATION ${GNDECODER_PC_DIR})
+endif()
 
 # gndecoder-rinex.pc: the RINEX component.
 if(TARGET GnDecoderRinex)

@@ -4,7 +4,8 @@
 # Usage: scripts/check-abi.sh [--update] [build folder, default build/default]
 # The build folder must be configured and built (with debug information, as the default
 # preset is). Without --update, fails when a library's interface differs from its baseline;
-# with --update, rewrites the baseline from the build, to be committed with the change.
+# with --update, rewrites the baseline from the build (creating it for a new library), to be
+# committed with the change.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,6 +26,7 @@ libdir=$(find "$prefix" -name 'libGnDecoder.so' -printf '%h\n' | head -n 1)
 headers="$prefix/include/GnDecoder"
 libraries=(libGnPlatform libGnDecoder)
 [ -e "$libdir/libGnDecoderUi.so" ] && libraries+=(libGnDecoderUi)
+[ -e "$libdir/libGnDecoderIo.so" ] && libraries+=(libGnDecoderIo)
 [ -e "$libdir/libGnDecoderRinex.so" ] && libraries+=(libGnDecoderRinex)
 [ -e "$libdir/libGnDecoderRtcm.so" ] && libraries+=(libGnDecoderRtcm)
 [ -e "$libdir/libGnDecoderStream.so" ] && libraries+=(libGnDecoderStream)
@@ -45,7 +47,8 @@ for library in "${libraries[@]}"; do
         cp "$current" "$baseline"
         echo "check-abi: $baseline updated"
     elif [ ! -e "$baseline" ]; then
-        echo "check-abi: no baseline $baseline; run scripts/check-abi.sh --update" >&2
+        echo "check-abi: $library has no baseline $baseline yet (a new library?); create it" \
+            "with scripts/check-abi.sh --update and commit abi/" >&2
         status=1
     elif ! abidiff --no-show-locs "$baseline" "$current"; then
         echo "check-abi: $library differs from $baseline; if intended, run" \

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "GnDecoder/GnDecoderRtcm.h"
+#include "GnDecoder/io/ByteSource.h"
+#include "GnDecoder/io/NtripClient.h"
 
 namespace gn::demo {
 
@@ -11,16 +13,16 @@ BlockSource RtcmBlockSource(const std::string& input, std::optional<double> refe
     return [input, referenceGpsSeconds](const std::function<void(NotifyData*)>& publish,
                                         const std::function<bool()>& stop,
                                         std::ostream& progress) -> long {
-        rtcm::RtcmInputOptions options;
+        io::ByteSourceOptions options;
         options.stopRequested = stop;
-        const std::optional<rtcm::NtripUrl> url = rtcm::ParseNtripUrl(input);
+        const std::optional<io::NtripUrl> url = io::ParseNtripUrl(input);
         const char* password = std::getenv("GN_NTRIP_PASSWORD");
         if (url && !url->user.empty() && url->password.empty() && password != nullptr &&
             *password != '\0') {
             options.password = password;
         }
         std::string error;
-        const std::unique_ptr<rtcm::RtcmInput> stream = rtcm::OpenRtcmInput(input, options, &error);
+        const std::unique_ptr<io::ByteSource> stream = io::OpenByteSource(input, options, &error);
         if (!stream) {
             progress << "gndecoder-demo: " << error << "\n";
             return stop() ? 0 : -1;

@@ -16,9 +16,9 @@
 #include <CLI/CLI.hpp>
 
 #include "Demo.h"
-#include "GnDecoder/formats/rtcm/NtripClient.h"
 #include "GnDecoder/formats/rtcm/RtcmDecoder.h"
-#include "GnDecoder/formats/rtcm/RtcmInput.h"
+#include "GnDecoder/io/ByteSource.h"
+#include "GnDecoder/io/NtripClient.h"
 #include "Numbers.h"
 #include "Output.h"
 #include "RinexFiles.h"
@@ -174,7 +174,7 @@ int Main(int argc, char** argv) {
     }
     if (!rtcm.empty()) {
         std::string rtcmError;
-        if (!gn::rtcm::CheckRtcmInput(rtcm, {}, &rtcmError)) {
+        if (!gn::io::CheckByteSource(rtcm, {}, &rtcmError)) {
             std::cerr << "gndecoder-demo: --rtcm: " << rtcmError << "\n";
             return kExitUsage;
         }
@@ -186,7 +186,7 @@ int Main(int argc, char** argv) {
         }
         options.source = gn::demo::RtcmBlockSource(
             rtcm, reference ? std::optional<double>(*reference + 43200.0) : std::nullopt);
-        const std::optional<gn::rtcm::NtripUrl> url = gn::rtcm::ParseNtripUrl(rtcm);
+        const std::optional<gn::io::NtripUrl> url = gn::io::ParseNtripUrl(rtcm);
         options.sourceName = "RTCM 3 stream " + (url ? "ntrip://" + url->Display() : rtcm);
     }
     // SIGINT and SIGTERM stop the run after the epoch being decoded; a second one ends the

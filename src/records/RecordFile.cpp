@@ -14,7 +14,7 @@
 #include "GnDecoder/navigation/RawEphGloBlock.h"
 #include "GnDecoder/observations/QualityProcObsBlock.h"
 #include "GnDecoder/observations/RawObsBlock.h"
-#include "GnDecoder/platform/FileMode.h"
+#include "GnDecoder/platform/FileReplacement.h"
 #include "framework/Decimal.h"
 
 namespace gn {
@@ -43,21 +43,6 @@ NotifyData* NewBlock(RecordClass recordClass) {
             return new RawEphGloBlock();
     }
     return nullptr;
-}
-
-// Writes all of `bytes`, through interruptions and partial writes; the error number or 0.
-int WriteAll(int fd, std::span<const unsigned char> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return 0;
 }
 
 }  // namespace
@@ -230,28 +215,8 @@ bool RecordFileWriter::Open(const std::string& path) {
     records_ = 0;
     target_ = path;
     pending_.reserve(kWriteBuffer);
-    struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) {
-        // A device, a pipe or a terminal cannot be replaced by a rename: write into it.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) {
-            return Fail(path, errno);
-        }
-        fd_ = fd;
-        return true;
-    }
-    std::string pattern = path + ".partial-XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return Fail(path, errno);
-    }
-    // mkostemp creates the file for its owner only; give it what a new file would have (what
-    // the umask leaves of 0666), or the mode of the file it replaces.
-    ::fchmod(fd, exists ? existing.st_mode & 07777 : gn::NewFileMode());
-    fd_ = fd;
-    temporary_ = pattern;
-    return true;
+    fd_ = OpenReplacement(path, temporary_);
+    return fd_ >= 0 || Fail(path, errno);
 }
 
 bool RecordFileWriter::Write(NotifyData& block) {
@@ -286,7 +251,7 @@ bool RecordFileWriter::WriteBytes(std::span<const unsigned char> record) {
 }
 
 bool RecordFileWriter::Flush() {
-    const int error = WriteAll(fd_, pending_);
+    const int error = WriteAll(fd_, pending_.data(), pending_.size());
     pending_.clear();
     return error == 0 || Fail(target_, error);
 }
@@ -299,27 +264,18 @@ bool RecordFileWriter::Finish(const std::string& path) {
         Discard();
         return false;
     }
-    if (::fsync(fd_) != 0 && errno != EINVAL) {
-        Fail(target_, errno);
+    const int synced = SyncAndClose(fd_, temporary_.empty());
+    if (synced != 0) {
+        Fail(target_, synced);
         Discard();
         return false;
     }
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (closed != 0) {
-        Fail(target_, errno);
+    const int renamed = RenameOver(temporary_, path);
+    if (renamed != 0) {
+        Fail(path, renamed);
         Discard();
         return false;
     }
-    if (temporary_.empty()) {
-        return true;  // written straight into a device or pipe
-    }
-    if (::rename(temporary_.c_str(), path.c_str()) != 0) {
-        Fail(path, errno);
-        Discard();
-        return false;
-    }
-    temporary_.clear();
     return true;
 }
 
@@ -332,14 +288,7 @@ bool RecordFileWriter::KeepAs(const std::string& path) {
 }
 
 void RecordFileWriter::Discard() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
-    }
+    DiscardReplacement(fd_, temporary_);
     pending_.clear();
 }
 

@@ -10,7 +10,6 @@
 #include <tuple>
 
 #include "CommandTable.h"
-#include "GnDecoder/platform/FileMode.h"
 
 namespace gn::record {
 namespace {
@@ -106,37 +105,16 @@ bool NamesOneFileTwice(const std::vector<NamedPath>& inputs, const std::vector<N
     return problem.has_value();
 }
 
-Output::Output() = default;
+Output::Output() : file_(kBufferSize) {
+    file_.OpenStandardOutput();
+}
 
-Output::Output(const std::string& target) : owned_(true), name_(target), target_(target) {
+Output::Output(const std::string& target) : file_(kBufferSize) {
     if (target == "-") {
-        owned_ = false;
-        name_ = "standard output";
-        target_.clear();
-        return;
+        file_.OpenStandardOutput();
+    } else if (!file_.Open(target)) {
+        Fail();
     }
-    struct stat status {};
-    const bool exists = ::stat(target.c_str(), &status) == 0;
-    if (exists && S_ISDIR(status.st_mode)) {
-        Fail(EISDIR);
-    }
-    if (exists && !S_ISREG(status.st_mode)) {
-        fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd_ < 0) {
-            Fail(errno);
-        }
-        target_.clear();
-        return;
-    }
-    temporary_ = target + ".partial-XXXXXX";
-    fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        temporary_.clear();
-        Fail(errno);
-    }
-    // mkostemp makes the file for its owner only: give it the mode of the file it replaces,
-    // or what a new file would have (what the umask leaves of 0666).
-    ::fchmod(fd_, exists ? status.st_mode & 07777 : gn::NewFileMode());
 }
 
 Output::~Output() {
@@ -144,63 +122,25 @@ Output::~Output() {
 }
 
 void Output::Discard() {
-    buffer_.clear();
-    if (owned_ && fd_ >= 0) {
-        ::close(fd_);
-    }
-    fd_ = -1;
-    owned_ = false;
-    if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
-    }
+    file_.Discard();
 }
 
-void Output::Fail(int error) {
-    throw OutputError("cannot write " + name_ + ": " + std::strerror(error));
+void Output::Fail() {
+    const int error = file_.ErrorNumber();
+    throw OutputError("cannot write " + file_.Name() + ": " +
+                      (error != 0 ? std::strerror(error) : file_.Error()));
 }
 
 void Output::Write(std::string_view text) {
-    buffer_ += text;
-    if (buffer_.size() >= kBufferSize) {
-        Flush();
+    if (!file_.Append(text)) {
+        Fail();
     }
-}
-
-void Output::Flush() {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-        const ssize_t wrote = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-        if (wrote < 0 && errno == EINTR) {
-            continue;
-        }
-        if (wrote < 0) {
-            const int error = errno;
-            buffer_.clear();
-            Fail(error);
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    buffer_.clear();
 }
 
 void Output::Commit() {
-    Flush();
-    if (temporary_.empty()) {
-        return;
+    if (!file_.Commit()) {
+        Fail();
     }
-    if (::fsync(fd_) != 0) {
-        Fail(errno);
-    }
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (closed != 0) {
-        Fail(errno);
-    }
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        Fail(errno);
-    }
-    temporary_.clear();
 }
 
 }  // namespace gn::record

@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "GnDecoder/io/OutputFile.h"
+
 namespace gn::record {
 
 class OutputError : public std::runtime_error {
@@ -54,20 +56,14 @@ public:
     // a device cannot be taken back; what is still buffered for it is dropped.
     void Discard();
 
-    const std::string& Name() const { return name_; }
+    const std::string& Name() const { return file_.Name(); }
     // Whether the output goes to a temporary file renamed over the target by Commit.
-    bool ReplacesTarget() const { return !temporary_.empty(); }
+    bool ReplacesTarget() const { return file_.ReplacesTarget(); }
 
 private:
-    void Flush();
-    [[noreturn]] void Fail(int error);
+    [[noreturn]] void Fail();
 
-    int fd_ = 1;
-    bool owned_ = false;
-    std::string name_ = "standard output";
-    std::string target_;
-    std::string temporary_;
-    std::string buffer_;
+    io::OutputFile file_;
 };
 
 // Whether a run that ended with exit `code` replaces its earlier output (see the top of this

@@ -8,8 +8,8 @@
 #include "GnDecoder/formats/rinex/NavigationFile.h"
 #include "GnDecoder/gnss/EphemerisFields.h"
 #include "GnDecoder/gnss/Satellites.h"
-#include "LineSource.h"
-#include "OutputFile.h"
+#include "GnDecoder/io/LineSource.h"
+#include "GnDecoder/io/OutputFile.h"
 #include "Text.h"
 
 namespace gn::rinex {
@@ -136,7 +136,7 @@ struct NavigationReader::Impl {
     bool ReadRecord(NavigationRecord& record, bool& delivered);
 
     std::string name;
-    detail::LineSource source;
+    io::LineSource source;
     std::optional<RinexError> error;
     bool headerRead = false;
     int leapSeconds = -1;
@@ -418,7 +418,7 @@ struct NavigationWriter::Impl {
         return true;
     }
 
-    detail::OutputFile out;
+    io::OutputFile out;
     bool open = false;
     bool finished = false;  // Finish succeeded: Close only renames
     std::optional<Gps_Time> reference;
@@ -617,7 +617,7 @@ bool NavigationWriter::Finish() {
         return w.Fail("navigation file not open");
     }
     w.open = false;
-    w.finished = detail::FinishUnlessFailed(w.out, w.error);
+    w.finished = io::FinishUnlessFailed(w.out, w.error);
     return w.finished;
 }
 

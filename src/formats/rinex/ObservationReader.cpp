@@ -4,7 +4,7 @@
 #include <map>
 
 #include "GnDecoder/formats/rinex/ObservationFile.h"
-#include "LineSource.h"
+#include "GnDecoder/io/LineSource.h"
 #include "Text.h"
 
 namespace gn::rinex {
@@ -114,7 +114,7 @@ struct ObservationReader::Impl {
                    std::array<bool, kObsTypeCount>& typesUsed);
 
     std::string name;
-    detail::LineSource source;
+    io::LineSource source;
     SignalTable table;
     ObservationHeader header;
     std::optional<RinexError> error;

@@ -5,7 +5,7 @@
 
 #include "EpochSignals.h"
 #include "GnDecoder/formats/rinex/ObservationFile.h"
-#include "OutputFile.h"
+#include "GnDecoder/io/OutputFile.h"
 #include "Text.h"
 
 namespace gn::rinex {
@@ -77,7 +77,7 @@ struct ObservationWriter::Impl {
 
     SignalTable table;
     ObservationHeader header;
-    detail::OutputFile out;
+    io::OutputFile out;
     std::vector<WriteSlot> slots[2];
     bool open = false;
     bool finished = false;  // Finish succeeded: Close only renames
@@ -344,7 +344,7 @@ bool ObservationWriter::Finish() {
             w.Fail(w.out.Error());
         }
     }
-    w.finished = detail::FinishUnlessFailed(w.out, w.error);
+    w.finished = io::FinishUnlessFailed(w.out, w.error);
     return w.finished;
 }
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "GnDecoder/formats/rtcm/RtcmEncoder.h"
-#include "LoopbackCaster.h"
 #include "RtcmTestSupport.h"
 #include "ToolTestSupport.h"
+#include "support/LoopbackCaster.h"
 namespace gn::test {
 namespace {
 

@@ -11,9 +11,9 @@
 #include "GnDecoder/formats/rtcm/RtcmEncoder.h"
 #include "GnDecoder/gnss/EphemerisFields.h"
 #include "GnDecoder/records/RecordFile.h"
-#include "LoopbackCaster.h"
 #include "RtcmTestSupport.h"
 #include "ToolTestSupport.h"
+#include "support/LoopbackCaster.h"
 
 namespace gn::test {
 namespace {

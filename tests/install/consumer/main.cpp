@@ -3,6 +3,9 @@
 #ifdef CONSUMER_WITH_UI
 #include <GnDecoder/GnDecoderUi.h>
 #endif
+#ifdef CONSUMER_WITH_IO
+#include <GnDecoder/GnDecoderIo.h>
+#endif
 #ifdef CONSUMER_WITH_RINEX
 #include <GnDecoder/GnDecoderRinex.h>
 #endif
@@ -14,6 +17,7 @@
 #endif
 
 #include <cstdio>
+#include <string>
 
 int main() {
     IONOT record{{1.0, 2.0, 3.0, 4.0}, {5.0, 6.0, 7.0, 8.0}, 604805};
@@ -26,6 +30,12 @@ int main() {
     CSelectDecoderType dialog("consumer");
     dialog.Add("receiver", 5);
     ok = ok && dialog.GetSelected() == -1;  // nothing confirmed yet
+#endif
+#ifdef CONSUMER_WITH_IO
+    std::string sourceError;
+    ok = ok && gn::io::ParseNtripUrl("ntrip://user:pw@host:2102/M")->Display() == "host:2102/M" &&
+         !gn::io::CheckByteSource("serial:///dev/ttyS0", {}, &sourceError) &&
+         gn::io::OutputFile().Name().empty();
 #endif
 #ifdef CONSUMER_WITH_RINEX
     ok = ok && gn::SatelliteName(51) == "R14" &&

@@ -1,10 +1,10 @@
-#include "formats/rtcm/HttpAnswer.h"
+#include "HttpAnswer.h"
 
 #include <algorithm>
 #include <cctype>
 #include <limits>
 
-namespace gn::rtcm::detail {
+namespace gn::io::detail {
 
 namespace {
 
@@ -282,4 +282,4 @@ void HttpBody::Fail(std::string text) {
     error_ = std::move(text);
 }
 
-}  // namespace gn::rtcm::detail
+}  // namespace gn::io::detail

@@ -1,4 +1,4 @@
-#include "LineSource.h"
+#include "GnDecoder/io/LineSource.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace gn::rinex::detail {
+namespace gn::io {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
@@ -121,4 +121,4 @@ void LineSource::Unread() {
     --lineNumber_;
 }
 
-}  // namespace gn::rinex::detail
+}  // namespace gn::io

@@ -4,8 +4,8 @@
 // at most about 10 s for its client and for the request; its destructor ends a slow answer
 // at the next piece.
 
-#ifndef GNDECODER_TESTS_RTCM_LOOPBACKCASTER_H_
-#define GNDECODER_TESTS_RTCM_LOOPBACKCASTER_H_
+#ifndef GNDECODER_TESTS_SUPPORT_LOOPBACKCASTER_H_
+#define GNDECODER_TESTS_SUPPORT_LOOPBACKCASTER_H_
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -153,4 +153,4 @@ private:
 
 }  // namespace gn::test
 
-#endif  // GNDECODER_TESTS_RTCM_LOOPBACKCASTER_H_
+#endif  // GNDECODER_TESTS_SUPPORT_LOOPBACKCASTER_H_

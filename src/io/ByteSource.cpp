@@ -1,4 +1,4 @@
-#include "GnDecoder/formats/rtcm/RtcmInput.h"
+#include "GnDecoder/io/ByteSource.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,17 +10,19 @@
 #include <cstring>
 #include <string_view>
 
-#include "GnDecoder/formats/rtcm/NtripClient.h"
+#include "GnDecoder/io/NtripClient.h"
 
-namespace gn::rtcm {
+namespace gn::io {
 
 namespace {
 
-constexpr std::string_view kNtripScheme = "ntrip://";
+constexpr std::string_view kNtripScheme = "ntrip";
+// Schemes named for sources to come; refused until they are read.
+constexpr std::string_view kPlannedSchemes[] = {"tcp", "serial"};
 // The longest wait for a pipe or terminal between two questions to the stop request.
 constexpr int kStopCheckMs = 100;
 
-class FileInput : public RtcmInput {
+class FileInput : public ByteSource {
 public:
     FileInput(int fd, bool owned, std::string name, std::function<bool()> stopRequested)
         : fd_(fd), owned_(owned), stopRequested_(std::move(stopRequested)) {
@@ -68,9 +70,9 @@ private:
     std::function<bool()> stopRequested_;
 };
 
-class NtripInput : public RtcmInput {
+class NtripInput : public ByteSource {
 public:
-    NtripInput(const NtripUrl& url, const RtcmInputOptions& options)
+    NtripInput(const NtripUrl& url, const ByteSourceOptions& options)
         : timeoutMs_(options.timeoutMs) {
         name_ = "ntrip://" + url.Display();
         client_.SetStopRequest(options.stopRequested);
@@ -114,7 +116,7 @@ std::string_view SchemeOf(std::string_view input) {
 
 // The input's NTRIP URL with the password of the options; nullopt, with `error` set, when it
 // does not parse or the password has no user.
-std::optional<NtripUrl> UrlOf(const std::string& input, const RtcmInputOptions& options,
+std::optional<NtripUrl> UrlOf(const std::string& input, const ByteSourceOptions& options,
                               std::string* error) {
     std::string reason;
     std::optional<NtripUrl> url = ParseNtripUrl(input, &reason);
@@ -132,55 +134,74 @@ std::optional<NtripUrl> UrlOf(const std::string& input, const RtcmInputOptions& 
     return url;
 }
 
+// Why `scheme` names no source that can be opened; empty for ntrip://.
+std::string SchemeProblem(std::string_view scheme) {
+    if (scheme == kNtripScheme) {
+        return {};
+    }
+    const std::string named = "\"" + std::string(scheme) + "://\"";
+    for (const std::string_view planned : kPlannedSchemes) {
+        if (scheme == planned) {
+            return named +
+                   " sources are not supported yet: read a file, - (standard input) or "
+                   "ntrip://[user@]host[:port]/mount";
+        }
+    }
+    return named + " is no input: a caster's stream wants ntrip://[user@]host[:port]/mount";
+}
+
+std::unique_ptr<ByteSource> OpenNtrip(const std::string& spec, const ByteSourceOptions& options,
+                                      std::string* error) {
+    const std::optional<NtripUrl> url = UrlOf(spec, options, error);
+    if (!url) {
+        return nullptr;
+    }
+    auto ntrip = std::make_unique<NtripInput>(*url, options);
+    if (!ntrip->Connect(*url, error)) {
+        return nullptr;
+    }
+    return ntrip;
+}
+
+std::unique_ptr<ByteSource> OpenFile(const std::string& path, const ByteSourceOptions& options,
+                                     std::string* error) {
+    if (path == "-") {
+        return std::make_unique<FileInput>(0, false, "standard input", options.stopRequested);
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Fail(error, path + ": " + std::strerror(errno));
+        return nullptr;
+    }
+    return std::make_unique<FileInput>(fd, true, path, options.stopRequested);
+}
+
 }  // namespace
 
-RtcmInput::~RtcmInput() = default;
+ByteSource::~ByteSource() = default;
 
-bool CheckRtcmInput(const std::string& input, const RtcmInputOptions& options, std::string* error) {
-    const std::string_view scheme = SchemeOf(input);
+bool CheckByteSource(const std::string& spec, const ByteSourceOptions& options,
+                     std::string* error) {
+    const std::string_view scheme = SchemeOf(spec);
     if (scheme.empty()) {
         return true;
     }
-    if (input.rfind(kNtripScheme, 0) != 0) {
-        return Fail(error, "\"" + std::string(scheme) +
-                               "://\" is no input: a caster's stream wants "
-                               "ntrip://[user@]host[:port]/mount");
+    const std::string problem = SchemeProblem(scheme);
+    if (!problem.empty()) {
+        return Fail(error, problem);
     }
-    return UrlOf(input, options, error).has_value();
+    return UrlOf(spec, options, error).has_value();
 }
 
-std::unique_ptr<RtcmInput> OpenRtcmInput(const std::string& input, const RtcmInputOptions& options,
-                                         std::string* error) {
-    if (!CheckRtcmInput(input, options, error)) {
+std::unique_ptr<ByteSource> OpenByteSource(const std::string& spec,
+                                           const ByteSourceOptions& options, std::string* error) {
+    if (!CheckByteSource(spec, options, error)) {
         return nullptr;
     }
-    if (input == "-") {
-        return std::make_unique<FileInput>(0, false, "standard input", options.stopRequested);
+    if (SchemeOf(spec) == kNtripScheme) {
+        return OpenNtrip(spec, options, error);
     }
-    if (input.rfind(kNtripScheme, 0) == 0) {
-        const std::optional<NtripUrl> url = UrlOf(input, options, error);
-        if (!url) {
-            return nullptr;
-        }
-        auto ntrip = std::make_unique<NtripInput>(*url, options);
-        if (!ntrip->Connect(*url, error)) {
-            return nullptr;
-        }
-        return ntrip;
-    }
-    const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        Fail(error, input + ": " + std::strerror(errno));
-        return nullptr;
-    }
-    return std::make_unique<FileInput>(fd, true, input, options.stopRequested);
+    return OpenFile(spec, options, error);
 }
 
-std::unique_ptr<RtcmInput> OpenRtcmInput(const std::string& input, std::string* error,
-                                         int timeoutMs) {
-    RtcmInputOptions options;
-    options.timeoutMs = timeoutMs;
-    return OpenRtcmInput(input, options, error);
-}
-
-}  // namespace gn::rtcm
+}  // namespace gn::io

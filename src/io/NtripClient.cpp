@@ -1,4 +1,4 @@
-#include "GnDecoder/formats/rtcm/NtripClient.h"
+#include "GnDecoder/io/NtripClient.h"
 
 #include <netdb.h>
 #include <poll.h>
@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "formats/rtcm/HttpAnswer.h"
+#include "HttpAnswer.h"
 
-namespace gn::rtcm {
+namespace gn::io {
 
 namespace {
 
@@ -326,26 +326,32 @@ bool NtripClient::ReadHeader(Deadline deadline, std::string* header, std::string
                       std::to_string(detail::kMaxHeaderBytes) + " bytes";
             return false;
         }
-        if (Fill(deadline)) {
-            continue;
+        if (!Fill(deadline)) {
+            *reason = HeaderFailure(seen);
+            return false;
         }
-        if (stopped_) {
-            *reason = kStoppedText;
-        } else if (closed_ && seen.find('\n') != std::string_view::npos) {
-            // Cut short by the close: the status line still says why a caster refused; a 200
-            // without the rest of its header is no answer.
-            if (AcceptAnswer(std::string(seen), reason)) {
-                body_.reset();
-                *reason = "the caster closed the connection inside its answer's header";
-            }
-        } else if (closed_) {
-            *reason = seen.empty() ? "the caster closed the connection without an answer"
-                                   : "the caster closed the connection inside its status line";
-        } else {
-            *reason = error_ == kNoDataText ? "no complete answer from the caster in time" : error_;
-        }
-        return false;
     }
+}
+
+std::string NtripClient::HeaderFailure(std::string_view seen) {
+    if (stopped_) {
+        return kStoppedText;
+    }
+    if (closed_ && seen.find('\n') != std::string_view::npos) {
+        // Cut short by the close: the status line still says why a caster refused; a 200
+        // without the rest of its header is no answer.
+        std::string reason;
+        if (AcceptAnswer(std::string(seen), &reason)) {
+            body_.reset();
+            reason = "the caster closed the connection inside its answer's header";
+        }
+        return reason;
+    }
+    if (closed_) {
+        return seen.empty() ? "the caster closed the connection without an answer"
+                            : "the caster closed the connection inside its status line";
+    }
+    return error_ == kNoDataText ? "no complete answer from the caster in time" : error_;
 }
 
 bool NtripClient::AcceptAnswer(const std::string& header, std::string* reason) {
@@ -439,4 +445,4 @@ long NtripClient::EndOfBody() {
     return -1;
 }
 
-}  // namespace gn::rtcm
+}  // namespace gn::io

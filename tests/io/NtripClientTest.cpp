@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "GnDecoder/formats/rtcm/NtripClient.h"
-#include "LoopbackCaster.h"
+#include "GnDecoder/io/NtripClient.h"
+#include "support/LoopbackCaster.h"
 
 namespace gn::test {
 namespace {
@@ -25,8 +25,8 @@ std::string Body() {
     return body + "\r\n0\r\n\r\n";
 }
 
-rtcm::NtripUrl UrlOf(const LoopbackCaster& caster) {
-    rtcm::NtripUrl url;
+io::NtripUrl UrlOf(const LoopbackCaster& caster) {
+    io::NtripUrl url;
     url.user = "user";
     url.password = "s3cret";
     url.host = "127.0.0.1";
@@ -36,7 +36,7 @@ rtcm::NtripUrl UrlOf(const LoopbackCaster& caster) {
 }
 
 // Everything the client reads until the end of the stream; false on a read error.
-bool ReadAll(rtcm::NtripClient& client, std::string& stream) {
+bool ReadAll(io::NtripClient& client, std::string& stream) {
     std::vector<unsigned char> buffer(1000);
     for (int read = 0; read < 100000; ++read) {
         const long n = client.Read(buffer);
@@ -51,7 +51,7 @@ bool ReadAll(rtcm::NtripClient& client, std::string& stream) {
 TEST(NtripClient, SendsAnNtrip2RequestWithBasicAuthentication) {
     LoopbackCaster caster("HTTP/1.1 200 OK\r\n\r\n");
     ASSERT_NE(caster.Port(), 0);
-    rtcm::NtripClient client;
+    io::NtripClient client;
     std::string error;
     ASSERT_TRUE(client.Connect(UrlOf(caster), &error)) << error;
     const std::string& request = caster.Request();
@@ -78,7 +78,7 @@ TEST(NtripClient, ReadsTheStreamOfEveryAcceptedAnswer) {
         SCOPED_TRACE(c.name);
         LoopbackCaster caster(c.answer);
         ASSERT_NE(caster.Port(), 0);
-        rtcm::NtripClient client;
+        io::NtripClient client;
         std::string error;
         ASSERT_TRUE(client.Connect(UrlOf(caster), &error)) << error;
         std::string stream;
@@ -101,7 +101,7 @@ TEST(NtripClient, RefusalsSayWhyWithoutThePassword) {
         SCOPED_TRACE(c.answer);
         LoopbackCaster caster(c.answer);
         ASSERT_NE(caster.Port(), 0);
-        rtcm::NtripClient client;
+        io::NtripClient client;
         std::string error;
         EXPECT_FALSE(client.Connect(UrlOf(caster), &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
@@ -117,7 +117,7 @@ TEST(NtripClient, AChunkedStreamCutShortIsAnError) {
         LoopbackCaster caster("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
                               coded.substr(0, cut));
         ASSERT_NE(caster.Port(), 0);
-        rtcm::NtripClient client;
+        io::NtripClient client;
         std::string error;
         ASSERT_TRUE(client.Connect(UrlOf(caster), &error)) << error;
         std::string stream;
@@ -159,7 +159,7 @@ TEST(NtripClient, RefusesAnswersThatAreNotAWellFormed200) {
         SCOPED_TRACE(c.name);
         LoopbackCaster caster(c.answer, 4096);
         ASSERT_NE(caster.Port(), 0);
-        rtcm::NtripClient client;
+        io::NtripClient client;
         std::string error;
         EXPECT_FALSE(client.Connect(UrlOf(caster), &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
@@ -174,7 +174,7 @@ TEST(NtripClient, EchoesTheStatusLineWithoutControlCharacters) {
         "Busy\x7f\x9b"
         "1m\r\n\r\n");
     ASSERT_NE(caster.Port(), 0);
-    rtcm::NtripClient client;
+    io::NtripClient client;
     std::string error;
     EXPECT_FALSE(client.Connect(UrlOf(caster), &error));
     EXPECT_NE(error.find("HTTP/1.1 503 [2J]0;titleBusy1m"), std::string::npos) << error;
@@ -213,7 +213,7 @@ TEST(NtripClient, ReadsEveryWellFormedFraming) {
         SCOPED_TRACE(c.name);
         LoopbackCaster caster(c.answer);
         ASSERT_NE(caster.Port(), 0);
-        rtcm::NtripClient client;
+        io::NtripClient client;
         std::string error;
         ASSERT_TRUE(client.Connect(UrlOf(caster), &error)) << error;
         std::string stream;
@@ -259,7 +259,7 @@ TEST(NtripClient, ABrokenOrEmptyBodyIsAReadError) {
         SCOPED_TRACE(c.name);
         LoopbackCaster caster(c.answer);
         ASSERT_NE(caster.Port(), 0);
-        rtcm::NtripClient client;
+        io::NtripClient client;
         std::string error;
         ASSERT_TRUE(client.Connect(UrlOf(caster), &error)) << error;
         std::string stream;
@@ -275,7 +275,7 @@ TEST(NtripClient, ConnectEndsAtItsDeadlineWhateverTheCasterTrickles) {
     LoopbackCaster caster("HTTP/1.1 200 OK\r\nServer: " + std::string(300, 's') + "\r\n\r\n", 1,
                           std::chrono::milliseconds(50));
     ASSERT_NE(caster.Port(), 0);
-    rtcm::NtripClient client;
+    io::NtripClient client;
     std::string error;
     EXPECT_FALSE(client.Connect(UrlOf(caster), &error, 1000));
     EXPECT_NE(error.find("no complete answer from the caster in time"), std::string::npos) << error;
@@ -292,7 +292,7 @@ TEST(NtripClient, TheStopRequestEndsEveryWait) {
                               std::chrono::milliseconds(0), silence);
         ASSERT_NE(caster.Port(), 0);
         std::atomic<bool> stop = false;
-        rtcm::NtripClient client;
+        io::NtripClient client;
         client.SetStopRequest([&stop] { return stop.load(); });
         bool connected = false;
         long read = -2;
@@ -316,7 +316,7 @@ TEST(NtripClient, TheStopRequestEndsEveryWait) {
 }
 
 TEST(NtripClient, ParsesUrlsAndRefusesBadOnes) {
-    const auto url = rtcm::ParseNtripUrl("ntrip://user:pa:ss@[::1]:2102/MOUNT");
+    const auto url = io::ParseNtripUrl("ntrip://user:pa:ss@[::1]:2102/MOUNT");
     ASSERT_TRUE(url);
     EXPECT_EQ(url->user, "user");
     EXPECT_EQ(url->password, "pa:ss");
@@ -344,7 +344,7 @@ TEST(NtripClient, ParsesUrlsAndRefusesBadOnes) {
     for (const auto& c : kBad) {
         SCOPED_TRACE(c.text);
         std::string error;
-        EXPECT_FALSE(rtcm::ParseNtripUrl(c.text, &error));
+        EXPECT_FALSE(io::ParseNtripUrl(c.text, &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(error.find("secret"), std::string::npos) << error;
     }

@@ -1,17 +1,22 @@
 // Lines of a text file or of text in memory, read through a fixed buffer: memory does not
-// grow with the length of the input, only with the longest line (at most kMaxLine).
+// grow with the length of the input, only with the longest line (at most kMaxLine). The line
+// reader of every text format (RINEX observation and navigation files).
+//
+// Thread-safety: one thread per object.
 
-#ifndef GNDECODER_SRC_RINEX_LINESOURCE_H_
-#define GNDECODER_SRC_RINEX_LINESOURCE_H_
+#ifndef GNDECODER_IO_LINESOURCE_H_
+#define GNDECODER_IO_LINESOURCE_H_
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace gn::rinex::detail {
+#include "GnDecoder/Export.h"
 
-class LineSource {
+namespace gn::io {
+
+class GNDECODER_EXPORT LineSource {
 public:
     static constexpr std::size_t kMaxLine = 65536;
 
@@ -55,6 +60,6 @@ private:
     std::string error_;
 };
 
-}  // namespace gn::rinex::detail
+}  // namespace gn::io
 
-#endif  // GNDECODER_SRC_RINEX_LINESOURCE_H_
+#endif  // GNDECODER_IO_LINESOURCE_H_

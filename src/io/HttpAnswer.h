@@ -6,8 +6,8 @@
 //
 // Thread-safety: one reader per connection.
 
-#ifndef GNDECODER_RTCM_HTTPANSWER_H_
-#define GNDECODER_RTCM_HTTPANSWER_H_
+#ifndef GNDECODER_IO_HTTPANSWER_H_
+#define GNDECODER_IO_HTTPANSWER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace gn::rtcm::detail {
+namespace gn::io::detail {
 
 // The longest answer header the client reads, and the longest chunk-size or trailer line.
 inline constexpr std::size_t kMaxHeaderBytes = 16384;
@@ -82,6 +82,6 @@ private:
     std::string error_;
 };
 
-}  // namespace gn::rtcm::detail
+}  // namespace gn::io::detail
 
-#endif  // GNDECODER_RTCM_HTTPANSWER_H_
+#endif  // GNDECODER_IO_HTTPANSWER_H_

@@ -1,0 +1,91 @@
+#include "GnDecoder/platform/FileReplacement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "GnDecoder/platform/FileMode.h"
+
+namespace gn {
+
+int OpenReplacement(const std::string& target, std::string& temporary) {
+    temporary.clear();
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        return ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    }
+    std::string name = target + ".partial-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    // mkostemp makes the file for its owner only: give it the mode of the file it replaces, or
+    // what a new file would have.
+    ::fchmod(fd, exists ? existing.st_mode & 07777 : NewFileMode());
+    temporary = std::move(name);
+    return fd;
+}
+
+int WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return n < 0 ? errno : ENOSPC;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+int SyncAndClose(int& fd, bool direct) {
+    int error = 0;
+    if (::fsync(fd) != 0 && !(direct && errno == EINVAL)) {
+        error = errno;
+    }
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0 && error == 0) {
+        error = errno;
+    }
+    return error;
+}
+
+int RenameOver(std::string& temporary, const std::string& target) {
+    if (temporary.empty()) {
+        return 0;
+    }
+    int error = 0;
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        error = errno;
+        ::unlink(temporary.c_str());
+    }
+    temporary.clear();
+    return error;
+}
+
+void DiscardReplacement(int& fd, std::string& temporary) {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    if (!temporary.empty()) {
+        ::unlink(temporary.c_str());
+        temporary.clear();
+    }
+}
+
+}  // namespace gn
