@@ -1,7 +1,6 @@
 // What the library's blocks mean, as far as RTCM 3 needs it: satellite identifiers, the
 // signal types of each system's signals, carrier frequencies, the GLONASS frequency channel
-// and the fields of the ephemeris records, all from the RINEX component's conventions; and
-// GPS time with leap seconds.
+// and the fields of the ephemeris records, all from the RINEX component's conventions.
 
 #ifndef GNDECODER_SRC_RTCM_CONVENTIONS_H_
 #define GNDECODER_SRC_RTCM_CONVENTIONS_H_
@@ -40,17 +39,6 @@ std::optional<double> CarrierFrequency(System system, const std::string& code,
 // The frequency id of a GLONASS satellite in an epoch, from its frequency channel, and back.
 int FrequencyIdOfChannel(int channel);
 std::optional<int> ChannelOfFrequencyId(int frequencyId);
-
-// GPS - UTC in seconds at a GPS time (seconds since 1980-01-06).
-int GpsMinusUtc(double gpsSeconds);
-inline constexpr double kSecondsPerDay = 86400.0;
-inline constexpr double kSecondsPerWeek = 604800.0;
-// Moscow time (GLONASS) is UTC + 3 h.
-inline constexpr double kGlonassMinusUtc = 10800.0;
-
-// The instant `withinPeriod + k * period` (k whole) nearest to `reference`: a time within the
-// week or the day placed on the full time line. Every such resolution goes through here.
-double NearestInstant(double withinPeriod, double period, double reference);
 
 // The ephemeris records of the blocks. `fullWeek` is the GPS week the message's week refers
 // to; the GLONASS record carries the GPS week and seconds of its reference time tb.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <deque>
 #include <unordered_map>
 #include <utility>
@@ -18,20 +17,9 @@ namespace {
 
 using detail::System;
 
-// Days from 1970-01-01 of a proleptic Gregorian date.
-long long DaysFromCivil(int year, int month, int day) {
-    year -= month <= 2 ? 1 : 0;
-    const long long era = (year >= 0 ? year : year - 399) / 400;
-    const long long yearOfEra = year - era * 400;
-    const long long dayOfYear = (153LL * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-constexpr long long kGpsEpochDays = 3657;  // 1980-01-06 from 1970-01-01
-constexpr int kMaxSatellites = 24;         // satellites an epoch block holds
-constexpr double kSameInstant = 1e-4;      // seconds: two times this close are one instant
-constexpr double kDateTolerance = 3 * detail::kSecondsPerDay;
+constexpr int kMaxSatellites = 24;     // satellites an epoch block holds
+constexpr double kSameInstant = 1e-4;  // seconds: two times this close are one instant
+constexpr double kDateTolerance = 3 * kSecondsPerDay;
 constexpr std::size_t kRecentEpochs = 8;  // emitted times a repeated message is checked against
 
 // The GPS time of the host clock, seconds since 1980-01-06.
@@ -39,9 +27,9 @@ double HostGpsSeconds() {
     const auto unixSeconds = std::chrono::duration_cast<std::chrono::seconds>(
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
-    const double utc =
-        static_cast<double>(unixSeconds) - static_cast<double>(kGpsEpochDays) * 86400.0;
-    return utc + detail::GpsMinusUtc(utc);
+    const double utc = static_cast<double>(unixSeconds) +
+                       static_cast<double>(DaysSinceGpsStart(1970, 1, 1)) * kSecondsPerDay;
+    return GpsOfUtc(utc);
 }
 
 // A key of a satellite's signal: its identifier and the signal code's two characters.
@@ -94,36 +82,6 @@ struct MessageTime {
 };
 
 }  // namespace
-
-std::optional<double> GpsSecondsOfDate(int year, int month, int day) {
-    if (month < 1 || month > 12 || day < 1 || year < 1980 || year > 9999) {
-        return std::nullopt;
-    }
-    const long long first = DaysFromCivil(year, month, 1);
-    const long long next =
-        month == 12 ? DaysFromCivil(year + 1, 1, 1) : DaysFromCivil(year, month + 1, 1);
-    const long long days = first + day - 1;
-    if (days >= next || days < kGpsEpochDays) {
-        return std::nullopt;
-    }
-    return static_cast<double>(days - kGpsEpochDays) * detail::kSecondsPerDay;
-}
-
-std::optional<double> ParseDate(const std::string& text) {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    char first = 0;
-    char second = 0;
-    int consumed = 0;
-    if (std::sscanf(text.c_str(), "%4d%c%2d%c%2d%n", &year, &first, &month, &second, &day,
-                    &consumed) != 5 ||
-        static_cast<std::size_t>(consumed) != text.size() || first != second ||
-        (first != '/' && first != '-')) {
-        return std::nullopt;
-    }
-    return GpsSecondsOfDate(year, month, day);
-}
 
 struct RtcmDecoder::Impl {
     explicit Impl(Sink s) : sink(std::move(s)) {}
@@ -275,18 +233,15 @@ std::optional<MessageTime> RtcmDecoder::Impl::EpochTime(
         return std::nullopt;
     }
     if (message.system == System::kGps) {
-        return MessageTime{detail::NearestInstant(seconds, detail::kSecondsPerWeek, *near), false};
+        return MessageTime{NearestInstant(seconds, kSecondsPerWeek, *near), false};
     }
-    const double offset =
-        detail::GpsMinusUtc(*near) - detail::kGlonassMinusUtc;  // GPS - GLONASS time
+    const double offset = GpsMinusGlonass(*near);  // GPS - GLONASS time
     if (!dayOnly) {
-        return MessageTime{
-            detail::NearestInstant(message.glonassDay * detail::kSecondsPerDay + seconds + offset,
-                                   detail::kSecondsPerWeek, *near),
-            false};
+        return MessageTime{NearestInstant(message.glonassDay * kSecondsPerDay + seconds + offset,
+                                          kSecondsPerWeek, *near),
+                           false};
     }
-    return MessageTime{detail::NearestInstant(seconds + offset, detail::kSecondsPerDay, *near),
-                       true};
+    return MessageTime{NearestInstant(seconds + offset, kSecondsPerDay, *near), true};
 }
 
 bool RtcmDecoder::Impl::HandedOn(double time) const {
@@ -304,8 +259,8 @@ void RtcmDecoder::Impl::HandleObservations(const detail::ObservationMessage& mes
     if (pending && pending->dayOnly && !dated->dayOnly) {
         // Times of day placed against the approximate reference: the time of week of the
         // same instant gives their day.
-        const double days = std::round((time - pending->time) / detail::kSecondsPerDay);
-        if (std::abs(time - pending->time - days * detail::kSecondsPerDay) <= kSameInstant) {
+        const double days = std::round((time - pending->time) / kSecondsPerDay);
+        if (std::abs(time - pending->time - days * kSecondsPerDay) <= kSameInstant) {
             pending->time = time;
         }
     }
@@ -437,7 +392,7 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
                     double offset = cycles - code;
                     const auto before = legacyOffset.find(key);
                     if (before != legacyOffset.end() && (value.lli & 1) == 0) {
-                        offset = detail::NearestInstant(offset, 1500.0, before->second);
+                        offset = NearestInstant(offset, 1500.0, before->second);
                     }
                     legacyOffset[key] = offset;
                     cycles = code + offset;
@@ -475,9 +430,9 @@ void RtcmDecoder::Impl::Emit() {
         }
     }
     auto* block = new RawObsBlock();
-    const double week = std::floor(time / detail::kSecondsPerWeek);
+    const double week = std::floor(time / kSecondsPerWeek);
     block->WeekWrite(static_cast<int>(week));
-    block->SecWrite(time - week * detail::kSecondsPerWeek);
+    block->SecWrite(time - week * kSecondsPerWeek);
     block->SetStationID(epoch.station);
     block->AvailFreqTypesWrite(static_cast<int>(types.size()), types.data());
     int index = 0;
@@ -524,8 +479,8 @@ void RtcmDecoder::Impl::HandleGpsEphemeris(const detail::GpsEphemeris& eph) {
         ++counts.undatedMessages;
         return;
     }
-    const double nearWeek = std::floor(*near / detail::kSecondsPerWeek);
-    const int week = static_cast<int>(detail::NearestInstant(eph.week10, 1024.0, nearWeek));
+    const double nearWeek = std::floor(*near / kSecondsPerWeek);
+    const int week = NearestWeek(eph.week10, static_cast<int>(nearWeek));
     KeplerData record = detail::ToKeplerData(eph, week);
     ++counts.gpsEphemerides;
     sink(new RawEphBlock(&record));
@@ -537,7 +492,7 @@ bool RtcmDecoder::Impl::PlausibleDate(double gpsSeconds) const {
         return std::abs(gpsSeconds - *near) <= kDateTolerance;
     }
     // A recording cannot come from the future; a slow host clock is allowed a day.
-    return gpsSeconds <= HostGpsSeconds() + detail::kSecondsPerDay;
+    return gpsSeconds <= HostGpsSeconds() + kSecondsPerDay;
 }
 
 void RtcmDecoder::Impl::HandleGlonassEphemeris(const detail::GlonassEphemeris& sent) {
@@ -551,9 +506,8 @@ void RtcmDecoder::Impl::HandleGlonassEphemeris(const detail::GlonassEphemeris& s
     if (eph.additionalAvailable != 0 && eph.n4 >= 1 && eph.nt >= 1 && eph.nt <= 1461) {
         const std::optional<double> intervalStart = GpsSecondsOfDate(1996 + 4 * (eph.n4 - 1), 1, 1);
         if (intervalStart) {
-            const double utcMidnight = *intervalStart + (eph.nt - 1) * detail::kSecondsPerDay;
-            dated =
-                utcMidnight - detail::kGlonassMinusUtc + detail::GpsMinusUtc(utcMidnight) + eph.tb;
+            const double utcMidnight = *intervalStart + (eph.nt - 1) * kSecondsPerDay;
+            dated = utcMidnight + GpsMinusGlonass(utcMidnight) + eph.tb;
         }
     }
     if (dated && !PlausibleDate(*dated)) {
@@ -570,9 +524,8 @@ void RtcmDecoder::Impl::HandleGlonassEphemeris(const detail::GlonassEphemeris& s
         ++counts.undatedMessages;
         return;
     }
-    const double offset = detail::GpsMinusUtc(*near) - detail::kGlonassMinusUtc;
-    const double tb =
-        dated ? *dated : detail::NearestInstant(eph.tb + offset, detail::kSecondsPerDay, *near);
+    const double offset = GpsMinusGlonass(*near);
+    const double tb = dated ? *dated : NearestInstant(eph.tb + offset, kSecondsPerDay, *near);
     GlonassEph record = detail::ToGlonassEph(eph, tb);
     ++counts.glonassEphemerides;
     sink(new RawEphGloBlock(&record));
@@ -587,9 +540,9 @@ void RtcmDecoder::Impl::HandleStation(const detail::StationPosition& position) {
     block->stationId = position.station;
     block->SetStationID(position.station);
     if (const std::optional<double> near = Reference()) {
-        const double week = std::floor(*near / detail::kSecondsPerWeek);
+        const double week = std::floor(*near / kSecondsPerWeek);
         block->week = static_cast<int>(week);
-        block->seconds = *near - week * detail::kSecondsPerWeek;
+        block->seconds = *near - week * kSecondsPerWeek;
     }
     ++counts.stationPositions;
     sink(block);

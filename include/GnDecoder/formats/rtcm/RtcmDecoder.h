@@ -58,6 +58,7 @@
 #include "GnDecoder/Export.h"
 #include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/formats/rtcm/RtcmFramer.h"
+#include "GnDecoder/gnss/Calendar.h"
 
 namespace gn::rtcm {
 
@@ -86,11 +87,9 @@ struct DecodeCounts {
 // The observation messages one epoch may gather; more of the same instant are damage.
 inline constexpr int kMaxMessagesPerEpoch = 32;
 
-// GPS seconds since the start of GPS time (1980-01-06) at midnight GPS time of a calendar
-// date; nullopt for a date before 1980-01-06 or not a date.
-GNDECODER_EXPORT std::optional<double> GpsSecondsOfDate(int year, int month, int day);
-// Parses "YYYY/MM/DD" (or with '-') into GpsSecondsOfDate.
-GNDECODER_EXPORT std::optional<double> ParseDate(const std::string& text);
+// The calendar's dates, spelt as the RTCM library always offered them (gnss/Calendar.h).
+using gn::GpsSecondsOfDate;
+using gn::ParseDate;
 
 class GNDECODER_EXPORT RtcmDecoder {
 public:
