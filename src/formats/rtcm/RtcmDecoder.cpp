@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "GnDecoder/gnss/EpochAssembler.h"
 #include "formats/rtcm/Conventions.h"
 #include "formats/rtcm/Messages.h"
 
@@ -104,6 +105,7 @@ struct RtcmDecoder::Impl {
 
     Sink sink;
     RtcmFramer framer;
+    EpochAssembler assembler{detail::SignalTable()};
     DecodeCounts counts;
     std::optional<double> reference;  // approximate GPS seconds
     std::string referenceSource;
@@ -324,6 +326,7 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
     }
     // One signal per band: the one the signal table ranks first.
     const detail::SignalValues* chosen[kBandCount] = {};
+    BandChoice choice;
     for (const detail::SignalValues& signal : satellite.signals) {
         const std::optional<ObsType> type = detail::ObsTypeOf(message.system, signal.code);
         const FreqType band = type ? RawObsBlock::GetFreqTypeFromObsType(*type) : FreqNone;
@@ -331,15 +334,12 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
             ++counts.signalsSkipped;
             continue;
         }
-        const detail::SignalValues*& holder = chosen[band];
-        if (holder != nullptr) {
-            ++counts.signalsSkipped;
-            if (detail::SignalRank(message.system, holder->code) <=
-                detail::SignalRank(message.system, signal.code)) {
-                continue;
-            }
+        if (chosen[band] != nullptr) {
+            ++counts.signalsSkipped;  // the one of the two the table ranks lower
         }
-        holder = &signal;
+        if (choice.Offer(band, detail::SignalRank(message.system, signal.code))) {
+            chosen[band] = &signal;
+        }
     }
     for (int band = 0; band < kBandCount; ++band) {
         if (chosen[band] == nullptr) {
@@ -420,13 +420,10 @@ void RtcmDecoder::Impl::Emit() {
         recentEpochs.pop_front();
     }
 
-    std::vector<ObsType> types;
+    assembler.Clear();
     for (const PendingSatellite& satellite : epoch.satellites) {
         for (const PendingSignal& signal : satellite.signals) {
-            if (std::find(types.begin(), types.end(), signal.type) == types.end() &&
-                types.size() < 5) {
-                types.push_back(signal.type);
-            }
+            assembler.Use(signal.type);
         }
     }
     auto* block = new RawObsBlock();
@@ -434,7 +431,7 @@ void RtcmDecoder::Impl::Emit() {
     block->WeekWrite(static_cast<int>(week));
     block->SecWrite(time - week * kSecondsPerWeek);
     block->SetStationID(epoch.station);
-    block->AvailFreqTypesWrite(static_cast<int>(types.size()), types.data());
+    assembler.WriteTypes(*block);
     int index = 0;
     for (const PendingSatellite& satellite : epoch.satellites) {
         if (index >= kMaxSatellites) {
@@ -444,7 +441,7 @@ void RtcmDecoder::Impl::Emit() {
         block->IdWrite(index, satellite.id);
         block->FreqIdWrite(index, satellite.frequencyId);
         for (const PendingSignal& signal : satellite.signals) {
-            if (std::find(types.begin(), types.end(), signal.type) == types.end()) {
+            if (!assembler.Listed(signal.type)) {
                 ++counts.signalsSkipped;
                 continue;
             }
