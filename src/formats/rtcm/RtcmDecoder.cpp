@@ -152,6 +152,31 @@ const DecodeCounts& RtcmDecoder::Counts() const {
     return impl_->counts;
 }
 
+DecoderCounts RtcmDecoder::CommonCounts() const {
+    const DecodeCounts& c = impl_->counts;
+    DecoderCounts common;
+    common.frames = c.framing.frames;
+    common.garbageBytes = c.framing.garbageBytes;
+    DecoderCounts::Add(common.decoded, "RawObsBlock", c.epochs);
+    DecoderCounts::Add(common.decoded, "RawEphBlock", c.gpsEphemerides);
+    DecoderCounts::Add(common.decoded, "RawEphGloBlock", c.glonassEphemerides);
+    DecoderCounts::Add(common.decoded, "PositionBlock", c.stationPositions);
+    DecoderCounts::Add(common.skipped, "other system", c.otherSystemMessages);
+    DecoderCounts::Add(common.skipped, "unknown message", c.unknownMessages);
+    DecoderCounts::Add(common.skipped, "no time reference", c.undatedMessages);
+    DecoderCounts::Add(common.skipped, "repeated message", c.repeatedMessages);
+    DecoderCounts::Add(common.skipped, "repeated signal", c.repeatedSignals);
+    DecoderCounts::Add(common.skipped, "signal without a type", c.signalsSkipped);
+    DecoderCounts::Add(common.skipped, "satellite without an identifier", c.satellitesSkipped);
+    DecoderCounts::Add(common.skipped, "GLONASS phase without a channel", c.phasesWithoutChannel);
+    DecoderCounts::Add(common.damaged, "bad checksum", c.framing.badChecksums);
+    DecoderCounts::Add(common.damaged, "cut frame", c.framing.cutFrames);
+    DecoderCounts::Add(common.damaged, "field out of range", c.damagedMessages);
+    DecoderCounts::Add(common.damaged, "too many messages in one epoch", c.overfullEpochMessages);
+    DecoderCounts::Add(common.damaged, "date far from the stream", c.refusedDates);
+    return common;
+}
+
 bool RtcmDecoder::HasTimeReference() const {
     return impl_->Reference().has_value();
 }

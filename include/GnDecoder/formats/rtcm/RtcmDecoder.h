@@ -1,4 +1,5 @@
-// The RTCM 3 decoder: a stream of RTCM 3 messages in, the library's blocks out.
+// The RTCM 3 decoder: a stream of RTCM 3 messages in, the library's blocks out (a
+// gn::Decoder, gnss/Decoder.h).
 //
 // The decoder is fed the stream in chunks of any size. It frames and checks the messages
 // (RtcmFramer), reads the observation messages of GPS and GLONASS (MSM4, MSM5, MSM6 and MSM7:
@@ -59,6 +60,7 @@
 #include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/formats/rtcm/RtcmFramer.h"
 #include "GnDecoder/gnss/Calendar.h"
+#include "GnDecoder/gnss/Decoder.h"
 
 namespace gn::rtcm {
 
@@ -91,23 +93,23 @@ inline constexpr int kMaxMessagesPerEpoch = 32;
 using gn::GpsSecondsOfDate;
 using gn::ParseDate;
 
-class GNDECODER_EXPORT RtcmDecoder {
+class GNDECODER_EXPORT RtcmDecoder final : public gn::Decoder {
 public:
-    using Sink = std::function<void(NotifyData*)>;
-
     explicit RtcmDecoder(Sink sink);
-    ~RtcmDecoder();
+    ~RtcmDecoder() override;
     RtcmDecoder(const RtcmDecoder&) = delete;
     RtcmDecoder& operator=(const RtcmDecoder&) = delete;
 
     // The approximate GPS time of the stream (seconds since 1980-01-06); within three days.
     void SetApproximateTime(double gpsSeconds);
-    void Feed(std::span<const unsigned char> bytes);
+    void Feed(std::span<const unsigned char> bytes) override;
     // End of stream: decodes what remains, hands on the epoch still being assembled and
     // counts an unfinished last frame.
-    void Finish();
+    void Finish() override;
 
+    // The detailed counts of RTCM 3, and the same in the counts common to all decoders.
     const DecodeCounts& Counts() const;
+    DecoderCounts CommonCounts() const override;
     bool HasTimeReference() const;
     // Where the full time comes from, or why there is none, in English.
     std::string TimeStatus() const;
