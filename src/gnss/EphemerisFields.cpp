@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "GnDecoder/gnss/Calendar.h"
+
 namespace gn {
 namespace {
 
@@ -10,8 +12,6 @@ constexpr double kUraBounds[15] = {2.4,  3.4,   4.85,  6.85,  9.65,   13.65,  24
 constexpr double kUraNominal[16] = {2.0,  2.8,   4.0,   5.7,   8.0,    11.3,   16.0,   32.0,
                                     64.0, 128.0, 256.0, 512.0, 1024.0, 2048.0, 4096.0, 8192.0};
 
-constexpr double kSecondsPerDay = 86400.0;
-constexpr double kMoscowOffset = 10800.0;  // UTC + 3 h
 constexpr double kDaysPerFourYears = 1461.0;
 // Days from the start of GPS time (1980-01-06) to 1996-01-01, where N4 = 1 begins.
 constexpr double kGpsDayOf1996 = 5839.0;
@@ -19,7 +19,7 @@ constexpr double kGpsDayOf1996 = 5839.0;
 }  // namespace
 
 GlonassDay GlonassDayOf(const Gps_Time& time, int leapSeconds) {
-    const double moscow = time.secondsSinceGPS() - leapSeconds + kMoscowOffset;
+    const double moscow = time.secondsSinceGPS() - leapSeconds + kGlonassMinusUtc;
     const double day = std::floor(moscow / kSecondsPerDay);
     const double since1996 = day - kGpsDayOf1996;
     const double interval = std::floor(since1996 / kDaysPerFourYears);
@@ -32,7 +32,7 @@ GlonassDay GlonassDayOf(const Gps_Time& time, int leapSeconds) {
 
 Gps_Time GpsTimeOfGlonassDay(const GlonassDay& day, int leapSeconds) {
     const double days = kGpsDayOf1996 + (day.n4 - 1) * kDaysPerFourYears + (day.dayOfFourYears - 1);
-    Gps_Time time(days * kSecondsPerDay + day.secondsOfDay - kMoscowOffset + leapSeconds);
+    Gps_Time time(days * kSecondsPerDay + day.secondsOfDay - kGlonassMinusUtc + leapSeconds);
     time.Norm();
     return time;
 }

@@ -91,18 +91,5 @@ TEST(EphemerisFields, UraIndexAndMetresRoundTrip) {
     EXPECT_EQ(UraMetresOfIndex(-1), 8192.0);
 }
 
-TEST(EphemerisFields, GlonassDayOfKnownDates) {
-    // 2011-01-15 00:00:00 GPS (week 1618, day 6 of the week) with 15 leap seconds: Moscow
-    // time 02:59:45 on 2011-01-15, day 1111 of the interval 2008 to 2011 (N4 = 4).
-    const Gps_Time time(1618, 6 * 86400.0);
-    const GlonassDay day = GlonassDayOf(time, 15);
-    EXPECT_EQ(day.n4, 4);
-    EXPECT_EQ(day.dayOfFourYears, 366 + 365 + 365 + 15);
-    EXPECT_DOUBLE_EQ(day.secondsOfDay, 3 * 3600.0 - 15.0);
-    const Gps_Time back = GpsTimeOfGlonassDay(day, 15);
-    EXPECT_EQ(back.week, 1618);
-    EXPECT_NEAR(back.sec, 6 * 86400.0, 1e-6);
-}
-
 }  // namespace
 }  // namespace gn

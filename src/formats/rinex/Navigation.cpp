@@ -21,8 +21,6 @@ using detail::ParseInteger;
 using detail::ParseReal;
 using detail::Trim;
 
-constexpr double kSecondsPerDay = 86400.0;
-constexpr double kMoscowOffset = 10800.0;
 constexpr long kGpsDayOf1996 = 5839;  // 1996-01-01, where N4 = 1 begins
 constexpr long kDaysPerFourYears = 1461;
 
@@ -327,7 +325,7 @@ bool NavigationReader::Impl::ReadRecord(NavigationRecord& record, bool& delivere
             v.Whole(10, "the frequency channel", kGlonassMinChannel, kGlonassMaxChannel);
         const long utcDay = detail::DaysSinceGpsStart(civil.year, civil.month, civil.day);
         const double moscow = static_cast<double>(utcDay) * kSecondsPerDay + civil.hour * 3600.0 +
-                              civil.minute * 60.0 + civil.second + kMoscowOffset;
+                              civil.minute * 60.0 + civil.second + kGlonassMinusUtc;
         const double moscowDay = std::floor(moscow / kSecondsPerDay);
         GlonassEphemerisFields f;
         f.slot = SatelliteNumber(*id);
@@ -336,7 +334,7 @@ bool NavigationReader::Impl::ReadRecord(NavigationRecord& record, bool& delivere
         const double frame =
             std::fmod(std::fmod(v.Real(2), kSecondsPerDay) + kSecondsPerDay, kSecondsPerDay);
         f.tk = static_cast<unsigned int>(
-                   std::lround(std::fmod(frame + kMoscowOffset, kSecondsPerDay))) %
+                   std::lround(std::fmod(frame + kGlonassMinusUtc, kSecondsPerDay))) %
                86400U;
         for (int k = 0; k < 3; ++k) {
             f.position[k] = v.Real(3 + 4 * k);
@@ -558,7 +556,7 @@ bool NavigationWriter::Write(const GlonassEph& record) {
     } else if (w.reference) {
         // The Moscow day that puts tb nearest the reference (leap seconds aside: they move
         // the choice only for a tb within seconds of half a day away).
-        const double reference = w.reference->secondsSinceGPS() + kMoscowOffset;
+        const double reference = w.reference->secondsSinceGPS() + kGlonassMinusUtc;
         const double day = std::floor(reference / kSecondsPerDay);
         moscowDay = day;
         double best = std::fabs(day * kSecondsPerDay + f.tb - reference);
@@ -581,11 +579,11 @@ bool NavigationWriter::Write(const GlonassEph& record) {
     }
     w.lastWritten[id] = key;
     // Time of clock in UTC: the Moscow time less three hours.
-    const double tocUtc = moscowDay * kSecondsPerDay + f.tb - kMoscowOffset;
+    const double tocUtc = moscowDay * kSecondsPerDay + f.tb - kGlonassMinusUtc;
     const detail::CivilTime toc = detail::CivilOf(Gps_Time(tocUtc));
     // Message frame time in seconds of the UTC week, on the day nearest the time of clock.
     const double frameOfDay =
-        std::fmod(static_cast<double>(f.tk) - kMoscowOffset + kSecondsPerDay, kSecondsPerDay);
+        std::fmod(static_cast<double>(f.tk) - kGlonassMinusUtc + kSecondsPerDay, kSecondsPerDay);
     const double tocOfWeek = std::fmod(tocUtc, 604800.0);
     double frame = std::floor(tocOfWeek / kSecondsPerDay) * kSecondsPerDay + frameOfDay;
     if (frame - tocOfWeek > kSecondsPerDay / 2) {

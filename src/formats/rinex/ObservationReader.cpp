@@ -4,6 +4,7 @@
 #include <map>
 
 #include "GnDecoder/formats/rinex/ObservationFile.h"
+#include "GnDecoder/gnss/EpochAssembler.h"
 #include "GnDecoder/io/LineSource.h"
 #include "Text.h"
 
@@ -74,9 +75,10 @@ bool KnownKind(char kind) {
 }  // namespace
 
 struct ObservationReader::Impl {
-    Impl(const std::string& path, const SignalTable& t) : name(path), source(path), table(t) {}
+    Impl(const std::string& path, const SignalTable& t)
+        : name(path), source(path), table(t), assembler(table) {}
     Impl(std::string_view text, const std::string& n, const SignalTable& t)
-        : name(n), source(text, 0), table(t) {}
+        : name(n), source(text, 0), table(t), assembler(table) {}
 
     bool Fail(long line, std::string expected) {
         if (!error) {
@@ -110,12 +112,12 @@ struct ObservationReader::Impl {
     bool EpochTime(std::string_view line, Gps_Time& time, double& clockOffset);
     bool SkipLines(long count, long epochLine, const char* what);
     bool EventRecords(long count, long epochLine);
-    bool Satellite(std::string_view line, RawObsBlock& epoch, int index,
-                   std::array<bool, kObsTypeCount>& typesUsed);
+    bool Satellite(std::string_view line, RawObsBlock& epoch, int index);
 
     std::string name;
     io::LineSource source;
     SignalTable table;
+    EpochAssembler assembler;
     ObservationHeader header;
     std::optional<RinexError> error;
     bool headerRead = false;
@@ -130,8 +132,6 @@ struct ObservationReader::Impl {
     std::vector<std::string> ignoredCodes;
     // SYS / # / OBS TYPES records seen per system in the header or the current event.
     bool codesDeclared[kSystems] = {};
-    // Every type of the table, band by band, each band in the order of the table's rows.
-    std::vector<ObsType> typeOrder;
     int glonassSlotsExpected = -1;
     int glonassSlotsSeen = 0;
     ObservationStats stats;
@@ -423,15 +423,6 @@ void ObservationReader::Impl::FoldSlotCounts() {
 }
 
 void ObservationReader::Impl::ResolveSlots() {
-    typeOrder.clear();
-    for (int band = 0; band < kBandCount; ++band) {
-        for (const SignalEntry& row : table.Entries()) {
-            if (static_cast<int>(SignalTable::BandOf(row.type)) == band &&
-                std::find(typeOrder.begin(), typeOrder.end(), row.type) == typeOrder.end()) {
-                typeOrder.push_back(row.type);
-            }
-        }
-    }
     for (System system : {System::kGps, System::kGlonass}) {
         std::vector<Slot>& list = slots[SystemIndex(system)];
         list.clear();
@@ -505,14 +496,12 @@ bool ObservationReader::Impl::EventRecords(long count, long epochLine) {
     return true;
 }
 
-bool ObservationReader::Impl::Satellite(std::string_view line, RawObsBlock& epoch, int index,
-                                        std::array<bool, kObsTypeCount>& typesUsed) {
+bool ObservationReader::Impl::Satellite(std::string_view line, RawObsBlock& epoch, int index) {
     const int id = *ParseSatellite(Columns(line, 0, 3));
     const System system = *SystemOfId(id);
     std::vector<Slot>& list = slots[SystemIndex(system)];
     values.resize(list.size());
-    int best[kBandCount];
-    std::fill(std::begin(best), std::end(best), -1);
+    BandChoice choice;
     for (std::size_t k = 0; k < list.size(); ++k) {
         SatelliteValues& v = values[k];
         v.present = false;
@@ -546,8 +535,8 @@ bool ObservationReader::Impl::Satellite(std::string_view line, RawObsBlock& epoc
         v.value = *value;
         v.present = true;
         const Slot& slot = list[k];
-        if (slot.type != kObsUnset && (best[slot.band] < 0 || slot.rank < best[slot.band])) {
-            best[slot.band] = slot.rank;
+        if (slot.type != kObsUnset) {
+            choice.Offer(slot.band, slot.rank);
         }
     }
     const std::size_t end = 3 + kValueWidth * list.size();
@@ -569,12 +558,12 @@ bool ObservationReader::Impl::Satellite(std::string_view line, RawObsBlock& epoc
             continue;
         }
         Slot& slot = list[k];
-        if (slot.type == kObsUnset || slot.rank != best[slot.band]) {
+        if (slot.type == kObsUnset || slot.rank != choice.Rank(slot.band)) {
             ++slot.dropped;
             continue;
         }
         ++slot.kept;
-        typesUsed[static_cast<std::size_t>(slot.type)] = true;
+        assembler.Use(slot.type);
         const double value = values[k].value;
         switch (slot.kind) {
             case 'C':
@@ -674,7 +663,7 @@ bool ObservationReader::Impl::ReadEpoch(RawObsBlock& epoch, bool& delivered) {
     epoch.ClockOffsetWrite(clockOffset);
     epoch.EpoHeaderFlagsWrite(*flag == 1 ? kPowerFailureEpochFlag : 0);
     satelliteLine.fill(0);
-    std::array<bool, kObsTypeCount> typesUsed{};
+    assembler.Clear();
     int kept = 0;
     for (long k = 0; k < *count; ++k) {
         if (!source.Next(line)) {
@@ -713,24 +702,13 @@ bool ObservationReader::Impl::ReadEpoch(RawObsBlock& epoch, bool& delivered) {
             ++stats.satellitesBeyondCapacity;
             continue;
         }
-        if (!Satellite(line, epoch, kept, typesUsed)) {
+        if (!Satellite(line, epoch, kept)) {
             return false;
         }
         ++kept;
     }
-    // The availability list: band by band, each band's types in the table's order (see
-    // EpochSignals.h: writers of loaded epochs rely on it).
-    ObsType available[RawObsBlock::kMaxObsTypes];
-    int listed = 0;
-    bool l2c = false;
-    for (const ObsType type : typeOrder) {
-        if (listed < RawObsBlock::kMaxObsTypes && typesUsed[static_cast<std::size_t>(type)]) {
-            available[listed++] = type;
-            l2c = l2c || SignalTable::BandOf(type) == FreqL2C;
-        }
-    }
-    epoch.AvailFreqTypesWrite(listed, available);
-    epoch.SetL2CsWithLegacyFallback(l2c);
+    // The availability list and the L2C flag (see EpochAssembler.h).
+    assembler.WriteTypes(epoch);
     epoch.NumSatWrite(kept);
     const int week = epoch.Week();
     const double sec = epoch.Sec();

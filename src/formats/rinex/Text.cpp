@@ -74,83 +74,6 @@ std::optional<long> ParseInteger(std::string_view field) {
     return value;
 }
 
-long DaysSinceGpsStart(int year, int month, int day) {
-    // Days from 1970-01-01 of a proleptic Gregorian date.
-    const long y = month <= 2 ? year - 1 : year;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yearOfEra = y - era * 400;
-    const long dayOfYear = (153L * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    const long unixDays = era * 146097 + dayOfEra - 719468;
-    return unixDays - 3657;  // 1980-01-06 is day 3657 after 1970-01-01
-}
-
-void CivilDate(long days, int& year, int& month, int& day) {
-    const long z = days + 3657 + 719468;
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long dayOfEra = z - era * 146097;
-    const long yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const long mp = (5 * dayOfYear + 2) / 153;
-    day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
-}
-
-bool IsLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, int month) {
-    static constexpr int kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month == 2 && IsLeapYear(year)) {
-        return 29;
-    }
-    return kDaysInMonth[month - 1];
-}
-
-bool ValidCivil(const CivilTime& t) {
-    // GPS time has no leap seconds: a minute of it holds seconds 0 to below 60.
-    if (t.year < 1980 || t.year > 2199 || t.month < 1 || t.month > 12 || t.day < 1 ||
-        t.day > DaysInMonth(t.year, t.month) || t.hour < 0 || t.hour > 23 || t.minute < 0 ||
-        t.minute > 59 || !(t.second >= 0.0 && t.second < 60.0)) {
-        return false;
-    }
-    return DaysSinceGpsStart(t.year, t.month, t.day) >= 0;
-}
-
-Gps_Time GpsTimeOf(const CivilTime& t) {
-    const long days = DaysSinceGpsStart(t.year, t.month, t.day);
-    const long week = days / 7;
-    const double seconds = static_cast<double>(days - week * 7) * 86400.0 + t.hour * 3600.0 +
-                           t.minute * 60.0 + t.second;
-    Gps_Time time(static_cast<unsigned short>(week), seconds);
-    return time;
-}
-
-CivilTime CivilOf(const Gps_Time& time) {
-    // Whole tenths of a microsecond since the start of the week.
-    const auto ticks = static_cast<std::int64_t>(std::llround(time.sec * 1.0e7));
-    const std::int64_t ticksPerDay = 864000000000LL;
-    std::int64_t dayOfWeek = ticks / ticksPerDay;
-    std::int64_t rest = ticks - dayOfWeek * ticksPerDay;
-    if (rest < 0) {
-        rest += ticksPerDay;
-        --dayOfWeek;
-    }
-    CivilTime civil;
-    CivilDate(static_cast<long>(time.week) * 7 + static_cast<long>(dayOfWeek), civil.year,
-              civil.month, civil.day);
-    const std::int64_t ticksPerMinute = 600000000LL;
-    civil.hour = static_cast<int>(rest / (60 * ticksPerMinute));
-    rest -= static_cast<std::int64_t>(civil.hour) * 60 * ticksPerMinute;
-    civil.minute = static_cast<int>(rest / ticksPerMinute);
-    rest -= static_cast<std::int64_t>(civil.minute) * ticksPerMinute;
-    civil.second = static_cast<double>(rest) / 1.0e7;
-    return civil;
-}
-
 std::string HeaderLine(std::string_view contents, std::string_view label) {
     std::string line(contents.substr(0, 60));
     line.resize(60, ' ');
@@ -184,10 +107,6 @@ bool FitsFixed(double value, int width, int decimals) {
     const auto [end, error] =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     return error == std::errc() && end - buffer <= width;
-}
-
-int LastGpsWeek() {
-    return static_cast<int>((DaysSinceGpsStart(2200, 1, 1) - 1) / 7);
 }
 
 bool FitsNavNumber(double value) {

@@ -1,5 +1,4 @@
-// Column parsing and formatting shared by the RINEX readers and writers, and the civil
-// calendar of GPS time.
+// Column parsing and formatting shared by the RINEX readers and writers.
 
 #ifndef GNDECODER_SRC_RINEX_TEXT_H_
 #define GNDECODER_SRC_RINEX_TEXT_H_
@@ -10,6 +9,7 @@
 #include <string_view>
 
 #include "GnDecoder/GnDecoder.h"
+#include "GnDecoder/gnss/Calendar.h"
 
 namespace gn::rinex::detail {
 
@@ -24,28 +24,14 @@ std::optional<double> ParseReal(std::string_view field);
 // A decimal integer with optional sign and surrounding blanks.
 std::optional<long> ParseInteger(std::string_view field);
 
-struct CivilTime {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    int hour = 0;
-    int minute = 0;
-    double second = 0.0;
-};
-
-// Days since 1980-01-06 of a civil date (proleptic Gregorian).
-long DaysSinceGpsStart(int year, int month, int day);
-// A civil date from days since 1980-01-06.
-void CivilDate(long days, int& year, int& month, int& day);
-bool IsLeapYear(int year);
-// Days of `month` (1 to 12) of `year`.
-int DaysInMonth(int year, int month);
-// A date from 1980-01-06 to 2199 and a time of day in GPS time (seconds below 60).
-bool ValidCivil(const CivilTime& time);
-// The GPS time of a civil time read in the GPS time scale.
-Gps_Time GpsTimeOf(const CivilTime& time);
-// The civil time of a GPS time, the seconds rounded to 0.1 microsecond.
-CivilTime CivilOf(const Gps_Time& time);
+// The calendar lives in the core; its names are spelt here as the RINEX code always did.
+using gn::CivilDate;
+using gn::CivilOf;
+using gn::CivilTime;
+using gn::DaysSinceGpsStart;
+using gn::GpsTimeOf;
+using gn::LastGpsWeek;
+using gn::ValidCivil;
 
 // A header line: 60 columns of contents, then the label.
 std::string HeaderLine(std::string_view contents, std::string_view label);
@@ -53,8 +39,6 @@ std::string HeaderLine(std::string_view contents, std::string_view label);
 void AppendFixed(std::string& out, double value, int width, int decimals);
 // `value` printed like printf's "%.*f" fits `width` columns (finite, sign included).
 bool FitsFixed(double value, int width, int decimals);
-// The last GPS week with a date ValidCivil takes (the week of 2199-12-29).
-int LastGpsWeek();
 // `value` printed as AppendNavNumber prints it fits its 19 columns (below 1e100 in size).
 bool FitsNavNumber(double value);
 // Appends `value` as a RINEX navigation number, D19.12 style: " 1.234567890123D+04".

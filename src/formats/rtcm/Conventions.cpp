@@ -4,56 +4,9 @@
 #include <cmath>
 
 #include "GnDecoder/formats/rtcm/RtcmDecoder.h"
+#include "GnDecoder/gnss/Calendar.h"
 
 namespace gn::rtcm::detail {
-
-namespace {
-
-// GPS - UTC since 1980, from the published list of leap seconds (each takes effect at 0 h
-// UTC of the date).
-constexpr std::array<std::pair<std::array<int, 3>, int>, 18> kLeapDates{{
-    {{1981, 7, 1}, 1},
-    {{1982, 7, 1}, 2},
-    {{1983, 7, 1}, 3},
-    {{1985, 7, 1}, 4},
-    {{1988, 1, 1}, 5},
-    {{1990, 1, 1}, 6},
-    {{1991, 1, 1}, 7},
-    {{1992, 7, 1}, 8},
-    {{1993, 7, 1}, 9},
-    {{1994, 7, 1}, 10},
-    {{1996, 1, 1}, 11},
-    {{1997, 7, 1}, 12},
-    {{1999, 1, 1}, 13},
-    {{2006, 1, 1}, 14},
-    {{2009, 1, 1}, 15},
-    {{2012, 7, 1}, 16},
-    {{2015, 7, 1}, 17},
-    {{2017, 1, 1}, 18},
-}};
-
-}  // namespace
-
-double NearestInstant(double withinPeriod, double period, double reference) {
-    return withinPeriod + std::round((reference - withinPeriod) / period) * period;
-}
-
-int GpsMinusUtc(double gpsSeconds) {
-    // GPS seconds at which each value takes effect, computed once.
-    static const std::array<double, kLeapDates.size()> kStarts = [] {
-        std::array<double, kLeapDates.size()> starts{};
-        for (std::size_t i = 0; i < kLeapDates.size(); ++i) {
-            const auto& [date, leap] = kLeapDates[i];
-            starts[i] = GpsSecondsOfDate(date[0], date[1], date[2]).value_or(0.0) + leap;
-        }
-        return starts;
-    }();
-    int value = 0;
-    for (std::size_t i = 0; i < kLeapDates.size() && gpsSeconds >= kStarts[i]; ++i) {
-        value = kLeapDates[i].second;
-    }
-    return value;
-}
 
 KeplerData ToKeplerData(const GpsEphemeris& e, int fullWeek) {
     gn::GpsEphemerisFields f;

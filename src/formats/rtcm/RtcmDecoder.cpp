@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <deque>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "GnDecoder/gnss/EpochAssembler.h"
 #include "GnDecoder/gnss/SignalTable.h"
 #include "formats/rtcm/Conventions.h"
 #include "formats/rtcm/Messages.h"
@@ -17,20 +17,9 @@ namespace gn::rtcm {
 
 namespace {
 
-// Days from 1970-01-01 of a proleptic Gregorian date.
-long long DaysFromCivil(int year, int month, int day) {
-    year -= month <= 2 ? 1 : 0;
-    const long long era = (year >= 0 ? year : year - 399) / 400;
-    const long long yearOfEra = year - era * 400;
-    const long long dayOfYear = (153LL * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-constexpr long long kGpsEpochDays = 3657;  // 1980-01-06 from 1970-01-01
-constexpr int kMaxSatellites = 24;         // satellites an epoch block holds
-constexpr double kSameInstant = 1e-4;      // seconds: two times this close are one instant
-constexpr double kDateTolerance = 3 * detail::kSecondsPerDay;
+constexpr int kMaxSatellites = 24;     // satellites an epoch block holds
+constexpr double kSameInstant = 1e-4;  // seconds: two times this close are one instant
+constexpr double kDateTolerance = 3 * kSecondsPerDay;
 constexpr std::size_t kRecentEpochs = 8;  // emitted times a repeated message is checked against
 
 // The GPS time of the host clock, seconds since 1980-01-06.
@@ -38,9 +27,9 @@ double HostGpsSeconds() {
     const auto unixSeconds = std::chrono::duration_cast<std::chrono::seconds>(
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
-    const double utc =
-        static_cast<double>(unixSeconds) - static_cast<double>(kGpsEpochDays) * 86400.0;
-    return utc + detail::GpsMinusUtc(utc);
+    const double utc = static_cast<double>(unixSeconds) +
+                       static_cast<double>(DaysSinceGpsStart(1970, 1, 1)) * kSecondsPerDay;
+    return GpsOfUtc(utc);
 }
 
 // A key of a satellite's signal: its identifier and the signal code's two characters.
@@ -94,36 +83,6 @@ struct MessageTime {
 
 }  // namespace
 
-std::optional<double> GpsSecondsOfDate(int year, int month, int day) {
-    if (month < 1 || month > 12 || day < 1 || year < 1980 || year > 9999) {
-        return std::nullopt;
-    }
-    const long long first = DaysFromCivil(year, month, 1);
-    const long long next =
-        month == 12 ? DaysFromCivil(year + 1, 1, 1) : DaysFromCivil(year, month + 1, 1);
-    const long long days = first + day - 1;
-    if (days >= next || days < kGpsEpochDays) {
-        return std::nullopt;
-    }
-    return static_cast<double>(days - kGpsEpochDays) * detail::kSecondsPerDay;
-}
-
-std::optional<double> ParseDate(const std::string& text) {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    char first = 0;
-    char second = 0;
-    int consumed = 0;
-    if (std::sscanf(text.c_str(), "%4d%c%2d%c%2d%n", &year, &first, &month, &second, &day,
-                    &consumed) != 5 ||
-        static_cast<std::size_t>(consumed) != text.size() || first != second ||
-        (first != '/' && first != '-')) {
-        return std::nullopt;
-    }
-    return GpsSecondsOfDate(year, month, day);
-}
-
 struct RtcmDecoder::Impl {
     explicit Impl(Sink s) : sink(std::move(s)) {}
 
@@ -145,6 +104,7 @@ struct RtcmDecoder::Impl {
 
     Sink sink;
     RtcmFramer framer;
+    EpochAssembler assembler{SignalTable::Builtin()};
     DecodeCounts counts;
     std::optional<double> reference;  // approximate GPS seconds
     std::string referenceSource;
@@ -189,6 +149,31 @@ void RtcmDecoder::Finish() {
 
 const DecodeCounts& RtcmDecoder::Counts() const {
     return impl_->counts;
+}
+
+DecoderCounts RtcmDecoder::CommonCounts() const {
+    const DecodeCounts& c = impl_->counts;
+    DecoderCounts common;
+    common.frames = c.framing.frames;
+    common.garbageBytes = c.framing.garbageBytes;
+    DecoderCounts::Add(common.decoded, "RawObsBlock", c.epochs);
+    DecoderCounts::Add(common.decoded, "RawEphBlock", c.gpsEphemerides);
+    DecoderCounts::Add(common.decoded, "RawEphGloBlock", c.glonassEphemerides);
+    DecoderCounts::Add(common.decoded, "PositionBlock", c.stationPositions);
+    DecoderCounts::Add(common.skipped, "other system", c.otherSystemMessages);
+    DecoderCounts::Add(common.skipped, "unknown message", c.unknownMessages);
+    DecoderCounts::Add(common.skipped, "no time reference", c.undatedMessages);
+    DecoderCounts::Add(common.skipped, "repeated message", c.repeatedMessages);
+    DecoderCounts::Add(common.skipped, "repeated signal", c.repeatedSignals);
+    DecoderCounts::Add(common.skipped, "signal without a type", c.signalsSkipped);
+    DecoderCounts::Add(common.skipped, "satellite without an identifier", c.satellitesSkipped);
+    DecoderCounts::Add(common.skipped, "GLONASS phase without a channel", c.phasesWithoutChannel);
+    DecoderCounts::Add(common.damaged, "bad checksum", c.framing.badChecksums);
+    DecoderCounts::Add(common.damaged, "cut frame", c.framing.cutFrames);
+    DecoderCounts::Add(common.damaged, "field out of range", c.damagedMessages);
+    DecoderCounts::Add(common.damaged, "too many messages in one epoch", c.overfullEpochMessages);
+    DecoderCounts::Add(common.damaged, "date far from the stream", c.refusedDates);
+    return common;
 }
 
 bool RtcmDecoder::HasTimeReference() const {
@@ -274,18 +259,15 @@ std::optional<MessageTime> RtcmDecoder::Impl::EpochTime(
         return std::nullopt;
     }
     if (message.system == System::kGps) {
-        return MessageTime{detail::NearestInstant(seconds, detail::kSecondsPerWeek, *near), false};
+        return MessageTime{NearestInstant(seconds, kSecondsPerWeek, *near), false};
     }
-    const double offset =
-        detail::GpsMinusUtc(*near) - detail::kGlonassMinusUtc;  // GPS - GLONASS time
+    const double offset = GpsMinusGlonass(*near);  // GPS - GLONASS time
     if (!dayOnly) {
-        return MessageTime{
-            detail::NearestInstant(message.glonassDay * detail::kSecondsPerDay + seconds + offset,
-                                   detail::kSecondsPerWeek, *near),
-            false};
+        return MessageTime{NearestInstant(message.glonassDay * kSecondsPerDay + seconds + offset,
+                                          kSecondsPerWeek, *near),
+                           false};
     }
-    return MessageTime{detail::NearestInstant(seconds + offset, detail::kSecondsPerDay, *near),
-                       true};
+    return MessageTime{NearestInstant(seconds + offset, kSecondsPerDay, *near), true};
 }
 
 bool RtcmDecoder::Impl::HandedOn(double time) const {
@@ -303,8 +285,8 @@ void RtcmDecoder::Impl::HandleObservations(const detail::ObservationMessage& mes
     if (pending && pending->dayOnly && !dated->dayOnly) {
         // Times of day placed against the approximate reference: the time of week of the
         // same instant gives their day.
-        const double days = std::round((time - pending->time) / detail::kSecondsPerDay);
-        if (std::abs(time - pending->time - days * detail::kSecondsPerDay) <= kSameInstant) {
+        const double days = std::round((time - pending->time) / kSecondsPerDay);
+        if (std::abs(time - pending->time - days * kSecondsPerDay) <= kSameInstant) {
             pending->time = time;
         }
     }
@@ -369,6 +351,7 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
     // One signal per band: the one the signal table ranks first.
     const SignalTable& table = SignalTable::Builtin();
     const detail::SignalValues* chosen[kBandCount] = {};
+    BandChoice choice;
     for (const detail::SignalValues& signal : satellite.signals) {
         const ObsType type = table.TypeOf(message.system, signal.code);
         const FreqType band = RawObsBlock::GetFreqTypeFromObsType(type);
@@ -376,15 +359,12 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
             ++counts.signalsSkipped;
             continue;
         }
-        const detail::SignalValues*& holder = chosen[band];
-        if (holder != nullptr) {
-            ++counts.signalsSkipped;
-            if (table.Rank(message.system, holder->code) <=
-                table.Rank(message.system, signal.code)) {
-                continue;
-            }
+        if (chosen[band] != nullptr) {
+            ++counts.signalsSkipped;  // the one of the two the table ranks lower
         }
-        holder = &signal;
+        if (choice.Offer(band, table.Rank(message.system, signal.code))) {
+            chosen[band] = &signal;
+        }
     }
     for (int band = 0; band < kBandCount; ++band) {
         if (chosen[band] == nullptr) {
@@ -436,7 +416,7 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
                     double offset = cycles - code;
                     const auto before = legacyOffset.find(key);
                     if (before != legacyOffset.end() && (value.lli & 1) == 0) {
-                        offset = detail::NearestInstant(offset, 1500.0, before->second);
+                        offset = NearestInstant(offset, 1500.0, before->second);
                     }
                     legacyOffset[key] = offset;
                     cycles = code + offset;
@@ -464,21 +444,18 @@ void RtcmDecoder::Impl::Emit() {
         recentEpochs.pop_front();
     }
 
-    std::vector<ObsType> types;
+    assembler.Clear();
     for (const PendingSatellite& satellite : epoch.satellites) {
         for (const PendingSignal& signal : satellite.signals) {
-            if (std::find(types.begin(), types.end(), signal.type) == types.end() &&
-                types.size() < 5) {
-                types.push_back(signal.type);
-            }
+            assembler.Use(signal.type);
         }
     }
     auto* block = new RawObsBlock();
-    const double week = std::floor(time / detail::kSecondsPerWeek);
+    const double week = std::floor(time / kSecondsPerWeek);
     block->WeekWrite(static_cast<int>(week));
-    block->SecWrite(time - week * detail::kSecondsPerWeek);
+    block->SecWrite(time - week * kSecondsPerWeek);
     block->SetStationID(epoch.station);
-    block->AvailFreqTypesWrite(static_cast<int>(types.size()), types.data());
+    assembler.WriteTypes(*block);
     int index = 0;
     for (const PendingSatellite& satellite : epoch.satellites) {
         if (index >= kMaxSatellites) {
@@ -488,7 +465,7 @@ void RtcmDecoder::Impl::Emit() {
         block->IdWrite(index, satellite.id);
         block->FreqIdWrite(index, satellite.frequencyId);
         for (const PendingSignal& signal : satellite.signals) {
-            if (std::find(types.begin(), types.end(), signal.type) == types.end()) {
+            if (!assembler.Listed(signal.type)) {
                 ++counts.signalsSkipped;
                 continue;
             }
@@ -523,8 +500,8 @@ void RtcmDecoder::Impl::HandleGpsEphemeris(const detail::GpsEphemeris& eph) {
         ++counts.undatedMessages;
         return;
     }
-    const double nearWeek = std::floor(*near / detail::kSecondsPerWeek);
-    const int week = static_cast<int>(detail::NearestInstant(eph.week10, 1024.0, nearWeek));
+    const double nearWeek = std::floor(*near / kSecondsPerWeek);
+    const int week = NearestWeek(eph.week10, static_cast<int>(nearWeek));
     KeplerData record = detail::ToKeplerData(eph, week);
     ++counts.gpsEphemerides;
     sink(new RawEphBlock(&record));
@@ -536,7 +513,7 @@ bool RtcmDecoder::Impl::PlausibleDate(double gpsSeconds) const {
         return std::abs(gpsSeconds - *near) <= kDateTolerance;
     }
     // A recording cannot come from the future; a slow host clock is allowed a day.
-    return gpsSeconds <= HostGpsSeconds() + detail::kSecondsPerDay;
+    return gpsSeconds <= HostGpsSeconds() + kSecondsPerDay;
 }
 
 void RtcmDecoder::Impl::HandleGlonassEphemeris(const detail::GlonassEphemeris& sent) {
@@ -550,9 +527,8 @@ void RtcmDecoder::Impl::HandleGlonassEphemeris(const detail::GlonassEphemeris& s
     if (eph.additionalAvailable != 0 && eph.n4 >= 1 && eph.nt >= 1 && eph.nt <= 1461) {
         const std::optional<double> intervalStart = GpsSecondsOfDate(1996 + 4 * (eph.n4 - 1), 1, 1);
         if (intervalStart) {
-            const double utcMidnight = *intervalStart + (eph.nt - 1) * detail::kSecondsPerDay;
-            dated =
-                utcMidnight - detail::kGlonassMinusUtc + detail::GpsMinusUtc(utcMidnight) + eph.tb;
+            const double utcMidnight = *intervalStart + (eph.nt - 1) * kSecondsPerDay;
+            dated = utcMidnight + GpsMinusGlonass(utcMidnight) + eph.tb;
         }
     }
     if (dated && !PlausibleDate(*dated)) {
@@ -569,9 +545,8 @@ void RtcmDecoder::Impl::HandleGlonassEphemeris(const detail::GlonassEphemeris& s
         ++counts.undatedMessages;
         return;
     }
-    const double offset = detail::GpsMinusUtc(*near) - detail::kGlonassMinusUtc;
-    const double tb =
-        dated ? *dated : detail::NearestInstant(eph.tb + offset, detail::kSecondsPerDay, *near);
+    const double offset = GpsMinusGlonass(*near);
+    const double tb = dated ? *dated : NearestInstant(eph.tb + offset, kSecondsPerDay, *near);
     GlonassEph record = detail::ToGlonassEph(eph, tb);
     ++counts.glonassEphemerides;
     sink(new RawEphGloBlock(&record));
@@ -586,9 +561,9 @@ void RtcmDecoder::Impl::HandleStation(const detail::StationPosition& position) {
     block->stationId = position.station;
     block->SetStationID(position.station);
     if (const std::optional<double> near = Reference()) {
-        const double week = std::floor(*near / detail::kSecondsPerWeek);
+        const double week = std::floor(*near / kSecondsPerWeek);
         block->week = static_cast<int>(week);
-        block->seconds = *near - week * detail::kSecondsPerWeek;
+        block->seconds = *near - week * kSecondsPerWeek;
     }
     ++counts.stationPositions;
     sink(block);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "GnDecoder/gnss/Calendar.h"
 #include "GnDecoder/gnss/SignalTable.h"
 #include "formats/rtcm/Conventions.h"
 #include "formats/rtcm/Messages.h"
@@ -145,7 +146,7 @@ std::vector<unsigned char> RtcmEncoder::EncodeEpoch(ARawObsBlock& epoch) {
         ++counts_.repeatedEpochs;
         return {};
     }
-    const double time = epoch.Week() * detail::kSecondsPerWeek + epoch.Sec();
+    const double time = epoch.Week() * kSecondsPerWeek + epoch.Sec();
     const int station = epoch.GetStationID() != 0 ? epoch.GetStationID() : station_;
     if (station < 0 || station > kMaxStation) {
         ++counts_.epochsLeftOut;
@@ -243,8 +244,7 @@ std::vector<unsigned char> RtcmEncoder::EncodeEpoch(ARawObsBlock& epoch) {
     }
 
     std::vector<detail::ObservationMessage> messages;
-    const double seconds =
-        time - std::floor(time / detail::kSecondsPerWeek) * detail::kSecondsPerWeek;
+    const double seconds = time - std::floor(time / kSecondsPerWeek) * kSecondsPerWeek;
     for (const auto& group : SplitForCells(gps, System::kGps)) {
         detail::ObservationMessage message;
         message.system = System::kGps;
@@ -253,17 +253,17 @@ std::vector<unsigned char> RtcmEncoder::EncodeEpoch(ARawObsBlock& epoch) {
         message.satellites = group;
         messages.push_back(message);
     }
-    const double glonassTime = time - detail::GpsMinusUtc(time) + detail::kGlonassMinusUtc;
+    const double glonassTime = GlonassOfGps(time);
     const double glonassWeek =
-        glonassTime - std::floor(glonassTime / detail::kSecondsPerWeek) * detail::kSecondsPerWeek;
-    const double day = std::floor(glonassWeek / detail::kSecondsPerDay);
+        glonassTime - std::floor(glonassTime / kSecondsPerWeek) * kSecondsPerWeek;
+    const double day = std::floor(glonassWeek / kSecondsPerDay);
     for (const auto& group : SplitForCells(glonass, System::kGlonass)) {
         detail::ObservationMessage message;
         message.system = System::kGlonass;
         message.station = station;
         message.glonassDay = static_cast<int>(day);
-        message.epochMs = static_cast<std::uint32_t>(
-            std::llround((glonassWeek - day * detail::kSecondsPerDay) * 1000.0));
+        message.epochMs =
+            static_cast<std::uint32_t>(std::llround((glonassWeek - day * kSecondsPerDay) * 1000.0));
         message.satellites = group;
         messages.push_back(message);
     }

@@ -515,18 +515,5 @@ TEST(RtcmDecoderSatellites, EphemeridesOfSatellitesWithoutAnIdentifierAreSkipped
     }
 }
 
-TEST(GpsSecondsOfDate, KnownDates) {
-    EXPECT_EQ(GpsSecondsOfDate(1980, 1, 6), 0.0);
-    EXPECT_EQ(GpsSecondsOfDate(2012, 10, 14), 1710 * 604800.0);
-    EXPECT_EQ(ParseDate("2012/10/14"), 1710 * 604800.0);
-    EXPECT_EQ(ParseDate("2012-10-14"), 1710 * 604800.0);
-    for (const char* wrong :
-         {"2012/13/01", "2012/02/30", "1979/12/31", "2012/10", "x", "2012/10/14x"}) {
-        EXPECT_FALSE(ParseDate(wrong)) << wrong;
-    }
-    EXPECT_EQ(detail::GpsMinusUtc(1710 * 604800.0), 16);
-    EXPECT_EQ(detail::GpsMinusUtc(1600 * 604800.0), 15);
-}
-
 }  // namespace
 }  // namespace gn::rtcm

@@ -1,4 +1,5 @@
-// The RTCM 3 decoder: a stream of RTCM 3 messages in, the library's blocks out.
+// The RTCM 3 decoder: a stream of RTCM 3 messages in, the library's blocks out (a
+// gn::Decoder, gnss/Decoder.h).
 //
 // The decoder is fed the stream in chunks of any size. It frames and checks the messages
 // (RtcmFramer), reads the observation messages of GPS and GLONASS (MSM4, MSM5, MSM6 and MSM7:
@@ -58,6 +59,8 @@
 #include "GnDecoder/Export.h"
 #include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/formats/rtcm/RtcmFramer.h"
+#include "GnDecoder/gnss/Calendar.h"
+#include "GnDecoder/gnss/Decoder.h"
 
 namespace gn::rtcm {
 
@@ -86,29 +89,27 @@ struct DecodeCounts {
 // The observation messages one epoch may gather; more of the same instant are damage.
 inline constexpr int kMaxMessagesPerEpoch = 32;
 
-// GPS seconds since the start of GPS time (1980-01-06) at midnight GPS time of a calendar
-// date; nullopt for a date before 1980-01-06 or not a date.
-GNDECODER_EXPORT std::optional<double> GpsSecondsOfDate(int year, int month, int day);
-// Parses "YYYY/MM/DD" (or with '-') into GpsSecondsOfDate.
-GNDECODER_EXPORT std::optional<double> ParseDate(const std::string& text);
+// The calendar's dates, spelt as the RTCM library always offered them (gnss/Calendar.h).
+using gn::GpsSecondsOfDate;
+using gn::ParseDate;
 
-class GNDECODER_EXPORT RtcmDecoder {
+class GNDECODER_EXPORT RtcmDecoder final : public gn::Decoder {
 public:
-    using Sink = std::function<void(NotifyData*)>;
-
     explicit RtcmDecoder(Sink sink);
-    ~RtcmDecoder();
+    ~RtcmDecoder() override;
     RtcmDecoder(const RtcmDecoder&) = delete;
     RtcmDecoder& operator=(const RtcmDecoder&) = delete;
 
     // The approximate GPS time of the stream (seconds since 1980-01-06); within three days.
     void SetApproximateTime(double gpsSeconds);
-    void Feed(std::span<const unsigned char> bytes);
+    void Feed(std::span<const unsigned char> bytes) override;
     // End of stream: decodes what remains, hands on the epoch still being assembled and
     // counts an unfinished last frame.
-    void Finish();
+    void Finish() override;
 
+    // The detailed counts of RTCM 3, and the same in the counts common to all decoders.
     const DecodeCounts& Counts() const;
+    DecoderCounts CommonCounts() const override;
     bool HasTimeReference() const;
     // Where the full time comes from, or why there is none, in English.
     std::string TimeStatus() const;
