@@ -2,7 +2,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <map>
 
 #include "GnDecoder/formats/rinex/NavigationFile.h"
@@ -101,15 +100,6 @@ private:
     long line_ = 0;
     std::string problem_;
 };
-
-std::string RunDate() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d %H%M%S UTC", &utc);
-    return text;
-}
 
 }  // namespace
 
@@ -442,10 +432,16 @@ int NavigationReader::LeapSeconds() const {
     return impl_->leapSeconds;
 }
 
-struct NavigationWriter::Impl {
-    bool Fail(const std::string& what) {
-        if (error.empty()) {
-            error = what;
+struct NavigationWriter::Impl : detail::WriterFile {
+    // Takes a record: false, the failure noted, when the file is not open or has failed.
+    bool Writable() { return (open && error.empty()) || Fail("navigation file not open"); }
+    // Whether `key` (time and issue) is that of the record last written for satellite `id`:
+    // a repeat, counted.
+    bool IsRepeat(int id, const std::pair<double, long>& key) {
+        const auto last = lastWritten.find(id);
+        if (last != lastWritten.end() && last->second == key) {
+            ++repeats;
+            return true;
         }
         return false;
     }
@@ -457,14 +453,10 @@ struct NavigationWriter::Impl {
         return true;
     }
 
-    detail::OutputFile out;
-    bool open = false;
-    bool finished = false;  // Finish succeeded: Close only renames
     std::optional<Gps_Time> reference;
     std::map<int, std::pair<double, long>> lastWritten;  // per identifier: time and issue
     long records = 0;
     long repeats = 0;
-    std::string error;
 };
 
 NavigationWriter::NavigationWriter() : impl_(std::make_unique<Impl>()) {}
@@ -482,15 +474,9 @@ bool NavigationWriter::Open(const std::string& path, const std::string& program,
     if (!w.out.Open(path)) {
         return w.Fail(w.out.Error());
     }
-    char line[96];
-    std::snprintf(line, sizeof line, "%9.2f           %-20s%-20s", 3.04, "N: GNSS NAV DATA",
-                  "M: Mixed");
-    std::string header = detail::HeaderLine(line, "RINEX VERSION / TYPE");
-    std::string pgm(program.substr(0, 20));
-    pgm.resize(40, ' ');
-    pgm += RunDate();
-    header += detail::HeaderLine(pgm, "PGM / RUN BY / DATE");
+    std::string header = detail::FirstHeaderLines("N: GNSS NAV DATA", program, "");
     if (leapSeconds >= 0) {
+        char line[16];
         std::snprintf(line, sizeof line, "%6d", leapSeconds);
         header += detail::HeaderLine(line, "LEAP SECONDS");
     }
@@ -534,17 +520,15 @@ std::string FirstLine(const std::string& satellite, const detail::CivilTime& civ
 
 bool NavigationWriter::Write(const KeplerData& record) {
     Impl& w = *impl_;
-    if (!w.open || !w.error.empty()) {
-        return w.Fail("navigation file not open");
+    if (!w.Writable()) {
+        return false;
     }
     const GpsEphemerisFields f = FromKepler(record);
     const int id = SatelliteId(System::kGps, f.prn);
     if (id == 0) {
         return w.Fail("GPS ephemeris of PRN " + std::to_string(f.prn) + ": no such satellite");
     }
-    const auto last = w.lastWritten.find(id);
-    if (last != w.lastWritten.end() && last->second == std::make_pair(f.toe, long{f.iode})) {
-        ++w.repeats;
+    if (w.IsRepeat(id, {f.toe, long{f.iode}})) {
         return true;
     }
     if (f.week < 0 || f.week > detail::LastGpsWeek()) {
@@ -581,8 +565,8 @@ bool NavigationWriter::Write(const KeplerData& record) {
 
 bool NavigationWriter::Write(const GlonassEph& record) {
     Impl& w = *impl_;
-    if (!w.open || !w.error.empty()) {
-        return w.Fail("navigation file not open");
+    if (!w.Writable()) {
+        return false;
     }
     const GlonassEphemerisFields f = FromGlonassEph(record);
     const int id = SatelliteId(System::kGlonass, f.slot);
@@ -613,9 +597,7 @@ bool NavigationWriter::Write(const GlonassEph& record) {
                       ": no date (N4 and N_T) and no reference time");
     }
     const auto key = std::make_pair(moscowDay * kSecondsPerDay + f.tb, long{0});
-    const auto last = w.lastWritten.find(id);
-    if (last != w.lastWritten.end() && last->second == key) {
-        ++w.repeats;
+    if (w.IsRepeat(id, key)) {
         return true;
     }
     w.lastWritten[id] = key;
@@ -651,13 +633,7 @@ bool NavigationWriter::Write(const GlonassEph& record) {
 }
 
 bool NavigationWriter::Finish() {
-    Impl& w = *impl_;
-    if (!w.open) {
-        return w.Fail("navigation file not open");
-    }
-    w.open = false;
-    w.finished = detail::FinishUnlessFailed(w.out, w.error);
-    return w.finished;
+    return impl_->StopWriting("navigation file not open") && impl_->EndFinish();
 }
 
 bool NavigationWriter::Close() {
@@ -665,14 +641,11 @@ bool NavigationWriter::Close() {
     if (!w.finished && !Finish()) {
         return false;
     }
-    w.finished = false;
-    return w.out.Publish() || w.Fail(w.out.Error());
+    return w.Publish();
 }
 
 void NavigationWriter::Discard() {
-    impl_->out.Discard();
-    impl_->open = false;
-    impl_->finished = false;
+    impl_->Discard();
 }
 
 const std::string& NavigationWriter::Error() const {

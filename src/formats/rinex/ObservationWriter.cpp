@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 #include "EpochSignals.h"
 #include "GnDecoder/formats/rinex/ObservationFile.h"
@@ -13,6 +12,7 @@ namespace {
 
 using detail::AppendFixed;
 using detail::HeaderLine;
+using detail::Padded;
 
 constexpr int kCodesPerLine = 13;
 constexpr int kSlotsPerLine = 8;
@@ -22,21 +22,6 @@ struct WriteSlot {
     ObsType type;  // kObsUnset: the column stays blank
     int band;
 };
-
-std::string RunDate() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d %H%M%S UTC", &utc);
-    return text;
-}
-
-std::string Padded(std::string_view text, std::size_t width) {
-    std::string out(text.substr(0, width));
-    out.resize(width, ' ');
-    return out;
-}
 
 std::string TimeLine(const Gps_Time& time) {
     const detail::CivilTime civil = detail::CivilOf(time);
@@ -63,41 +48,26 @@ bool Printable(double value) {
 
 }  // namespace
 
-struct ObservationWriter::Impl {
+struct ObservationWriter::Impl : detail::WriterFile {
     explicit Impl(const SignalTable& t) : table(t) {}
 
-    bool Fail(const std::string& what) {
-        if (error.empty()) {
-            error = what;
-        }
-        return false;
-    }
     std::string HeaderText(const std::optional<Gps_Time>& first);
     void EpochText(ARawObsBlock& epoch);
 
     SignalTable table;
     ObservationHeader header;
-    detail::OutputFile out;
     std::vector<WriteSlot> slots[2];
-    bool open = false;
-    bool finished = false;  // Finish succeeded: Close only renames
     bool headerWritten = false;
     std::uint64_t lastObsOffset = 0;
     bool lastObsReserved = false;
     Gps_Time last;
     std::string text;
-    std::string error;
     ObservationWriterStats stats;
 };
 
 std::string ObservationWriter::Impl::HeaderText(const std::optional<Gps_Time>& first) {
-    std::string h;
+    std::string h = detail::FirstHeaderLines("OBSERVATION DATA", header.program, header.runBy);
     char line[96];
-    std::snprintf(line, sizeof line, "%9.2f           %-20s%-20s", 3.04, "OBSERVATION DATA",
-                  "M: Mixed");
-    h += HeaderLine(line, "RINEX VERSION / TYPE");
-    h += HeaderLine(Padded(header.program, 20) + Padded(header.runBy, 20) + Padded(RunDate(), 20),
-                    "PGM / RUN BY / DATE");
     h += HeaderLine(Padded(header.markerName, 60), "MARKER NAME");
     if (!header.markerNumber.empty()) {
         h += HeaderLine(Padded(header.markerNumber, 20), "MARKER NUMBER");
@@ -324,10 +294,9 @@ bool ObservationWriter::Write(ARawObsBlock& epoch) {
 
 bool ObservationWriter::Finish() {
     Impl& w = *impl_;
-    if (!w.open) {
-        return w.Fail("observation file not open");
+    if (!w.StopWriting("observation file not open")) {
+        return false;
     }
-    w.open = false;
     if (!w.headerWritten) {
         w.headerWritten = true;
         if (!w.header.firstObservation) {
@@ -344,8 +313,7 @@ bool ObservationWriter::Finish() {
             w.Fail(w.out.Error());
         }
     }
-    w.finished = detail::FinishUnlessFailed(w.out, w.error);
-    return w.finished;
+    return w.EndFinish();
 }
 
 bool ObservationWriter::Close() {
@@ -353,14 +321,11 @@ bool ObservationWriter::Close() {
     if (!w.finished && !Finish()) {
         return false;
     }
-    w.finished = false;
-    return w.out.Publish() || w.Fail(w.out.Error());
+    return w.Publish();
 }
 
 void ObservationWriter::Discard() {
-    impl_->out.Discard();
-    impl_->open = false;
-    impl_->finished = false;
+    impl_->Discard();
 }
 
 const std::string& ObservationWriter::Error() const {

@@ -61,6 +61,25 @@ bool CommitUnlessFailed(OutputFile& out, std::string& error);
 // The same with Finish in the place of Commit.
 bool FinishUnlessFailed(OutputFile& out, std::string& error);
 
+// A text writer's file, whether it takes records, and its first failure: the ending every
+// writer shares.
+struct WriterFile {
+    OutputFile out;
+    bool open = false;
+    bool finished = false;  // Finish succeeded: Close only renames
+    std::string error;
+
+    // Keeps the first failure; false.
+    bool Fail(const std::string& what);
+    // Takes no more records: false, `notOpen` noted, when the writer took none.
+    bool StopWriting(const std::string& notOpen);
+    // The end of a writer's Finish: the file discarded after a failure, else finished.
+    bool EndFinish();
+    // The end of a writer's Close, after Finish: the finished file renamed over its target.
+    bool Publish();
+    void Discard();
+};
+
 }  // namespace gn::rinex::detail
 
 #endif  // GNDECODER_SRC_RINEX_OUTPUTFILE_H_
