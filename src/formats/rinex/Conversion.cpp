@@ -21,19 +21,6 @@ int SystemIndex(System system) {
     return system == System::kGps ? 0 : 1;
 }
 
-double ValueOf(ARawObsBlock& epoch, int i, ObsType type, char kind) {
-    switch (kind) {
-        case 'C':
-            return epoch.CodeRead(i, type);
-        case 'L':
-            return epoch.PhaseRead(i, type);
-        case 'D':
-            return epoch.DopplerRead(i, type);
-        default:
-            return epoch.SNRRead(i, type);
-    }
-}
-
 // What the first pass over a record file learns for the observation header.
 struct Survey {
     // used[system][type][kind]
@@ -72,7 +59,7 @@ struct Survey {
                     continue;
                 }
                 for (std::size_t k = 0; k < kKinds.size(); ++k) {
-                    const double value = ValueOf(epoch, i, mode, kKinds[k]);
+                    const double value = detail::ObservationValue(epoch, i, mode, kKinds[k]);
                     if (value != 0.0 && std::isfinite(value)) {
                         used[static_cast<std::size_t>(SystemIndex(*system))]
                             [static_cast<std::size_t>(mode)][k] = true;

@@ -198,22 +198,7 @@ void ObservationWriter::Impl::EpochText(ARawObsBlock& epoch) {
         for (const WriteSlot& slot : slots[*system == System::kGps ? 0 : 1]) {
             double value = 0.0;
             if (slot.band >= 0 && signals.TypeOf(i, *system, slot.band) == slot.type) {
-                switch (slot.kind) {
-                    case 'C':
-                        value = epoch.CodeRead(i, slot.type);
-                        break;
-                    case 'L':
-                        value = epoch.PhaseRead(i, slot.type);
-                        break;
-                    case 'D':
-                        value = epoch.DopplerRead(i, slot.type);
-                        break;
-                    case 'S':
-                        value = epoch.SNRRead(i, slot.type);
-                        break;
-                    default:
-                        break;
-                }
+                value = detail::ObservationValue(epoch, i, slot.type, slot.kind);
             }
             if (value == 0.0 || !std::isfinite(value)) {
                 text.append(16, ' ');
