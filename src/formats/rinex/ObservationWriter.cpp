@@ -65,10 +65,11 @@ struct ObservationWriter::Impl : detail::WriterFile {
     ObservationWriterStats stats;
 };
 
-std::string ObservationWriter::Impl::HeaderText(const std::optional<Gps_Time>& first) {
-    std::string h = detail::FirstHeaderLines("OBSERVATION DATA", header.program, header.runBy);
-    char line[96];
-    h += HeaderLine(Padded(header.markerName, 60), "MARKER NAME");
+namespace {
+
+// MARKER NAME to ANTENNA: DELTA H/E/N.
+std::string StationLines(const ObservationHeader& header) {
+    std::string h = HeaderLine(Padded(header.markerName, 60), "MARKER NAME");
     if (!header.markerNumber.empty()) {
         h += HeaderLine(Padded(header.markerNumber, 20), "MARKER NUMBER");
     }
@@ -89,6 +90,13 @@ std::string ObservationWriter::Impl::HeaderText(const std::optional<Gps_Time>& f
         AppendFixed(triple, value, 14, 4);
     }
     h += HeaderLine(triple, "ANTENNA: DELTA H/E/N");
+    return h;
+}
+
+// SYS / # / OBS TYPES of each system that has some, continued every kCodesPerLine codes.
+std::string ObservationTypeLines(const ObservationHeader& header) {
+    std::string h;
+    char line[96];
     for (System system : {System::kGps, System::kGlonass}) {
         const std::vector<std::string>& codes = header.CodesOf(system);
         if (codes.empty()) {
@@ -106,6 +114,59 @@ std::string ObservationWriter::Impl::HeaderText(const std::optional<Gps_Time>& f
         }
         h += HeaderLine(contents, "SYS / # / OBS TYPES");
     }
+    return h;
+}
+
+// SYS / PHASE SHIFT of every phase type, without a correction.
+std::string PhaseShiftLines(const ObservationHeader& header) {
+    std::string h;
+    for (System system : {System::kGps, System::kGlonass}) {
+        for (const std::string& code : header.CodesOf(system)) {
+            if (!code.empty() && code[0] == 'L') {
+                h += HeaderLine(std::string(1, SystemLetter(system)) + " " + Padded(code, 3),
+                                "SYS / PHASE SHIFT");
+            }
+        }
+    }
+    return h;
+}
+
+// GLONASS SLOT / FRQ # (kSlotsPerLine slots a line) and GLONASS COD/PHS/BIS (unknown
+// biases, blank) of a file with GLONASS types or channels; nothing otherwise.
+std::string GlonassLines(const ObservationHeader& header) {
+    if (header.glonassCodes.empty() && header.glonassChannels.empty()) {
+        return {};
+    }
+    std::string h;
+    char line[96];
+    std::snprintf(line, sizeof line, "%3d", static_cast<int>(header.glonassChannels.size()));
+    std::string contents = line;
+    int onLine = 0;
+    for (const auto& [slot, channel] : header.glonassChannels) {
+        if (onLine == kSlotsPerLine) {
+            h += HeaderLine(contents, "GLONASS SLOT / FRQ #");
+            contents = "   ";
+            onLine = 0;
+        }
+        std::snprintf(line, sizeof line, " R%02d %2d", slot, channel);
+        contents += line;
+        ++onLine;
+    }
+    h += HeaderLine(contents, "GLONASS SLOT / FRQ #");
+    std::string biases;
+    for (const char* code : {"C1C", "C1P", "C2C", "C2P"}) {
+        biases += std::string(" ") + code + std::string(9, ' ');  // unknown: blank
+    }
+    h += HeaderLine(biases, "GLONASS COD/PHS/BIS");
+    return h;
+}
+
+}  // namespace
+
+std::string ObservationWriter::Impl::HeaderText(const std::optional<Gps_Time>& first) {
+    std::string h = detail::FirstHeaderLines("OBSERVATION DATA", header.program, header.runBy);
+    h += StationLines(header);
+    h += ObservationTypeLines(header);
     h += HeaderLine("DBHZ", "SIGNAL STRENGTH UNIT");
     if (header.interval > 0.0) {
         std::string interval;
@@ -122,36 +183,10 @@ std::string ObservationWriter::Impl::HeaderText(const std::optional<Gps_Time>& f
         lastObsReserved = true;
         h += HeaderLine(TimeLine(*first), "TIME OF LAST OBS");
     }
-    for (System system : {System::kGps, System::kGlonass}) {
-        for (const std::string& code : header.CodesOf(system)) {
-            if (!code.empty() && code[0] == 'L') {
-                h += HeaderLine(std::string(1, SystemLetter(system)) + " " + Padded(code, 3),
-                                "SYS / PHASE SHIFT");
-            }
-        }
-    }
-    if (!header.glonassCodes.empty() || !header.glonassChannels.empty()) {
-        std::snprintf(line, sizeof line, "%3d", static_cast<int>(header.glonassChannels.size()));
-        std::string contents = line;
-        int onLine = 0;
-        for (const auto& [slot, channel] : header.glonassChannels) {
-            if (onLine == kSlotsPerLine) {
-                h += HeaderLine(contents, "GLONASS SLOT / FRQ #");
-                contents = "   ";
-                onLine = 0;
-            }
-            std::snprintf(line, sizeof line, " R%02d %2d", slot, channel);
-            contents += line;
-            ++onLine;
-        }
-        h += HeaderLine(contents, "GLONASS SLOT / FRQ #");
-        std::string biases;
-        for (const char* code : {"C1C", "C1P", "C2C", "C2P"}) {
-            biases += std::string(" ") + code + std::string(9, ' ');  // unknown: blank
-        }
-        h += HeaderLine(biases, "GLONASS COD/PHS/BIS");
-    }
+    h += PhaseShiftLines(header);
+    h += GlonassLines(header);
     if (header.leapSeconds >= 0) {
+        char line[16];
         std::snprintf(line, sizeof line, "%6d", header.leapSeconds);
         h += HeaderLine(line, "LEAP SECONDS");
     }
