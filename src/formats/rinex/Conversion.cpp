@@ -353,15 +353,9 @@ private:
     std::optional<Gps_Time> reference_;
 };
 
-bool WriteRinex(const std::string& recordFile, ObservationHeader header, const std::string& program,
-                const Targets& targets, const SignalTable& table, ToRinexReport& report,
-                std::vector<std::string>* files) {
-    report = {};
-    Survey survey;
-    if (!SurveyFile(recordFile, table, survey, report.error)) {
-        return false;
-    }
-    header.program = program;
+// The header fields the survey of a record file gives: the observation types, the GLONASS
+// channels (of the ephemerides, else of the epochs), the interval and the first epoch.
+void SetSurveyed(ObservationHeader& header, const Survey& survey, const SignalTable& table) {
     header.gpsCodes = survey.Codes(table, System::kGps);
     header.glonassCodes = survey.Codes(table, System::kGlonass);
     header.glonassChannels = survey.ephemerisChannels;
@@ -372,6 +366,27 @@ bool WriteRinex(const std::string& recordFile, ObservationHeader header, const s
     }
     header.interval = survey.interval;
     header.firstObservation = survey.first;
+}
+
+// Why a record file without epochs and written ephemerides gives no file.
+std::string NothingToWriteText(const std::string& recordFile, long ephemerides) {
+    return recordFile + ": no observation epochs" +
+           (ephemerides > 0
+                ? " (its " + std::to_string(ephemerides) + " ephemerides need a navigation file)"
+                : std::string(" and no ephemerides")) +
+           ": no file written";
+}
+
+bool WriteRinex(const std::string& recordFile, ObservationHeader header, const std::string& program,
+                const Targets& targets, const SignalTable& table, ToRinexReport& report,
+                std::vector<std::string>* files) {
+    report = {};
+    Survey survey;
+    if (!SurveyFile(recordFile, table, survey, report.error)) {
+        return false;
+    }
+    header.program = program;
+    SetSurveyed(header, survey, table);
     report.gpsCodes = header.gpsCodes;
     report.glonassCodes = header.glonassCodes;
 
@@ -430,12 +445,7 @@ bool WriteRinex(const std::string& recordFile, ObservationHeader header, const s
     if (outputs.Epochs() == 0 && navigationRecords == 0) {
         // Nothing to write: every output stays as it was.
         outputs.Discard();
-        report.error =
-            recordFile + ": no observation epochs" +
-            (outputs.Ephemerides() > 0 ? " (its " + std::to_string(outputs.Ephemerides()) +
-                                             " ephemerides need a navigation file)"
-                                       : std::string(" and no ephemerides")) +
-            ": no file written";
+        report.error = NothingToWriteText(recordFile, outputs.Ephemerides());
         return false;
     }
     return outputs.Close();
