@@ -21,19 +21,6 @@ int SystemIndex(System system) {
     return system == System::kGps ? 0 : 1;
 }
 
-double ValueOf(ARawObsBlock& epoch, int i, ObsType type, char kind) {
-    switch (kind) {
-        case 'C':
-            return epoch.CodeRead(i, type);
-        case 'L':
-            return epoch.PhaseRead(i, type);
-        case 'D':
-            return epoch.DopplerRead(i, type);
-        default:
-            return epoch.SNRRead(i, type);
-    }
-}
-
 // What the first pass over a record file learns for the observation header.
 struct Survey {
     // used[system][type][kind]
@@ -72,7 +59,7 @@ struct Survey {
                     continue;
                 }
                 for (std::size_t k = 0; k < kKinds.size(); ++k) {
-                    const double value = ValueOf(epoch, i, mode, kKinds[k]);
+                    const double value = detail::ObservationValue(epoch, i, mode, kKinds[k]);
                     if (value != 0.0 && std::isfinite(value)) {
                         used[static_cast<std::size_t>(SystemIndex(*system))]
                             [static_cast<std::size_t>(mode)][k] = true;
@@ -364,15 +351,9 @@ private:
     std::optional<Gps_Time> reference_;
 };
 
-bool WriteRinex(const std::string& recordFile, ObservationHeader header, const std::string& program,
-                const Targets& targets, const SignalTable& table, ToRinexReport& report,
-                std::vector<std::string>* files) {
-    report = {};
-    Survey survey;
-    if (!SurveyFile(recordFile, table, survey, report.error)) {
-        return false;
-    }
-    header.program = program;
+// The header fields the survey of a record file gives: the observation types, the GLONASS
+// channels (of the ephemerides, else of the epochs), the interval and the first epoch.
+void SetSurveyed(ObservationHeader& header, const Survey& survey, const SignalTable& table) {
     header.gpsCodes = survey.Codes(table, System::kGps);
     header.glonassCodes = survey.Codes(table, System::kGlonass);
     header.glonassChannels = survey.ephemerisChannels;
@@ -383,6 +364,27 @@ bool WriteRinex(const std::string& recordFile, ObservationHeader header, const s
     }
     header.interval = survey.interval;
     header.firstObservation = survey.first;
+}
+
+// Why a record file without epochs and written ephemerides gives no file.
+std::string NothingToWriteText(const std::string& recordFile, long ephemerides) {
+    return recordFile + ": no observation epochs" +
+           (ephemerides > 0
+                ? " (its " + std::to_string(ephemerides) + " ephemerides need a navigation file)"
+                : std::string(" and no ephemerides")) +
+           ": no file written";
+}
+
+bool WriteRinex(const std::string& recordFile, ObservationHeader header, const std::string& program,
+                const Targets& targets, const SignalTable& table, ToRinexReport& report,
+                std::vector<std::string>* files) {
+    report = {};
+    Survey survey;
+    if (!SurveyFile(recordFile, table, survey, report.error)) {
+        return false;
+    }
+    header.program = program;
+    SetSurveyed(header, survey, table);
     report.gpsCodes = header.gpsCodes;
     report.glonassCodes = header.glonassCodes;
 
@@ -441,12 +443,7 @@ bool WriteRinex(const std::string& recordFile, ObservationHeader header, const s
     if (outputs.Epochs() == 0 && navigationRecords == 0) {
         // Nothing to write: every output stays as it was.
         outputs.Discard();
-        report.error =
-            recordFile + ": no observation epochs" +
-            (outputs.Ephemerides() > 0 ? " (its " + std::to_string(outputs.Ephemerides()) +
-                                             " ephemerides need a navigation file)"
-                                       : std::string(" and no ephemerides")) +
-            ": no file written";
+        report.error = NothingToWriteText(recordFile, outputs.Ephemerides());
         return false;
     }
     return outputs.Close();

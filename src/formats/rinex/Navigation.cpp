@@ -2,14 +2,13 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <map>
 
 #include "GnDecoder/formats/rinex/NavigationFile.h"
 #include "GnDecoder/gnss/EphemerisFields.h"
 #include "GnDecoder/gnss/Satellites.h"
 #include "GnDecoder/io/LineSource.h"
-#include "GnDecoder/io/OutputFile.h"
+#include "WriterFile.h"
 #include "Text.h"
 
 namespace gn::rinex {
@@ -101,15 +100,6 @@ private:
     std::string problem_;
 };
 
-std::string RunDate() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d %H%M%S UTC", &utc);
-    return text;
-}
-
 }  // namespace
 
 struct NavigationReader::Impl {
@@ -132,6 +122,14 @@ struct NavigationReader::Impl {
     bool ReadHeader();
     bool Numbers(std::string_view line, std::size_t first, int count, double* into);
     bool ReadRecord(NavigationRecord& record, bool& delivered);
+    bool ReadClockTime(std::string_view line, detail::CivilTime& civil);
+    bool ReadOrbitLines(int orbitLines, const std::string& satellite, long first, bool keep,
+                        double* values);
+    bool SkipGlonassFifthLine();
+    bool GpsRecord(int id, const detail::CivilTime& civil, RecordValues& v,
+                   NavigationRecord& record);
+    bool GlonassRecord(int id, const detail::CivilTime& civil, RecordValues& v,
+                       NavigationRecord& record);
 
     std::string name;
     io::LineSource source;
@@ -201,6 +199,151 @@ bool NavigationReader::Impl::Numbers(std::string_view line, std::size_t first, i
     return true;
 }
 
+// The time of clock of a record's first line (columns 5-23).
+bool NavigationReader::Impl::ReadClockTime(std::string_view line, detail::CivilTime& civil) {
+    const std::optional<long> year = ParseInteger(Columns(line, 4, 4));
+    const std::optional<long> month = ParseInteger(Columns(line, 9, 2));
+    const std::optional<long> day = ParseInteger(Columns(line, 12, 2));
+    const std::optional<long> hour = ParseInteger(Columns(line, 15, 2));
+    const std::optional<long> minute = ParseInteger(Columns(line, 18, 2));
+    const std::optional<double> second = ParseReal(Columns(line, 21, 2));
+    if (!year || !month || !day || !hour || !minute || !second) {
+        return FailHere("expected the time of clock (yyyy mm dd hh mm ss) in columns 5-23");
+    }
+    civil = {static_cast<int>(*year), static_cast<int>(*month),  static_cast<int>(*day),
+             static_cast<int>(*hour), static_cast<int>(*minute), *second};
+    if (!detail::ValidCivil(civil)) {
+        return FailHere("expected a calendar date and time from 1980 on in columns 5-23");
+    }
+    return true;
+}
+
+// The broadcast-orbit lines of a record, four values each into `values` when `keep`.
+bool NavigationReader::Impl::ReadOrbitLines(int orbitLines, const std::string& satellite,
+                                            long first, bool keep, double* values) {
+    std::string_view line;
+    for (int k = 0; k < orbitLines; ++k) {
+        if (!source.Next(line)) {
+            return FailAtEnd("expected broadcast orbit line " + std::to_string(k + 1) + " of " +
+                             std::to_string(orbitLines) + " of " + satellite + " (record of line " +
+                             std::to_string(first) + ")");
+        }
+        if (!IsBlank(Columns(line, 0, 4))) {
+            return FailHere("expected broadcast orbit line " + std::to_string(k + 1) + " of " +
+                            std::to_string(orbitLines) + " of " + satellite +
+                            " starting with four blanks");
+        }
+        if (keep && !Numbers(line, 4, 4, values + 4 * k)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// RINEX 3.05 adds a fifth line to GLONASS records: checked and passed over when present.
+bool NavigationReader::Impl::SkipGlonassFifthLine() {
+    std::string_view line;
+    if (source.Next(line)) {
+        if (line.size() > 4 && IsBlank(Columns(line, 0, 4)) && !IsBlank(line)) {
+            double extra[4];
+            if (!Numbers(line, 4, 4, extra)) {
+                return false;
+            }
+        } else {
+            source.Unread();
+        }
+    } else if (!source.Error().empty()) {
+        return Fail(source.LineNumber(), source.Error());
+    }
+    return true;
+}
+
+bool NavigationReader::Impl::GpsRecord(int id, const detail::CivilTime& civil, RecordValues& v,
+                                       NavigationRecord& record) {
+    const Gps_Time toc = detail::GpsTimeOf(civil);
+    GpsEphemerisFields f;
+    f.prn = SatelliteNumber(id);
+    f.af0 = v.Real(0);
+    f.af1 = v.Real(1);
+    f.af2 = v.Real(2);
+    f.iode = v.Whole(3, "the IODE", 0, 1023).value_or(0);
+    f.crs = v.Real(4);
+    f.deltaN = v.Real(5);
+    f.m0 = v.Real(6);
+    f.cuc = v.Real(7);
+    f.e = v.Real(8);
+    f.cus = v.Real(9);
+    f.sqrtA = v.Real(10);
+    f.toe = v.Real(11);
+    f.cic = v.Real(12);
+    f.omega0 = v.Real(13);
+    f.cis = v.Real(14);
+    f.i0 = v.Real(15);
+    f.crc = v.Real(16);
+    f.omega = v.Real(17);
+    f.omegaDot = v.Real(18);
+    f.idot = v.Real(19);
+    f.week = v.Whole(21, "the GPS week", 0, detail::LastGpsWeek()).value_or(0);
+    f.uraIndex = UraIndexOfMetres(v.Real(23));
+    f.health = v.Whole(24, "the SV health", 0, 63).value_or(0);
+    f.tgd = v.Real(25);
+    f.iodc = v.Whole(26, "the IODC", 0, 1023).value_or(0);
+    f.transmissionTime = v.Real(27);
+    f.fitIntervalFlag = v.Real(28) > 4.0 ? 1 : 0;
+    f.toc = toc.sec;
+    if (v.Failed()) {
+        return Fail(v.Line(), v.Problem());
+    }
+    record.kind = NavigationRecord::Kind::kGps;
+    record.gps = ToKepler(f);
+    ++stats.gps;
+    return true;
+}
+
+bool NavigationReader::Impl::GlonassRecord(int id, const detail::CivilTime& civil, RecordValues& v,
+                                           NavigationRecord& record) {
+    const std::optional<int> channel =
+        v.Whole(10, "the frequency channel", kGlonassMinChannel, kGlonassMaxChannel);
+    const long utcDay = detail::DaysSinceGpsStart(civil.year, civil.month, civil.day);
+    const double moscow = static_cast<double>(utcDay) * kSecondsPerDay + civil.hour * 3600.0 +
+                          civil.minute * 60.0 + civil.second + kGlonassMinusUtc;
+    const double moscowDay = std::floor(moscow / kSecondsPerDay);
+    GlonassEphemerisFields f;
+    f.slot = SatelliteNumber(id);
+    f.tauN = -v.Single(0, "-tau_n").value_or(0.0);
+    f.gammaN = v.Single(1, "gamma_n").value_or(0.0);
+    const double frame =
+        std::fmod(std::fmod(v.Real(2), kSecondsPerDay) + kSecondsPerDay, kSecondsPerDay);
+    f.tk =
+        static_cast<unsigned int>(std::lround(std::fmod(frame + kGlonassMinusUtc, kSecondsPerDay))) %
+        86400U;
+    for (int k = 0; k < 3; ++k) {
+        f.position[k] = v.Real(3 + 4 * k);
+        f.velocity[k] = v.Real(4 + 4 * k);
+        f.acceleration[k] = v.Single(5 + 4 * k, "an acceleration").value_or(0.0);
+    }
+    f.health = v.Whole(6, "the health", 0, 255).value_or(0);
+    f.bn = f.health;
+    f.channel = channel.value_or(0);
+    f.age = v.Whole(14, "the age of operation information", 0, 255).value_or(0);
+    if (v.Failed()) {
+        return Fail(v.Line(), v.Problem());
+    }
+    f.tb = moscow - moscowDay * kSecondsPerDay;
+    const long since1996 = static_cast<long>(moscowDay) - kGpsDayOf1996;
+    if (since1996 >= 0) {
+        f.n4 = static_cast<int>(since1996 / kDaysPerFourYears) + 1;
+        f.dayOfFourYears = static_cast<unsigned int>(since1996 % kDaysPerFourYears) + 1;
+        f.ntBroadcast = static_cast<unsigned short>(f.dayOfFourYears);
+    }
+    record.kind = NavigationRecord::Kind::kGlonass;
+    record.glonass = ToGlonassEph(f);
+    ++stats.glonass;
+    return true;
+}
+
+// One record; true with `delivered` false for a blank line or a record of a system the
+// blocks do not hold (counted as skipped).
 bool NavigationReader::Impl::ReadRecord(NavigationRecord& record, bool& delivered) {
     delivered = false;
     std::string_view line;
@@ -227,54 +370,14 @@ bool NavigationReader::Impl::ReadRecord(NavigationRecord& record, bool& delivere
     std::string satellite(Columns(line, 0, 3));
     double values[3 + 4 * 7] = {};
     detail::CivilTime civil;
-    if (id) {
-        const std::optional<long> year = ParseInteger(Columns(line, 4, 4));
-        const std::optional<long> month = ParseInteger(Columns(line, 9, 2));
-        const std::optional<long> day = ParseInteger(Columns(line, 12, 2));
-        const std::optional<long> hour = ParseInteger(Columns(line, 15, 2));
-        const std::optional<long> minute = ParseInteger(Columns(line, 18, 2));
-        const std::optional<double> second = ParseReal(Columns(line, 21, 2));
-        if (!year || !month || !day || !hour || !minute || !second) {
-            return FailHere("expected the time of clock (yyyy mm dd hh mm ss) in columns 5-23");
-        }
-        civil = {static_cast<int>(*year), static_cast<int>(*month),  static_cast<int>(*day),
-                 static_cast<int>(*hour), static_cast<int>(*minute), *second};
-        if (!detail::ValidCivil(civil)) {
-            return FailHere("expected a calendar date and time from 1980 on in columns 5-23");
-        }
-        if (!Numbers(line, 23, 3, values)) {
-            return false;
-        }
+    if (id && (!ReadClockTime(line, civil) || !Numbers(line, 23, 3, values))) {
+        return false;
     }
-    for (int k = 0; k < orbitLines; ++k) {
-        if (!source.Next(line)) {
-            return FailAtEnd("expected broadcast orbit line " + std::to_string(k + 1) + " of " +
-                             std::to_string(orbitLines) + " of " + satellite + " (record of line " +
-                             std::to_string(first) + ")");
-        }
-        if (!IsBlank(Columns(line, 0, 4))) {
-            return FailHere("expected broadcast orbit line " + std::to_string(k + 1) + " of " +
-                            std::to_string(orbitLines) + " of " + satellite +
-                            " starting with four blanks");
-        }
-        if (id && !Numbers(line, 4, 4, values + 3 + 4 * k)) {
-            return false;
-        }
+    if (!ReadOrbitLines(orbitLines, satellite, first, id.has_value(), values + 3)) {
+        return false;
     }
-    if (letter == 'R') {
-        // RINEX 3.05 adds a fifth line to GLONASS records.
-        if (source.Next(line)) {
-            if (line.size() > 4 && IsBlank(Columns(line, 0, 4)) && !IsBlank(line)) {
-                double extra[4];
-                if (!Numbers(line, 4, 4, extra)) {
-                    return false;
-                }
-            } else {
-                source.Unread();
-            }
-        } else if (!source.Error().empty()) {
-            return Fail(source.LineNumber(), source.Error());
-        }
+    if (letter == 'R' && !SkipGlonassFifthLine()) {
+        return false;
     }
     if (!id) {
         ++stats.skipped[letter];
@@ -282,82 +385,9 @@ bool NavigationReader::Impl::ReadRecord(NavigationRecord& record, bool& delivere
     }
     record.line = first;
     RecordValues v(values, first, satellite);
-    if (letter == 'G') {
-        const Gps_Time toc = detail::GpsTimeOf(civil);
-        GpsEphemerisFields f;
-        f.prn = SatelliteNumber(*id);
-        f.af0 = v.Real(0);
-        f.af1 = v.Real(1);
-        f.af2 = v.Real(2);
-        f.iode = v.Whole(3, "the IODE", 0, 1023).value_or(0);
-        f.crs = v.Real(4);
-        f.deltaN = v.Real(5);
-        f.m0 = v.Real(6);
-        f.cuc = v.Real(7);
-        f.e = v.Real(8);
-        f.cus = v.Real(9);
-        f.sqrtA = v.Real(10);
-        f.toe = v.Real(11);
-        f.cic = v.Real(12);
-        f.omega0 = v.Real(13);
-        f.cis = v.Real(14);
-        f.i0 = v.Real(15);
-        f.crc = v.Real(16);
-        f.omega = v.Real(17);
-        f.omegaDot = v.Real(18);
-        f.idot = v.Real(19);
-        f.week = v.Whole(21, "the GPS week", 0, detail::LastGpsWeek()).value_or(0);
-        f.uraIndex = UraIndexOfMetres(v.Real(23));
-        f.health = v.Whole(24, "the SV health", 0, 63).value_or(0);
-        f.tgd = v.Real(25);
-        f.iodc = v.Whole(26, "the IODC", 0, 1023).value_or(0);
-        f.transmissionTime = v.Real(27);
-        f.fitIntervalFlag = v.Real(28) > 4.0 ? 1 : 0;
-        f.toc = toc.sec;
-        if (v.Failed()) {
-            return Fail(v.Line(), v.Problem());
-        }
-        record.kind = NavigationRecord::Kind::kGps;
-        record.gps = ToKepler(f);
-        ++stats.gps;
-    } else {
-        const std::optional<int> channel =
-            v.Whole(10, "the frequency channel", kGlonassMinChannel, kGlonassMaxChannel);
-        const long utcDay = detail::DaysSinceGpsStart(civil.year, civil.month, civil.day);
-        const double moscow = static_cast<double>(utcDay) * kSecondsPerDay + civil.hour * 3600.0 +
-                              civil.minute * 60.0 + civil.second + kGlonassMinusUtc;
-        const double moscowDay = std::floor(moscow / kSecondsPerDay);
-        GlonassEphemerisFields f;
-        f.slot = SatelliteNumber(*id);
-        f.tauN = -v.Single(0, "-tau_n").value_or(0.0);
-        f.gammaN = v.Single(1, "gamma_n").value_or(0.0);
-        const double frame =
-            std::fmod(std::fmod(v.Real(2), kSecondsPerDay) + kSecondsPerDay, kSecondsPerDay);
-        f.tk = static_cast<unsigned int>(
-                   std::lround(std::fmod(frame + kGlonassMinusUtc, kSecondsPerDay))) %
-               86400U;
-        for (int k = 0; k < 3; ++k) {
-            f.position[k] = v.Real(3 + 4 * k);
-            f.velocity[k] = v.Real(4 + 4 * k);
-            f.acceleration[k] = v.Single(5 + 4 * k, "an acceleration").value_or(0.0);
-        }
-        f.health = v.Whole(6, "the health", 0, 255).value_or(0);
-        f.bn = f.health;
-        f.channel = channel.value_or(0);
-        f.age = v.Whole(14, "the age of operation information", 0, 255).value_or(0);
-        if (v.Failed()) {
-            return Fail(v.Line(), v.Problem());
-        }
-        f.tb = moscow - moscowDay * kSecondsPerDay;
-        const long since1996 = static_cast<long>(moscowDay) - kGpsDayOf1996;
-        if (since1996 >= 0) {
-            f.n4 = static_cast<int>(since1996 / kDaysPerFourYears) + 1;
-            f.dayOfFourYears = static_cast<unsigned int>(since1996 % kDaysPerFourYears) + 1;
-            f.ntBroadcast = static_cast<unsigned short>(f.dayOfFourYears);
-        }
-        record.kind = NavigationRecord::Kind::kGlonass;
-        record.glonass = ToGlonassEph(f);
-        ++stats.glonass;
+    if (!(letter == 'G' ? GpsRecord(*id, civil, v, record)
+                        : GlonassRecord(*id, civil, v, record))) {
+        return false;
     }
     delivered = true;
     return true;
@@ -401,10 +431,16 @@ int NavigationReader::LeapSeconds() const {
     return impl_->leapSeconds;
 }
 
-struct NavigationWriter::Impl {
-    bool Fail(const std::string& what) {
-        if (error.empty()) {
-            error = what;
+struct NavigationWriter::Impl : detail::WriterFile {
+    // Takes a record: false, the failure noted, when the file is not open or has failed.
+    bool Writable() { return (open && error.empty()) || Fail("navigation file not open"); }
+    // Whether `key` (time and issue) is that of the record last written for satellite `id`:
+    // a repeat, counted.
+    bool IsRepeat(int id, const std::pair<double, long>& key) {
+        const auto last = lastWritten.find(id);
+        if (last != lastWritten.end() && last->second == key) {
+            ++repeats;
+            return true;
         }
         return false;
     }
@@ -416,14 +452,10 @@ struct NavigationWriter::Impl {
         return true;
     }
 
-    io::OutputFile out;
-    bool open = false;
-    bool finished = false;  // Finish succeeded: Close only renames
     std::optional<Gps_Time> reference;
     std::map<int, std::pair<double, long>> lastWritten;  // per identifier: time and issue
     long records = 0;
     long repeats = 0;
-    std::string error;
 };
 
 NavigationWriter::NavigationWriter() : impl_(std::make_unique<Impl>()) {}
@@ -441,15 +473,9 @@ bool NavigationWriter::Open(const std::string& path, const std::string& program,
     if (!w.out.Open(path)) {
         return w.Fail(w.out.Error());
     }
-    char line[96];
-    std::snprintf(line, sizeof line, "%9.2f           %-20s%-20s", 3.04, "N: GNSS NAV DATA",
-                  "M: Mixed");
-    std::string header = detail::HeaderLine(line, "RINEX VERSION / TYPE");
-    std::string pgm(program.substr(0, 20));
-    pgm.resize(40, ' ');
-    pgm += RunDate();
-    header += detail::HeaderLine(pgm, "PGM / RUN BY / DATE");
+    std::string header = detail::FirstHeaderLines("N: GNSS NAV DATA", program, "");
     if (leapSeconds >= 0) {
+        char line[16];
         std::snprintf(line, sizeof line, "%6d", leapSeconds);
         header += detail::HeaderLine(line, "LEAP SECONDS");
     }
@@ -493,17 +519,15 @@ std::string FirstLine(const std::string& satellite, const detail::CivilTime& civ
 
 bool NavigationWriter::Write(const KeplerData& record) {
     Impl& w = *impl_;
-    if (!w.open || !w.error.empty()) {
-        return w.Fail("navigation file not open");
+    if (!w.Writable()) {
+        return false;
     }
     const GpsEphemerisFields f = FromKepler(record);
     const int id = SatelliteId(System::kGps, f.prn);
     if (id == 0) {
         return w.Fail("GPS ephemeris of PRN " + std::to_string(f.prn) + ": no such satellite");
     }
-    const auto last = w.lastWritten.find(id);
-    if (last != w.lastWritten.end() && last->second == std::make_pair(f.toe, long{f.iode})) {
-        ++w.repeats;
+    if (w.IsRepeat(id, {f.toe, long{f.iode}})) {
         return true;
     }
     if (f.week < 0 || f.week > detail::LastGpsWeek()) {
@@ -540,8 +564,8 @@ bool NavigationWriter::Write(const KeplerData& record) {
 
 bool NavigationWriter::Write(const GlonassEph& record) {
     Impl& w = *impl_;
-    if (!w.open || !w.error.empty()) {
-        return w.Fail("navigation file not open");
+    if (!w.Writable()) {
+        return false;
     }
     const GlonassEphemerisFields f = FromGlonassEph(record);
     const int id = SatelliteId(System::kGlonass, f.slot);
@@ -572,9 +596,7 @@ bool NavigationWriter::Write(const GlonassEph& record) {
                       ": no date (N4 and N_T) and no reference time");
     }
     const auto key = std::make_pair(moscowDay * kSecondsPerDay + f.tb, long{0});
-    const auto last = w.lastWritten.find(id);
-    if (last != w.lastWritten.end() && last->second == key) {
-        ++w.repeats;
+    if (w.IsRepeat(id, key)) {
         return true;
     }
     w.lastWritten[id] = key;
@@ -610,13 +632,7 @@ bool NavigationWriter::Write(const GlonassEph& record) {
 }
 
 bool NavigationWriter::Finish() {
-    Impl& w = *impl_;
-    if (!w.open) {
-        return w.Fail("navigation file not open");
-    }
-    w.open = false;
-    w.finished = io::FinishUnlessFailed(w.out, w.error);
-    return w.finished;
+    return impl_->StopWriting("navigation file not open") && impl_->EndFinish();
 }
 
 bool NavigationWriter::Close() {
@@ -624,14 +640,11 @@ bool NavigationWriter::Close() {
     if (!w.finished && !Finish()) {
         return false;
     }
-    w.finished = false;
-    return w.out.Publish() || w.Fail(w.out.Error());
+    return w.Publish();
 }
 
 void NavigationWriter::Discard() {
-    impl_->out.Discard();
-    impl_->open = false;
-    impl_->finished = false;
+    impl_->Discard();
 }
 
 const std::string& NavigationWriter::Error() const {

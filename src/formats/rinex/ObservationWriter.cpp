@@ -1,11 +1,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 #include "EpochSignals.h"
 #include "GnDecoder/formats/rinex/ObservationFile.h"
-#include "GnDecoder/io/OutputFile.h"
+#include "WriterFile.h"
 #include "Text.h"
 
 namespace gn::rinex {
@@ -13,6 +12,7 @@ namespace {
 
 using detail::AppendFixed;
 using detail::HeaderLine;
+using detail::Padded;
 
 constexpr int kCodesPerLine = 13;
 constexpr int kSlotsPerLine = 8;
@@ -22,21 +22,6 @@ struct WriteSlot {
     ObsType type;  // kObsUnset: the column stays blank
     int band;
 };
-
-std::string RunDate() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d %H%M%S UTC", &utc);
-    return text;
-}
-
-std::string Padded(std::string_view text, std::size_t width) {
-    std::string out(text.substr(0, width));
-    out.resize(width, ' ');
-    return out;
-}
 
 std::string TimeLine(const Gps_Time& time) {
     const detail::CivilTime civil = detail::CivilOf(time);
@@ -63,42 +48,28 @@ bool Printable(double value) {
 
 }  // namespace
 
-struct ObservationWriter::Impl {
+struct ObservationWriter::Impl : detail::WriterFile {
     explicit Impl(const SignalTable& t) : table(t) {}
 
-    bool Fail(const std::string& what) {
-        if (error.empty()) {
-            error = what;
-        }
-        return false;
-    }
     std::string HeaderText(const std::optional<Gps_Time>& first);
     void EpochText(ARawObsBlock& epoch);
 
     SignalTable table;
     ObservationHeader header;
-    io::OutputFile out;
     std::vector<WriteSlot> slots[2];
-    bool open = false;
-    bool finished = false;  // Finish succeeded: Close only renames
     bool headerWritten = false;
     std::uint64_t lastObsOffset = 0;
     bool lastObsReserved = false;
     Gps_Time last;
     std::string text;
-    std::string error;
     ObservationWriterStats stats;
 };
 
-std::string ObservationWriter::Impl::HeaderText(const std::optional<Gps_Time>& first) {
-    std::string h;
-    char line[96];
-    std::snprintf(line, sizeof line, "%9.2f           %-20s%-20s", 3.04, "OBSERVATION DATA",
-                  "M: Mixed");
-    h += HeaderLine(line, "RINEX VERSION / TYPE");
-    h += HeaderLine(Padded(header.program, 20) + Padded(header.runBy, 20) + Padded(RunDate(), 20),
-                    "PGM / RUN BY / DATE");
-    h += HeaderLine(Padded(header.markerName, 60), "MARKER NAME");
+namespace {
+
+// MARKER NAME to ANTENNA: DELTA H/E/N.
+std::string StationLines(const ObservationHeader& header) {
+    std::string h = HeaderLine(Padded(header.markerName, 60), "MARKER NAME");
     if (!header.markerNumber.empty()) {
         h += HeaderLine(Padded(header.markerNumber, 20), "MARKER NUMBER");
     }
@@ -119,6 +90,13 @@ std::string ObservationWriter::Impl::HeaderText(const std::optional<Gps_Time>& f
         AppendFixed(triple, value, 14, 4);
     }
     h += HeaderLine(triple, "ANTENNA: DELTA H/E/N");
+    return h;
+}
+
+// SYS / # / OBS TYPES of each system that has some, continued every kCodesPerLine codes.
+std::string ObservationTypeLines(const ObservationHeader& header) {
+    std::string h;
+    char line[96];
     for (System system : {System::kGps, System::kGlonass}) {
         const std::vector<std::string>& codes = header.CodesOf(system);
         if (codes.empty()) {
@@ -136,6 +114,59 @@ std::string ObservationWriter::Impl::HeaderText(const std::optional<Gps_Time>& f
         }
         h += HeaderLine(contents, "SYS / # / OBS TYPES");
     }
+    return h;
+}
+
+// SYS / PHASE SHIFT of every phase type, without a correction.
+std::string PhaseShiftLines(const ObservationHeader& header) {
+    std::string h;
+    for (System system : {System::kGps, System::kGlonass}) {
+        for (const std::string& code : header.CodesOf(system)) {
+            if (!code.empty() && code[0] == 'L') {
+                h += HeaderLine(std::string(1, SystemLetter(system)) + " " + Padded(code, 3),
+                                "SYS / PHASE SHIFT");
+            }
+        }
+    }
+    return h;
+}
+
+// GLONASS SLOT / FRQ # (kSlotsPerLine slots a line) and GLONASS COD/PHS/BIS (unknown
+// biases, blank) of a file with GLONASS types or channels; nothing otherwise.
+std::string GlonassLines(const ObservationHeader& header) {
+    if (header.glonassCodes.empty() && header.glonassChannels.empty()) {
+        return {};
+    }
+    std::string h;
+    char line[96];
+    std::snprintf(line, sizeof line, "%3d", static_cast<int>(header.glonassChannels.size()));
+    std::string contents = line;
+    int onLine = 0;
+    for (const auto& [slot, channel] : header.glonassChannels) {
+        if (onLine == kSlotsPerLine) {
+            h += HeaderLine(contents, "GLONASS SLOT / FRQ #");
+            contents = "   ";
+            onLine = 0;
+        }
+        std::snprintf(line, sizeof line, " R%02d %2d", slot, channel);
+        contents += line;
+        ++onLine;
+    }
+    h += HeaderLine(contents, "GLONASS SLOT / FRQ #");
+    std::string biases;
+    for (const char* code : {"C1C", "C1P", "C2C", "C2P"}) {
+        biases += std::string(" ") + code + std::string(9, ' ');  // unknown: blank
+    }
+    h += HeaderLine(biases, "GLONASS COD/PHS/BIS");
+    return h;
+}
+
+}  // namespace
+
+std::string ObservationWriter::Impl::HeaderText(const std::optional<Gps_Time>& first) {
+    std::string h = detail::FirstHeaderLines("OBSERVATION DATA", header.program, header.runBy);
+    h += StationLines(header);
+    h += ObservationTypeLines(header);
     h += HeaderLine("DBHZ", "SIGNAL STRENGTH UNIT");
     if (header.interval > 0.0) {
         std::string interval;
@@ -152,36 +183,10 @@ std::string ObservationWriter::Impl::HeaderText(const std::optional<Gps_Time>& f
         lastObsReserved = true;
         h += HeaderLine(TimeLine(*first), "TIME OF LAST OBS");
     }
-    for (System system : {System::kGps, System::kGlonass}) {
-        for (const std::string& code : header.CodesOf(system)) {
-            if (!code.empty() && code[0] == 'L') {
-                h += HeaderLine(std::string(1, SystemLetter(system)) + " " + Padded(code, 3),
-                                "SYS / PHASE SHIFT");
-            }
-        }
-    }
-    if (!header.glonassCodes.empty() || !header.glonassChannels.empty()) {
-        std::snprintf(line, sizeof line, "%3d", static_cast<int>(header.glonassChannels.size()));
-        std::string contents = line;
-        int onLine = 0;
-        for (const auto& [slot, channel] : header.glonassChannels) {
-            if (onLine == kSlotsPerLine) {
-                h += HeaderLine(contents, "GLONASS SLOT / FRQ #");
-                contents = "   ";
-                onLine = 0;
-            }
-            std::snprintf(line, sizeof line, " R%02d %2d", slot, channel);
-            contents += line;
-            ++onLine;
-        }
-        h += HeaderLine(contents, "GLONASS SLOT / FRQ #");
-        std::string biases;
-        for (const char* code : {"C1C", "C1P", "C2C", "C2P"}) {
-            biases += std::string(" ") + code + std::string(9, ' ');  // unknown: blank
-        }
-        h += HeaderLine(biases, "GLONASS COD/PHS/BIS");
-    }
+    h += PhaseShiftLines(header);
+    h += GlonassLines(header);
     if (header.leapSeconds >= 0) {
+        char line[16];
         std::snprintf(line, sizeof line, "%6d", header.leapSeconds);
         h += HeaderLine(line, "LEAP SECONDS");
     }
@@ -228,22 +233,7 @@ void ObservationWriter::Impl::EpochText(ARawObsBlock& epoch) {
         for (const WriteSlot& slot : slots[*system == System::kGps ? 0 : 1]) {
             double value = 0.0;
             if (slot.band >= 0 && signals.TypeOf(i, *system, slot.band) == slot.type) {
-                switch (slot.kind) {
-                    case 'C':
-                        value = epoch.CodeRead(i, slot.type);
-                        break;
-                    case 'L':
-                        value = epoch.PhaseRead(i, slot.type);
-                        break;
-                    case 'D':
-                        value = epoch.DopplerRead(i, slot.type);
-                        break;
-                    case 'S':
-                        value = epoch.SNRRead(i, slot.type);
-                        break;
-                    default:
-                        break;
-                }
+                value = detail::ObservationValue(epoch, i, slot.type, slot.kind);
             }
             if (value == 0.0 || !std::isfinite(value)) {
                 text.append(16, ' ');
@@ -324,10 +314,9 @@ bool ObservationWriter::Write(ARawObsBlock& epoch) {
 
 bool ObservationWriter::Finish() {
     Impl& w = *impl_;
-    if (!w.open) {
-        return w.Fail("observation file not open");
+    if (!w.StopWriting("observation file not open")) {
+        return false;
     }
-    w.open = false;
     if (!w.headerWritten) {
         w.headerWritten = true;
         if (!w.header.firstObservation) {
@@ -344,8 +333,7 @@ bool ObservationWriter::Finish() {
             w.Fail(w.out.Error());
         }
     }
-    w.finished = io::FinishUnlessFailed(w.out, w.error);
-    return w.finished;
+    return w.EndFinish();
 }
 
 bool ObservationWriter::Close() {
@@ -353,14 +341,11 @@ bool ObservationWriter::Close() {
     if (!w.finished && !Finish()) {
         return false;
     }
-    w.finished = false;
-    return w.out.Publish() || w.Fail(w.out.Error());
+    return w.Publish();
 }
 
 void ObservationWriter::Discard() {
-    impl_->out.Discard();
-    impl_->open = false;
-    impl_->finished = false;
+    impl_->Discard();
 }
 
 const std::string& ObservationWriter::Error() const {

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 namespace gn::rinex::detail {
 
@@ -81,6 +82,35 @@ std::string HeaderLine(std::string_view contents, std::string_view label) {
     line.resize(80, ' ');
     line += '\n';
     return line;
+}
+
+std::string Padded(std::string_view text, std::size_t width) {
+    std::string out(text.substr(0, width));
+    out.resize(width, ' ');
+    return out;
+}
+
+namespace {
+
+std::string RunDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d %H%M%S UTC", &utc);
+    return text;
+}
+
+}  // namespace
+
+std::string FirstHeaderLines(std::string_view type, std::string_view program,
+                             std::string_view runBy) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%9.2f           %-20s%-20s", 3.04, std::string(type).c_str(),
+                  "M: Mixed");
+    return HeaderLine(line, "RINEX VERSION / TYPE") +
+           HeaderLine(Padded(program, 20) + Padded(runBy, 20) + Padded(RunDate(), 20),
+                      "PGM / RUN BY / DATE");
 }
 
 void AppendFixed(std::string& out, double value, int width, int decimals) {

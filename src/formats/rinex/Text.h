@@ -33,8 +33,14 @@ using gn::GpsTimeOf;
 using gn::LastGpsWeek;
 using gn::ValidCivil;
 
+// `text` cut or filled with blanks to `width` columns.
+std::string Padded(std::string_view text, std::size_t width);
 // A header line: 60 columns of contents, then the label.
 std::string HeaderLine(std::string_view contents, std::string_view label);
+// The first header lines of a mixed RINEX 3.04 file of `type` ("N: GNSS NAV DATA", ...):
+// RINEX VERSION / TYPE, then PGM / RUN BY / DATE with the time of this run in UTC.
+std::string FirstHeaderLines(std::string_view type, std::string_view program,
+                             std::string_view runBy);
 // Appends `value` printed like printf's "%*.*f"; `width` columns.
 void AppendFixed(std::string& out, double value, int width, int decimals);
 // `value` printed like printf's "%.*f" fits `width` columns (finite, sign included).

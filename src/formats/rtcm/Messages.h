@@ -4,6 +4,9 @@
 // Observation messages keep ranges in metres and rates in metres per second: turning them
 // into cycles and hertz needs the carrier frequency, which for GLONASS depends on a frequency
 // channel that may arrive in another message.
+//
+// Each family has its own source: MsmMessages.cpp, LegacyObservations.cpp,
+// EphemerisMessages.cpp and StationMessages.cpp; MessageFields.h holds what they share.
 
 #ifndef GNDECODER_SRC_RTCM_MESSAGES_H_
 #define GNDECODER_SRC_RTCM_MESSAGES_H_

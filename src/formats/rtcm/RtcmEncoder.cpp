@@ -23,6 +23,19 @@ void Append(std::vector<unsigned char>& out, const std::vector<unsigned char>& b
     out.insert(out.end(), frame.begin(), frame.end());
 }
 
+// The frame of a body; nothing, counted in `leftOut`, for an empty body (a value that did
+// not fit its field).
+std::vector<unsigned char> FrameOrCount(const std::vector<unsigned char>& body,
+                                        std::uint64_t& leftOut) {
+    std::vector<unsigned char> out;
+    if (body.empty()) {
+        ++leftOut;
+    } else {
+        Append(out, body);
+    }
+    return out;
+}
+
 std::optional<double> NonZero(double value) {
     if (value == 0.0 || !std::isfinite(value)) {
         return std::nullopt;
@@ -71,6 +84,34 @@ struct PendingSignal {
     std::optional<double> wavelength;
 };
 
+// The values of a signal from its stored band, phase and Doppler as ranges through its
+// wavelength; those without a carrier frequency are counted as left out.
+void SetBandValues(PendingSignal& signal, const BandValues& stored, System system,
+                   std::optional<int> channel, EncodeCounts& counts) {
+    signal.lli = stored.lli;
+    signal.values.pseudorange = stored.code;
+    signal.values.cnr = stored.snr;
+    signal.values.halfCycle = (stored.lli & 2) != 0;
+    if (const std::optional<double> frequency =
+            SignalTable::CarrierFrequency(system, signal.values.code, channel)) {
+        signal.wavelength = detail::kSpeedOfLight / *frequency;
+    }
+    if (stored.phase) {
+        if (signal.wavelength) {
+            signal.values.phaseRange = *stored.phase * *signal.wavelength;
+        } else {
+            ++counts.phasesLeftOut;
+        }
+    }
+    if (stored.doppler) {
+        if (signal.wavelength) {
+            signal.values.rangeRate = -*stored.doppler * *signal.wavelength;
+        } else {
+            ++counts.dopplersLeftOut;
+        }
+    }
+}
+
 // Splits satellites over messages so that satellites times signals stays within 64 cells.
 std::vector<std::vector<detail::SatelliteValues>> SplitForCells(
     const std::vector<detail::SatelliteValues>& satellites, System system) {
@@ -109,6 +150,36 @@ double OffsetCycles(double phase, double reference, double rough, double wavelen
         return 0.0;
     }
     return std::round((phase - reference) / wavelength);
+}
+
+// The MSM messages of an epoch at `time` (GPS seconds): the GPS satellites, then the GLONASS
+// ones, each system split over as many messages as its cells need.
+std::vector<detail::ObservationMessage> ObservationMessages(
+    const std::vector<detail::SatelliteValues>& gps,
+    const std::vector<detail::SatelliteValues>& glonass, double time, int station) {
+    std::vector<detail::ObservationMessage> messages;
+    auto add = [&](System system, const std::vector<detail::SatelliteValues>& satellites,
+                   int glonassDay, double msOfEpoch) {
+        for (const auto& group : SplitForCells(satellites, system)) {
+            detail::ObservationMessage message;
+            message.system = system;
+            message.station = station;
+            message.glonassDay = glonassDay;
+            message.epochMs = static_cast<std::uint32_t>(std::llround(msOfEpoch));
+            message.satellites = group;
+            messages.push_back(message);
+        }
+    };
+    const double seconds =
+        time - std::floor(time / kSecondsPerWeek) * kSecondsPerWeek;
+    add(System::kGps, gps, -1, seconds * 1000.0);
+    const double glonassTime = GlonassOfGps(time);
+    const double glonassWeek =
+        glonassTime - std::floor(glonassTime / kSecondsPerWeek) * kSecondsPerWeek;
+    const double day = std::floor(glonassWeek / kSecondsPerDay);
+    add(System::kGlonass, glonass, static_cast<int>(day),
+        (glonassWeek - day * kSecondsPerDay) * 1000.0);
+    return messages;
 }
 
 void AddLeftOut(EncodeCounts& counts, const detail::MsmLeftOut& leftOut) {
@@ -183,28 +254,7 @@ std::vector<unsigned char> RtcmEncoder::EncodeEpoch(ARawObsBlock& epoch) {
                 continue;
             }
             signal.key = {epoch.IdRead(i), static_cast<int>(type)};
-            signal.lli = stored.lli;
-            signal.values.pseudorange = stored.code;
-            signal.values.cnr = stored.snr;
-            signal.values.halfCycle = (stored.lli & 2) != 0;
-            if (const std::optional<double> frequency =
-                    SignalTable::CarrierFrequency(system, signal.values.code, values.channel)) {
-                signal.wavelength = detail::kSpeedOfLight / *frequency;
-            }
-            if (stored.phase) {
-                if (signal.wavelength) {
-                    signal.values.phaseRange = *stored.phase * *signal.wavelength;
-                } else {
-                    ++counts_.phasesLeftOut;
-                }
-            }
-            if (stored.doppler) {
-                if (signal.wavelength) {
-                    signal.values.rangeRate = -*stored.doppler * *signal.wavelength;
-                } else {
-                    ++counts_.dopplersLeftOut;
-                }
-            }
+            SetBandValues(signal, stored, system, values.channel, counts_);
             pending.push_back(signal);
             values.signals.push_back(signal.values);
         }
@@ -243,30 +293,8 @@ std::vector<unsigned char> RtcmEncoder::EncodeEpoch(ARawObsBlock& epoch) {
         (system == System::kGps ? gps : glonass).push_back(values);
     }
 
-    std::vector<detail::ObservationMessage> messages;
-    const double seconds = time - std::floor(time / kSecondsPerWeek) * kSecondsPerWeek;
-    for (const auto& group : SplitForCells(gps, System::kGps)) {
-        detail::ObservationMessage message;
-        message.system = System::kGps;
-        message.station = station;
-        message.epochMs = static_cast<std::uint32_t>(std::llround(seconds * 1000.0));
-        message.satellites = group;
-        messages.push_back(message);
-    }
-    const double glonassTime = GlonassOfGps(time);
-    const double glonassWeek =
-        glonassTime - std::floor(glonassTime / kSecondsPerWeek) * kSecondsPerWeek;
-    const double day = std::floor(glonassWeek / kSecondsPerDay);
-    for (const auto& group : SplitForCells(glonass, System::kGlonass)) {
-        detail::ObservationMessage message;
-        message.system = System::kGlonass;
-        message.station = station;
-        message.glonassDay = static_cast<int>(day);
-        message.epochMs =
-            static_cast<std::uint32_t>(std::llround((glonassWeek - day * kSecondsPerDay) * 1000.0));
-        message.satellites = group;
-        messages.push_back(message);
-    }
+    std::vector<detail::ObservationMessage> messages =
+        ObservationMessages(gps, glonass, time, station);
     std::vector<unsigned char> out;
     for (std::size_t m = 0; m < messages.size(); ++m) {
         messages[m].moreFollow = m + 1 < messages.size();
@@ -284,27 +312,13 @@ std::vector<unsigned char> RtcmEncoder::EncodeEpoch(ARawObsBlock& epoch) {
 }
 
 std::vector<unsigned char> RtcmEncoder::EncodeGpsEphemeris(ARawEphBlock& eph) {
-    const std::vector<unsigned char> body =
-        detail::WriteGpsEphemeris(detail::FromKeplerData(*eph.GetKepler()));
-    std::vector<unsigned char> out;
-    if (body.empty()) {
-        ++counts_.ephemeridesLeftOut;
-    } else {
-        Append(out, body);
-    }
-    return out;
+    return FrameOrCount(detail::WriteGpsEphemeris(detail::FromKeplerData(*eph.GetKepler())),
+                        counts_.ephemeridesLeftOut);
 }
 
 std::vector<unsigned char> RtcmEncoder::EncodeGlonassEphemeris(ARawEphGloBlock& eph) {
-    const std::vector<unsigned char> body =
-        detail::WriteGlonassEphemeris(detail::FromGlonassEph(*eph.GetEph()));
-    std::vector<unsigned char> out;
-    if (body.empty()) {
-        ++counts_.ephemeridesLeftOut;
-    } else {
-        Append(out, body);
-    }
-    return out;
+    return FrameOrCount(detail::WriteGlonassEphemeris(detail::FromGlonassEph(*eph.GetEph())),
+                        counts_.ephemeridesLeftOut);
 }
 
 std::vector<unsigned char> RtcmEncoder::EncodeStationPosition(APositionBlock& position) {
@@ -319,14 +333,7 @@ std::vector<unsigned char> RtcmEncoder::EncodeStationPosition(APositionBlock& po
     for (std::size_t axis = 0; axis < 3; ++axis) {
         station.ecef[axis] = xyz[axis];
     }
-    const std::vector<unsigned char> body = detail::WriteStationPosition(station);
-    std::vector<unsigned char> out;
-    if (body.empty()) {
-        ++counts_.positionsLeftOut;
-    } else {
-        Append(out, body);
-    }
-    return out;
+    return FrameOrCount(detail::WriteStationPosition(station), counts_.positionsLeftOut);
 }
 
 }  // namespace gn::rtcm
