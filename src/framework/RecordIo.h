@@ -36,6 +36,10 @@ concept RecordValue = std::same_as<T, bool> || std::same_as<T, std::int8_t> ||
     std::same_as<T, std::uint16_t> || std::same_as<T, std::int32_t> ||
     std::same_as<T, std::uint32_t> || std::same_as<T, float> || std::same_as<T, double>;
 
+// Whether numbers lie in memory in the record's byte order (little-endian), so that a table
+// can be copied at once.
+inline constexpr bool kRecordOrderInMemory = std::endian::native == std::endian::little;
+
 // Writes values back to back into memory known to be large enough; a bool as one byte, 0 or 1.
 class UncheckedWriter {
 public:
@@ -55,9 +59,8 @@ public:
     // Writes `count` values of a table at once, the same bytes as value by value. Only where
     // memory order is the record's; elsewhere a table goes value by value (FieldTransfer).
     template <typename T>
-    requires(std::endian::native == std::endian::little) UncheckedWriter& Table(const T* values,
-                                                                                std::size_t count) {
-        static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
+    UncheckedWriter& Table(const T* values, std::size_t count) {
+        static_assert(kRecordOrderInMemory && std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
         std::memcpy(out_, values, count * sizeof(T));
         out_ += count * sizeof(T);
         return *this;
@@ -89,9 +92,8 @@ public:
     // Reads `count` values of a table at once, as value by value would; as Table of
     // UncheckedWriter, only where memory order is the record's.
     template <typename T>
-    requires(std::endian::native == std::endian::little) UncheckedReader& Table(T* values,
-                                                                                std::size_t count) {
-        static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
+    UncheckedReader& Table(T* values, std::size_t count) {
+        static_assert(kRecordOrderInMemory && std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
         std::memcpy(values, in_, count * sizeof(T));
         in_ += count * sizeof(T);
         return *this;
@@ -128,6 +130,8 @@ private:
 // What both directions share is in FieldTransfer; each adds how one field passes.
 template <typename Transfer, typename Side>
 struct FieldTransfer {
+    explicit FieldTransfer(Side& archiveSide) : side(archiveSide) {}
+
     Side& side;  // the sink stored to or the source loaded from
 
     template <typename T>
@@ -137,10 +141,11 @@ struct FieldTransfer {
     }
 
     // Passes the first `count` entries of a table of numbers (bools excepted), the same
-    // record as passing each: at once when the side can, else one by one.
+    // record as passing each: at once when the side can and memory order is the record's,
+    // else one by one.
     template <typename T>
     void Table(T* values, std::size_t count) const {
-        if constexpr (requires { side.Table(values, count); }) {
+        if constexpr (kRecordOrderInMemory && requires { side.Table(values, count); }) {
             side.Table(values, count);
         } else {
             for (std::size_t k = 0; k < count; ++k) {
@@ -157,7 +162,7 @@ template <typename Sink>
 struct StoreFields : FieldTransfer<StoreFields<Sink>, Sink> {
     static constexpr bool kStores = true;
 
-    explicit StoreFields(Sink& sink) : FieldTransfer<StoreFields<Sink>, Sink>{sink} {}
+    explicit StoreFields(Sink& sink) : FieldTransfer<StoreFields<Sink>, Sink>(sink) {}
 
     template <typename T>
     void operator()(const T& field) const {
@@ -173,7 +178,7 @@ template <typename Source>
 struct LoadFields : FieldTransfer<LoadFields<Source>, Source> {
     static constexpr bool kStores = false;
 
-    explicit LoadFields(Source& source) : FieldTransfer<LoadFields<Source>, Source>{source} {}
+    explicit LoadFields(Source& source) : FieldTransfer<LoadFields<Source>, Source>(source) {}
 
     template <typename T>
     void operator()(T& field) const {
