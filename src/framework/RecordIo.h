@@ -1,8 +1,8 @@
 // The store and load machinery that every block with a byte format uses.
 //
 // A block describes its payload once, as a generic function over a sink or a source that has
-// the archive's Store or Load overloads. StoreRecord and LoadRecord then give every block the
-// same rules:
+// the archive's Store or Load overloads. StoreRecord and LoadRecord (and SerializeRecord,
+// which chooses between them as Serialize does) then give every block the same rules:
 //   - a store returns 1 only when the whole record fitted; otherwise the archive's own rule
 //     writes what fits and the result is 0;
 //   - a load checks the envelope and the payload length before it reads anything, so a
