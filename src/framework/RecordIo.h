@@ -1,8 +1,8 @@
 // The store and load machinery that every block with a byte format uses.
 //
 // A block describes its payload once, as a generic function over a sink or a source that has
-// the archive's Store or Load overloads. StoreRecord and LoadRecord then give every block the
-// same rules:
+// the archive's Store or Load overloads. StoreRecord and LoadRecord (and SerializeRecord,
+// which chooses between them as Serialize does) then give every block the same rules:
 //   - a store returns 1 only when the whole record fitted; otherwise the archive's own rule
 //     writes what fits and the result is 0;
 //   - a load checks the envelope and the payload length before it reads anything, so a
@@ -36,6 +36,10 @@ concept RecordValue = std::same_as<T, bool> || std::same_as<T, std::int8_t> ||
     std::same_as<T, std::uint16_t> || std::same_as<T, std::int32_t> ||
     std::same_as<T, std::uint32_t> || std::same_as<T, float> || std::same_as<T, double>;
 
+// Whether numbers lie in memory in the record's byte order (little-endian), so that a table
+// can be copied at once.
+inline constexpr bool kRecordOrderInMemory = std::endian::native == std::endian::little;
+
 // Writes values back to back into memory known to be large enough; a bool as one byte, 0 or 1.
 class UncheckedWriter {
 public:
@@ -52,18 +56,13 @@ public:
         }
     }
 
-    // Writes `count` values of a table at once, as the same bytes as value by value.
+    // Writes `count` values of a table at once, the same bytes as value by value. Only where
+    // memory order is the record's; elsewhere a table goes value by value (FieldTransfer).
     template <typename T>
-    UncheckedWriter& StoreTable(const T* values, std::size_t count) {
-        static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(out_, values, count * sizeof(T));
-            out_ += count * sizeof(T);
-        } else {
-            for (std::size_t k = 0; k < count; ++k) {
-                Put(values[k]);
-            }
-        }
+    UncheckedWriter& Table(const T* values, std::size_t count) {
+        static_assert(kRecordOrderInMemory && std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
+        std::memcpy(out_, values, count * sizeof(T));
+        out_ += count * sizeof(T);
         return *this;
     }
 
@@ -90,18 +89,13 @@ public:
         return *this;
     }
 
-    // Reads `count` values of a table at once, as value by value would.
+    // Reads `count` values of a table at once, as value by value would; as Table of
+    // UncheckedWriter, only where memory order is the record's.
     template <typename T>
-    UncheckedReader& LoadTable(T* values, std::size_t count) {
-        static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(values, in_, count * sizeof(T));
-            in_ += count * sizeof(T);
-        } else {
-            for (std::size_t k = 0; k < count; ++k) {
-                Get(values[k]);
-            }
-        }
+    UncheckedReader& Table(T* values, std::size_t count) {
+        static_assert(kRecordOrderInMemory && std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
+        std::memcpy(values, in_, count * sizeof(T));
+        in_ += count * sizeof(T);
         return *this;
     }
 
@@ -132,77 +126,71 @@ private:
 // Value takes a field's value and gives back the value the field is to hold (what was stored,
 // or what was loaded): no reference can bind to a misaligned member or a bit field. The type
 // passed is the type archived; an enumeration travels as its underlying integer.
-template <typename Sink>
-struct StoreFields {
-    Sink& sink;
+//
+// What both directions share is in FieldTransfer; each adds how one field passes.
+template <typename Transfer, typename Side>
+struct FieldTransfer {
+    explicit FieldTransfer(Side& archiveSide) : side(archiveSide) {}
 
-    template <typename T>
-    void operator()(const T& field) const {
-        if constexpr (std::is_enum_v<T>) {
-            sink.Store(static_cast<std::underlying_type_t<T>>(field));
-        } else {
-            sink.Store(field);
-        }
-    }
+    Side& side;  // the sink stored to or the source loaded from
 
     template <typename T>
     T Value(T value) const {
-        (*this)(value);
+        Self()(value);
         return value;
     }
 
     // Passes the first `count` entries of a table of numbers (bools excepted), the same
-    // record as passing each: at once when the sink can, else one by one.
+    // record as passing each: at once when the side can and memory order is the record's,
+    // else one by one.
     template <typename T>
-    void Table(const T* values, std::size_t count) const {
-        if constexpr (requires { sink.StoreTable(values, count); }) {
-            sink.StoreTable(values, count);
+    void Table(T* values, std::size_t count) const {
+        if constexpr (kRecordOrderInMemory && requires { side.Table(values, count); }) {
+            side.Table(values, count);
         } else {
             for (std::size_t k = 0; k < count; ++k) {
-                (*this)(values[k]);
+                Self()(values[k]);
             }
+        }
+    }
+
+private:
+    const Transfer& Self() const { return static_cast<const Transfer&>(*this); }
+};
+
+template <typename Sink>
+struct StoreFields : FieldTransfer<StoreFields<Sink>, Sink> {
+    static constexpr bool kStores = true;
+
+    explicit StoreFields(Sink& sink) : FieldTransfer<StoreFields<Sink>, Sink>(sink) {}
+
+    template <typename T>
+    void operator()(const T& field) const {
+        if constexpr (std::is_enum_v<T>) {
+            this->side.Store(static_cast<std::underlying_type_t<T>>(field));
+        } else {
+            this->side.Store(field);
         }
     }
 };
 
-template <typename Sink>
-StoreFields(Sink&) -> StoreFields<Sink>;
-
 template <typename Source>
-struct LoadFields {
-    Source& source;
+struct LoadFields : FieldTransfer<LoadFields<Source>, Source> {
+    static constexpr bool kStores = false;
+
+    explicit LoadFields(Source& source) : FieldTransfer<LoadFields<Source>, Source>(source) {}
 
     template <typename T>
     void operator()(T& field) const {
         if constexpr (std::is_enum_v<T>) {
             std::underlying_type_t<T> raw{};
-            source.Load(raw);
+            this->side.Load(raw);
             field = static_cast<T>(raw);
         } else {
-            source.Load(field);
-        }
-    }
-
-    template <typename T>
-    T Value(T value) const {
-        (*this)(value);
-        return value;
-    }
-
-    template <typename T>
-    void Table(T* values, std::size_t count) const {
-        if constexpr (requires { source.LoadTable(values, count); }) {
-            source.LoadTable(values, count);
-        } else {
-            for (std::size_t k = 0; k < count; ++k) {
-                (*this)(values[k]);
-            }
+            this->side.Load(field);
         }
     }
 };
-
-template <typename Source>
-LoadFields(Source&) -> LoadFields<Source>;
 
 template <typename Sink>
 void StoreHeader(Sink& sink, const RecordFormat& format) {
@@ -306,35 +294,46 @@ RecordStatus LoadRecord(SOArchive& archive, const RecordFormat& format,
     return RecordStatus::kAccepted;
 }
 
+// Serialize of a record of `format` whose payload a block describes once, as
+// `payload(field, version)` over a StoreFields or LoadFields. In any mode but load (as every
+// Serialize chooses its path) it stores the current version, of `storedLength` payload bytes;
+// in load mode it loads a record whose payload length `payloadLength(version, available)`
+// gives (see LoadRecord). Returns what Serialize returns: 1 for a whole record, else 0.
+template <typename PayloadLengthOf, typename Payload>
+int SerializeRecord(SOArchive& archive, const RecordFormat& format, std::size_t storedLength,
+                    PayloadLengthOf&& payloadLength, Payload&& payload) {
+    if (archive.mode != SOArchive::kLoad) {
+        return StoreRecord(archive, format, storedLength,
+                           [&](auto& sink) { payload(StoreFields{sink}, format.currentVersion); });
+    }
+    return SerializeResult(LoadRecord(
+        archive, format, payloadLength,
+        [&](auto& source, unsigned short version) { payload(LoadFields{source}, version); }));
+}
+
 // Serialize of an ephemeris record of `Class`, whose payload length per version is the
 // record rule's: `payload(field, record, stationId, status)` passes every field of the
 // current version to a StoreFields or LoadFields; version 0 carries none. A store works on a
 // copy of the fields, so storing never writes to the block that other threads may be reading.
-// Stores in any mode but load, as every Serialize chooses its path.
 template <RecordClass Class, typename Record, typename Payload>
 int SerializeEphemerisRecord(SOArchive& archive, Record& record, int& stationId, int& status,
                              Payload&& payload) {
     constexpr const RecordFormat& format = RecordClassRow(Class).record->format;
-    if (archive.mode != SOArchive::kLoad) {
-        return StoreRecord(archive, format, EphemerisPayloadLength(Class, format.currentVersion),
-                           [&](auto& sink) {
-                               Record recordCopy = record;
-                               int stationIdCopy = stationId;
-                               int statusCopy = status;
-                               payload(StoreFields{sink}, recordCopy, stationIdCopy, statusCopy);
-                           });
-    }
-    const RecordStatus loaded = LoadRecord(
-        archive, format,
+    return SerializeRecord(
+        archive, format, EphemerisPayloadLength(Class, format.currentVersion),
         [](unsigned short version, std::span<const unsigned char> /*available*/) {
             return PayloadLength{RecordStatus::kAccepted, EphemerisPayloadLength(Class, version)};
         },
-        [&](auto& source, unsigned short version) {
-            if (version != 0) {
-                payload(LoadFields{source}, record, stationId, status);
+        [&](auto&& field, unsigned short version) {
+            if constexpr (std::remove_cvref_t<decltype(field)>::kStores) {
+                Record recordCopy = record;
+                int stationIdCopy = stationId;
+                int statusCopy = status;
+                payload(field, recordCopy, stationIdCopy, statusCopy);
+            } else if (version != 0) {
+                payload(field, record, stationId, status);
             }
         });
-    return SerializeResult(loaded);
 }
 
 }  // namespace gn::detail

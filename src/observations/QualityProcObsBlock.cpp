@@ -150,29 +150,21 @@ int QualityProcObsBlock::Serialize(SOArchive& archive) {
             field(rcvClock_);
         }
     };
-    const gn::RecordFormat& format = gn::kQualityProcObsBlockRecord;
-    constexpr unsigned short kWritten = gn::kQualityProcObsBlockRecord.currentVersion;
-    if (archive.mode != SOArchive::kLoad) {
-        const int observation = RawObsBlock::Serialize(archive);
-        const int slots = ResultCount();
-        const int quality = gn::detail::StoreRecord(
-            archive, format, gn::QualityPayloadLength(kWritten, slots),
-            [&](auto& sink) { payload(gn::detail::StoreFields{sink}, kWritten, slots); });
-        return observation == 1 && quality == 1 ? 1 : 0;
-    }
-    if (RawObsBlock::Serialize(archive) != 1) {
+    // The observation record first; a load goes on only past a whole one, a store stores both.
+    const int observation = RawObsBlock::Serialize(archive);
+    if (archive.mode == SOArchive::kLoad && observation != 1) {
         return 0;
     }
     const int slots = ResultCount();
-    return gn::detail::SerializeResult(gn::detail::LoadRecord(
-        archive, format,
+    const int quality = gn::detail::SerializeRecord(
+        archive, gn::kQualityProcObsBlockRecord,
+        gn::QualityPayloadLength(gn::kQualityProcObsBlockRecord.currentVersion, slots),
         [slots](unsigned short version, std::span<const unsigned char> /*available*/) {
             return gn::detail::PayloadLength{gn::RecordStatus::kAccepted,
                                              gn::QualityPayloadLength(version, slots)};
         },
-        [&](auto& source, unsigned short version) {
-            payload(gn::detail::LoadFields{source}, version, slots);
-        }));
+        [&](auto&& field, unsigned short version) { payload(field, version, slots); });
+    return observation == 1 && quality == 1 ? 1 : 0;
 }
 
 int QualityProcObsBlock::BinarySize() {

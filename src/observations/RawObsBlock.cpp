@@ -702,17 +702,9 @@ int RawObsBlock::Serialize(SOArchive& archive) {
         }
         field(epoch_.useL2CWithLegacyFallback);
     };
-    const gn::RecordFormat& format = gn::kRawObsBlockRecord;
-    constexpr unsigned short kWritten = gn::kRawObsBlockRecord.currentVersion;
-    if (archive.mode != SOArchive::kLoad) {
-        return gn::detail::StoreRecord(
-            archive, format, PayloadSize(SatelliteCount()),
-            [&](auto& sink) { payload(gn::detail::StoreFields{sink}, kWritten); });
-    }
-    return gn::detail::SerializeResult(gn::detail::LoadRecord(
-        archive, format, gn::detail::ObservationPayload, [&](auto& source, unsigned short version) {
-            payload(gn::detail::LoadFields{source}, version);
-        }));
+    return gn::detail::SerializeRecord(archive, gn::kRawObsBlockRecord,
+                                       PayloadSize(SatelliteCount()),
+                                       gn::detail::ObservationPayload, payload);
 }
 
 int RawObsBlock::BinarySize() {

@@ -145,6 +145,90 @@ TEST(RecordIo, TruncatedOrRefusedLoadsChangeNothing) {
     }
 }
 
+// A table passed at once (the unchecked sides) is the same record as the same table passed
+// value by value (the archive, or one field at a time), both ways, for any count.
+TEST(RecordIo, TablesPassAsTheSameBytesAsValueByValue) {
+    const std::int32_t table[4] = {1, -2, 0x01020304, 7};
+    for (std::size_t count : {std::size_t{0}, std::size_t{2}, std::size_t{4}}) {
+        SCOPED_TRACE(count);
+        std::vector<unsigned char> byValue(16, 0xAA);
+        SOArchive one(byValue.data(), 16, SOArchive::kStore);
+        for (std::size_t k = 0; k < count; ++k) {
+            gn::detail::StoreFields{one}(table[k]);
+        }
+        std::vector<unsigned char> checked(16, 0xAA);
+        SOArchive archive(checked.data(), 16, SOArchive::kStore);
+        gn::detail::StoreFields{archive}.Table(table, count);
+        std::vector<unsigned char> unchecked(16, 0xAA);
+        gn::detail::UncheckedWriter writer(unchecked.data());
+        gn::detail::StoreFields{writer}.Table(table, count);
+        EXPECT_EQ(checked, byValue);
+        EXPECT_EQ(unchecked, byValue);
+        EXPECT_EQ(writer.Position() - unchecked.data(), static_cast<long>(4 * count));
+
+        std::int32_t fromArchive[4] = {9, 9, 9, 9};
+        SOArchive in(byValue.data(), 16, SOArchive::kLoad);
+        gn::detail::LoadFields{in}.Table(fromArchive, count);
+        std::int32_t fromReader[4] = {9, 9, 9, 9};
+        gn::detail::UncheckedReader reader(byValue.data());
+        gn::detail::LoadFields{reader}.Table(fromReader, count);
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::int32_t expected = k < count ? table[k] : 9;
+            EXPECT_EQ(fromArchive[k], expected) << k;
+            EXPECT_EQ(fromReader[k], expected) << k;
+        }
+        EXPECT_EQ(reader.Position() - byValue.data(), static_cast<long>(4 * count));
+    }
+}
+
+// SerializeRecord over a payload written once: the record Sample's own store and load give,
+// a store in any mode but load, and a refused load that changes nothing.
+TEST(RecordIo, SerializeRecordStoresAndLoadsThePayloadWrittenOnce) {
+    auto length = [](unsigned short version, std::span<const unsigned char> bytes) {
+        if (bytes.size() < 4) {
+            return gn::detail::PayloadLength{gn::RecordStatus::kTruncated, 0};
+        }
+        const auto stored = gn::detail::GetLittleEndian<std::int32_t>(bytes.data());
+        if (stored < 0 || stored > 4) {
+            return gn::detail::PayloadLength{gn::RecordStatus::kTooManySatellites, 0};
+        }
+        return gn::detail::PayloadLength{
+            gn::RecordStatus::kAccepted,
+            version == 0 ? 4 : 4 + 8 * static_cast<std::size_t>(stored)};
+    };
+    auto serialize = [&](SOArchive& archive, Sample& sample) {
+        return gn::detail::SerializeRecord(
+            archive, kTestRecord, sample.PayloadSize(), length,
+            [&](auto&& field, unsigned short version) {
+                field(sample.count);
+                if (version >= 1) {
+                    field.Table(sample.values, static_cast<std::size_t>(sample.count));
+                }
+            });
+    };
+    Sample source = kFilled;
+    std::vector<unsigned char> bytes(gn::kEnvelopeHeaderSize + source.PayloadSize());
+    SOArchive out(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kStore);
+    EXPECT_EQ(serialize(out, source), 1);
+    EXPECT_EQ(bytes, Stored(kFilled));
+
+    std::vector<unsigned char> modeTwo(bytes.size(), 0xAA);
+    SOArchive other(modeTwo.data(), static_cast<int>(modeTwo.size()), 2);
+    EXPECT_EQ(serialize(other, source), 0);
+
+    Sample loaded;
+    SOArchive in(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kLoad);
+    EXPECT_EQ(serialize(in, loaded), 1);
+    EXPECT_EQ(loaded, kFilled);
+    EXPECT_EQ(in.cursor - in.buffer, static_cast<long>(bytes.size()));
+
+    const Sample before{2, {7.0, 8.0, 9.0, 10.0}};
+    Sample target = before;
+    SOArchive shortIn(bytes.data(), static_cast<int>(bytes.size()) - 1, SOArchive::kLoad);
+    EXPECT_EQ(serialize(shortIn, target), 0);
+    EXPECT_EQ(target, before);
+}
+
 // The reason a load gives for each envelope refusal.
 gn::RecordStatus ExpectedReason(gn::EnvelopeStatus status) {
     switch (status) {
