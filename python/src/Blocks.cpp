@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -29,17 +30,14 @@ namespace {
 // ---- Byte format ----------------------------------------------------------------------------
 
 py::bytes Store(ADataBlock& block) {
-    const int size = block.BinarySize();
-    if (size <= 0) {
+    if (block.BinarySize() <= 0) {
         throw py::type_error("this block has no byte format");
     }
-    std::vector<unsigned char> buffer(static_cast<std::size_t>(size));
-    SOArchive archive(buffer.data(), size, SOArchive::kStore);
-    if (block.Serialize(archive) != 1) {
+    std::vector<unsigned char> bytes;
+    if (!StoreRecordBytes(block, bytes)) {
         throw py::value_error("the block could not be stored");
     }
-    return {reinterpret_cast<const char*>(buffer.data()),
-            static_cast<std::size_t>(archive.cursor - archive.buffer)};
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 // Loads one whole record of the block's class into it. A record the library refuses, one of
@@ -50,7 +48,8 @@ void Load(ADataBlock& block, const py::bytes& data) {
         throw py::type_error("this block has no byte format");
     }
     const std::string_view text = data;
-    std::vector<unsigned char> buffer(text.begin(), text.end());
+    const std::span<const unsigned char> buffer(reinterpret_cast<const unsigned char*>(text.data()),
+                                                text.size());
     const RecordMeasure measure = MeasureRecord(buffer);
     if (!measure.Accepted()) {
         ThrowRecordError("<bytes>", 0, measure.Reason());
@@ -65,9 +64,7 @@ void Load(ADataBlock& block, const py::bytes& data) {
                          std::to_string(buffer.size() - measure.length) + " bytes after the " +
                              measure.KindAndVersion() + " record");
     }
-    SOArchive archive(buffer.data(), static_cast<int>(buffer.size()), SOArchive::kLoad);
-    if (block.Serialize(archive) != 1 ||
-        static_cast<std::size_t>(archive.cursor - archive.buffer) != buffer.size()) {
+    if (!LoadRecordBytes(block, buffer)) {
         ThrowRecordError("<bytes>", 0,
                          "the library refuses the " + measure.KindAndVersion() + " record");
     }
