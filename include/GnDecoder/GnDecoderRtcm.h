@@ -6,6 +6,7 @@
 
 #include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/GnDecoderRinex.h"
+#include "GnDecoder/formats/rtcm/Conversion.h"
 #include "GnDecoder/formats/rtcm/NtripClient.h"
 #include "GnDecoder/formats/rtcm/RtcmDecoder.h"
 #include "GnDecoder/formats/rtcm/RtcmEncoder.h"
