@@ -7,18 +7,15 @@ namespace gn::demo {
 
 void Recorder::Receive(NotifyData* block) {
     const std::optional<RecordClass> recordClass = RecordClassOf(*block);
-    const int size = block->BinarySize();
-    if (!recordClass || size <= 0 || writeFailed_) {
+    if (!recordClass || block->BinarySize() <= 0 || writeFailed_) {
         return;  // no byte format, or the file can take no more
     }
-    buffer_.assign(static_cast<std::size_t>(size), 0);
-    SOArchive archive(buffer_.data(), size, SOArchive::kStore);
-    if (block->Serialize(archive) != 1) {
+    if (!StoreRecordBytes(*block, buffer_)) {
         ++storeFailures_;
         return;
     }
-    const auto written = static_cast<std::uint32_t>(archive.cursor - archive.buffer);
-    if (!file_.WriteBytes(std::span(buffer_.data(), written))) {
+    const auto written = static_cast<std::uint32_t>(buffer_.size());
+    if (!file_.WriteBytes(buffer_)) {
         writeError_ = file_.Error();
         writeFailed_ = true;
         return;

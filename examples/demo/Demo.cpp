@@ -19,15 +19,6 @@ constexpr long kDefaultDuration = 3600;
 using gn::RecordFileReader;
 using gn::RecordFileRecord;
 
-struct BlockDeleter {
-    void operator()(NotifyData* block) const {
-        if (block != nullptr) {
-            block->Delete();
-        }
-    }
-};
-using BlockPtr = std::unique_ptr<NotifyData, BlockDeleter>;
-
 bool ShowProgress(const DemoOptions& options) {
     return options.progress || options.durationSeconds > kDefaultDuration;
 }
@@ -59,11 +50,9 @@ std::string CheckRecord(const StoredRecord& stored, const RecordFileRecord& reco
     if (size < static_cast<int>(record.bytes.size())) {
         return "its size is below the bytes it was stored in";
     }
-    std::vector<unsigned char> again(static_cast<std::size_t>(size), 0);
-    SOArchive out(again.data(), size, SOArchive::kStore);
-    if (block->Serialize(out) != 1 ||
-        out.cursor - out.buffer != static_cast<std::ptrdiff_t>(record.bytes.size()) ||
-        !std::equal(record.bytes.begin(), record.bytes.end(), again.begin())) {
+    std::vector<unsigned char> again;
+    if (!StoreRecordBytes(*block, again) ||
+        !std::equal(record.bytes.begin(), record.bytes.end(), again.begin(), again.end())) {
         return "stored again it gives other bytes";
     }
     return {};

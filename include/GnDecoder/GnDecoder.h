@@ -42,6 +42,8 @@
 #include "GnDecoder/gnss/Satellites.h"
 #include "GnDecoder/gnss/SignalTable.h"
 
+#include "GnDecoder/records/RecordBytes.h"
+#include "GnDecoder/records/RecordFields.h"
 #include "GnDecoder/records/RecordFile.h"
 
 #endif  // GNDECODER_GNDECODER_H_

@@ -5,6 +5,7 @@
 #define GNDECODER_GNDECODERRTCM_H_
 
 #include "GnDecoder/GnDecoder.h"
+#include "GnDecoder/formats/rtcm/Conversion.h"
 #include "GnDecoder/formats/rtcm/NtripClient.h"
 #include "GnDecoder/formats/rtcm/RtcmDecoder.h"
 #include "GnDecoder/formats/rtcm/RtcmEncoder.h"

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -29,17 +30,14 @@ namespace {
 // ---- Byte format ----------------------------------------------------------------------------
 
 py::bytes Store(ADataBlock& block) {
-    const int size = block.BinarySize();
-    if (size <= 0) {
+    if (block.BinarySize() <= 0) {
         throw py::type_error("this block has no byte format");
     }
-    std::vector<unsigned char> buffer(static_cast<std::size_t>(size));
-    SOArchive archive(buffer.data(), size, SOArchive::kStore);
-    if (block.Serialize(archive) != 1) {
+    std::vector<unsigned char> bytes;
+    if (!StoreRecordBytes(block, bytes)) {
         throw py::value_error("the block could not be stored");
     }
-    return {reinterpret_cast<const char*>(buffer.data()),
-            static_cast<std::size_t>(archive.cursor - archive.buffer)};
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 // Loads one whole record of the block's class into it. A record the library refuses, one of
@@ -50,7 +48,8 @@ void Load(ADataBlock& block, const py::bytes& data) {
         throw py::type_error("this block has no byte format");
     }
     const std::string_view text = data;
-    std::vector<unsigned char> buffer(text.begin(), text.end());
+    const std::span<const unsigned char> buffer(reinterpret_cast<const unsigned char*>(text.data()),
+                                                text.size());
     const RecordMeasure measure = MeasureRecord(buffer);
     if (!measure.Accepted()) {
         ThrowRecordError("<bytes>", 0, measure.Reason());
@@ -65,9 +64,7 @@ void Load(ADataBlock& block, const py::bytes& data) {
                          std::to_string(buffer.size() - measure.length) + " bytes after the " +
                              measure.KindAndVersion() + " record");
     }
-    SOArchive archive(buffer.data(), static_cast<int>(buffer.size()), SOArchive::kLoad);
-    if (block.Serialize(archive) != 1 ||
-        static_cast<std::size_t>(archive.cursor - archive.buffer) != buffer.size()) {
+    if (!LoadRecordBytes(block, buffer)) {
         ThrowRecordError("<bytes>", 0,
                          "the library refuses the " + measure.KindAndVersion() + " record");
     }
@@ -479,91 +476,7 @@ void BindQuality(QualityClass& c) {
 
 // ---- Ephemeris records ----------------------------------------------------------------------
 
-enum class FieldKind {
-    kInt8,
-    kUInt8,
-    kUInt16,
-    kInt32,
-    kUInt32,
-    kFloat,
-    kDouble,
-    kFloat3,
-    kDouble3
-};
-
-struct RecordField {
-    const char* name;
-    std::size_t offset;
-    FieldKind kind;
-};
-
-constexpr RecordField kKeplerFields[] = {
-    {"int1", offsetof(KeplerData, int1), FieldKind::kInt32},
-    {"int2", offsetof(KeplerData, int2), FieldKind::kInt32},
-    {"real1", offsetof(KeplerData, real1), FieldKind::kDouble},
-    {"real2", offsetof(KeplerData, real2), FieldKind::kDouble},
-    {"real3", offsetof(KeplerData, real3), FieldKind::kDouble},
-    {"real4", offsetof(KeplerData, real4), FieldKind::kDouble},
-    {"real5", offsetof(KeplerData, real5), FieldKind::kDouble},
-    {"real6", offsetof(KeplerData, real6), FieldKind::kDouble},
-    {"real7", offsetof(KeplerData, real7), FieldKind::kDouble},
-    {"real8", offsetof(KeplerData, real8), FieldKind::kDouble},
-    {"real9", offsetof(KeplerData, real9), FieldKind::kDouble},
-    {"real10", offsetof(KeplerData, real10), FieldKind::kDouble},
-    {"real11", offsetof(KeplerData, real11), FieldKind::kDouble},
-    {"real12", offsetof(KeplerData, real12), FieldKind::kDouble},
-    {"real13", offsetof(KeplerData, real13), FieldKind::kDouble},
-    {"real14", offsetof(KeplerData, real14), FieldKind::kDouble},
-    {"real15", offsetof(KeplerData, real15), FieldKind::kDouble},
-    {"real16", offsetof(KeplerData, real16), FieldKind::kDouble},
-    {"real17", offsetof(KeplerData, real17), FieldKind::kDouble},
-    {"real18", offsetof(KeplerData, real18), FieldKind::kDouble},
-    {"real19", offsetof(KeplerData, real19), FieldKind::kDouble},
-    {"real20", offsetof(KeplerData, real20), FieldKind::kDouble},
-    {"int3", offsetof(KeplerData, int3), FieldKind::kInt32},
-    {"real21", offsetof(KeplerData, real21), FieldKind::kDouble},
-    {"int4", offsetof(KeplerData, int4), FieldKind::kInt32},
-    {"int5", offsetof(KeplerData, int5), FieldKind::kInt32},
-    {"int6", offsetof(KeplerData, int6), FieldKind::kInt32},
-    {"int7", offsetof(KeplerData, int7), FieldKind::kInt32},
-    {"real22", offsetof(KeplerData, real22), FieldKind::kDouble},
-};
-
-// flag1, a one-bit field, has no offset; it is handled on its own.
-constexpr RecordField kGlonassFields[] = {
-    {"position", offsetof(GlonassEph, position), FieldKind::kDouble3},
-    {"velocity", offsetof(GlonassEph, velocity), FieldKind::kDouble3},
-    {"acceleration", offsetof(GlonassEph, acceleration), FieldKind::kFloat3},
-    {"real1", offsetof(GlonassEph, real1), FieldKind::kDouble},
-    {"float1", offsetof(GlonassEph, float1), FieldKind::kFloat},
-    {"float2", offsetof(GlonassEph, float2), FieldKind::kFloat},
-    {"int1", offsetof(GlonassEph, int1), FieldKind::kInt32},
-    {"byte1", offsetof(GlonassEph, byte1), FieldKind::kUInt8},
-    {"byte2", offsetof(GlonassEph, byte2), FieldKind::kInt8},
-    {"byte3", offsetof(GlonassEph, byte3), FieldKind::kUInt8},
-    {"byte4", offsetof(GlonassEph, byte4), FieldKind::kUInt8},
-    {"byte5", offsetof(GlonassEph, byte5), FieldKind::kUInt8},
-    {"uint1", offsetof(GlonassEph, uint1), FieldKind::kUInt32},
-    {"uint2", offsetof(GlonassEph, uint2), FieldKind::kUInt32},
-    {"word1", offsetof(GlonassEph, word1), FieldKind::kUInt16},
-    {"int2", offsetof(GlonassEph, int2), FieldKind::kInt32},
-    {"int3", offsetof(GlonassEph, int3), FieldKind::kInt32},
-    {"byte6", offsetof(GlonassEph, byte6), FieldKind::kUInt8},
-    {"byte7", offsetof(GlonassEph, byte7), FieldKind::kUInt8},
-    {"word2", offsetof(GlonassEph, word2), FieldKind::kUInt16},
-    {"int4", offsetof(GlonassEph, int4), FieldKind::kInt32},
-    {"byte8", offsetof(GlonassEph, byte8), FieldKind::kUInt8},
-    {"real2", offsetof(GlonassEph, real2), FieldKind::kDouble},
-    {"real3", offsetof(GlonassEph, real3), FieldKind::kDouble},
-};
-
-// The record fields are packed, so they are copied by value, never bound to a reference.
-template <typename T>
-T Get(const unsigned char* field) {
-    T value;
-    std::memcpy(&value, field, sizeof value);
-    return value;
-}
+using FieldKind = RecordFieldKind;
 
 // `value` as the field's type: TypeError for what is not a number of its kind, ValueError
 // for a number the field cannot hold (the conversion would wrap or be undefined).
@@ -605,11 +518,6 @@ void Put(unsigned char* field, py::handle value, const char* name) {
 }
 
 template <typename T>
-py::tuple GetTriple(const unsigned char* field) {
-    return py::make_tuple(Get<T>(field), Get<T>(field + sizeof(T)), Get<T>(field + 2 * sizeof(T)));
-}
-
-template <typename T>
 void PutTriple(unsigned char* field, py::handle value, const char* name) {
     const py::sequence items =
         py::isinstance<py::sequence>(value) && !py::isinstance<py::str>(value)
@@ -626,28 +534,14 @@ void PutTriple(unsigned char* field, py::handle value, const char* name) {
 }
 
 py::object GetField(const unsigned char* record, const RecordField& entry) {
-    const unsigned char* field = record + entry.offset;
-    switch (entry.kind) {
-        case FieldKind::kInt8:
-            return py::int_(Get<signed char>(field));
-        case FieldKind::kUInt8:
-            return py::int_(Get<unsigned char>(field));
-        case FieldKind::kUInt16:
-            return py::int_(Get<unsigned short>(field));
-        case FieldKind::kInt32:
-            return py::int_(Get<int>(field));
-        case FieldKind::kUInt32:
-            return py::int_(Get<unsigned int>(field));
-        case FieldKind::kFloat:
-            return py::float_(Get<float>(field));
-        case FieldKind::kDouble:
-            return py::float_(Get<double>(field));
-        case FieldKind::kFloat3:
-            return GetTriple<float>(field);
-        case FieldKind::kDouble3:
-            return GetTriple<double>(field);
+    if (IsIntegerField(entry.kind)) {
+        return py::int_(FieldInteger(record, entry));
     }
-    return py::none();
+    if (FieldValueCount(entry.kind) == 1) {
+        return py::float_(FieldReal(record, entry));
+    }
+    return py::make_tuple(FieldReal(record, entry, 0), FieldReal(record, entry, 1),
+                          FieldReal(record, entry, 2));
 }
 
 void SetField(unsigned char* record, const RecordField& entry, py::handle value) {
@@ -672,6 +566,10 @@ void SetField(unsigned char* record, const RecordField& entry, py::handle value)
             return PutTriple<float>(field, value, name);
         case FieldKind::kDouble3:
             return PutTriple<double>(field, value, name);
+        case FieldKind::kBit:
+            // The other bits of the byte are unused and stay as they are.
+            *field = static_cast<unsigned char>((*field & ~1U) | (py::cast<bool>(value) ? 1U : 0U));
+            return;
     }
 }
 
@@ -685,7 +583,7 @@ struct RecordAccess<RawEphBlock> {
     static unsigned char* Bytes(RawEphBlock& b) {
         return reinterpret_cast<unsigned char*>(b.GetKepler());
     }
-    static constexpr std::span<const RecordField> kFields{kKeplerFields};
+    static constexpr std::span<const RecordField> kFields{kKeplerRecordFields};
 };
 
 template <>
@@ -694,7 +592,7 @@ struct RecordAccess<RawEphGloBlock> {
     static unsigned char* Bytes(RawEphGloBlock& b) {
         return reinterpret_cast<unsigned char*>(b.GetEph());
     }
-    static constexpr std::span<const RecordField> kFields{kGlonassFields};
+    static constexpr std::span<const RecordField> kFields{kGlonassRecordFields};
 };
 
 // Sets the record fields named in `fields`, all or none: an unknown name raises TypeError, a
@@ -707,12 +605,6 @@ void SetFields(Block& block, const py::kwargs& fields) {
     auto* bytes = reinterpret_cast<unsigned char*>(&record);
     for (const auto& [name, value] : fields) {
         const std::string key = py::cast<std::string>(name);
-        if constexpr (std::is_same_v<Block, RawEphGloBlock>) {
-            if (key == "flag1") {
-                record.flag1 = py::cast<bool>(value) ? 1 : 0;
-                continue;
-            }
-        }
         const auto& entries = RecordAccess<Block>::kFields;
         const auto entry = std::find_if(entries.begin(), entries.end(),
                                         [&](const RecordField& e) { return key == e.name; });
@@ -727,11 +619,13 @@ void SetFields(Block& block, const py::kwargs& fields) {
 template <typename Block>
 py::dict Fields(Block& block) {
     py::dict fields;
-    for (const RecordField& entry : RecordAccess<Block>::kFields) {
-        fields[entry.name] = GetField(RecordAccess<Block>::Bytes(block), entry);
-    }
-    if constexpr (std::is_same_v<Block, RawEphGloBlock>) {
-        fields["flag1"] = static_cast<int>(block.GetEph()->flag1);
+    // The bit fields last, where the module has always listed them.
+    for (const bool bits : {false, true}) {
+        for (const RecordField& entry : RecordAccess<Block>::kFields) {
+            if ((entry.kind == FieldKind::kBit) == bits) {
+                fields[entry.name] = GetField(RecordAccess<Block>::Bytes(block), entry);
+            }
+        }
     }
     return fields;
 }
@@ -904,8 +798,6 @@ void BindBlocks(py::module_& module) {
     glonass.def("__repr__", [](RawEphGloBlock& b) {
         return "<RawEphGloBlock " + py::cast<std::string>(NamedFields(b)["sv"]) + ">";
     });
-    glonass.def_property_readonly(
-        "flag1", [](RawEphGloBlock& b) { return static_cast<int>(b.GetEph()->flag1); });
 }
 
 }  // namespace gn::python

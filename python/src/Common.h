@@ -16,13 +16,6 @@ namespace gn::python {
 
 namespace py = pybind11;
 
-struct BlockDeleter {
-    void operator()(NotifyData* block) const {
-        if (block != nullptr) {
-            block->Delete();
-        }
-    }
-};
 template <typename Block>
 using BlockHolder = std::unique_ptr<Block, BlockDeleter>;
 

@@ -9,18 +9,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "GnDecoder/framework/SOArchive.h"
 #include "GnDecoder/navigation/RawEphBlock.h"
 #include "GnDecoder/navigation/RawEphGloBlock.h"
 #include "GnDecoder/observations/QualityProcObsBlock.h"
 #include "GnDecoder/observations/RawObsBlock.h"
 #include "GnDecoder/platform/FileReplacement.h"
+#include "GnDecoder/records/RecordBytes.h"
 #include "framework/Decimal.h"
 
 namespace gn {
 namespace {
-
-using detail::Decimal;
 
 // Large enough that reads are few, and always more than the longest record.
 constexpr std::size_t kReadBuffer = 1 << 20;
@@ -29,20 +27,6 @@ static_assert(kReadBuffer >= kMaxRecordLength);
 
 std::string Describe(const std::string& name, int error) {
     return name + ": " + std::strerror(error);
-}
-
-NotifyData* NewBlock(RecordClass recordClass) {
-    switch (recordClass) {
-        case RecordClass::kRawObs:
-            return new RawObsBlock();
-        case RecordClass::kQualityProcObs:
-            return new QualityProcObsBlock();
-        case RecordClass::kRawEph:
-            return new RawEphBlock();
-        case RecordClass::kRawEphGlo:
-            return new RawEphGloBlock();
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -161,21 +145,9 @@ std::optional<RecordFileRecord> RecordFileReader::Next() {
 }
 
 NotifyData* LoadRecordBlock(const RecordFileRecord& record, std::string* reason) {
-    NotifyData* block = NewBlock(record.measure.recordClass);
-    // Serialize only reads in load mode; the archive takes a mutable pointer by its interface.
-    auto* start = const_cast<unsigned char*>(record.bytes.data());
-    SOArchive archive(start, static_cast<int>(record.bytes.size()), SOArchive::kLoad);
-    const int loaded = block->Serialize(archive);
-    const auto consumed = static_cast<std::size_t>(archive.cursor - archive.buffer);
-    if (loaded == 1 && consumed == record.bytes.size()) {
+    NotifyData* block = NewBlockOfClass(record.measure.recordClass);
+    if (LoadRecordBytes(*block, record.bytes, reason)) {
         return block;
-    }
-    if (reason != nullptr) {
-        *reason = loaded != 1
-                      ? "the library refused the " + record.measure.KindAndVersion() + " record"
-                      : "the library read " + Decimal(consumed) + " of the " +
-                            Decimal(record.bytes.size()) + " bytes of the " +
-                            record.measure.KindAndVersion() + " record";
     }
     block->Delete();
     return nullptr;
@@ -220,21 +192,16 @@ bool RecordFileWriter::Open(const std::string& path) {
 }
 
 bool RecordFileWriter::Write(NotifyData& block) {
-    const int size = block.BinarySize();
-    if (size <= 0) {
+    if (block.BinarySize() <= 0) {
         return false;
     }
-    scratch_.resize(static_cast<std::size_t>(size));
-    SOArchive archive(scratch_.data(), size, SOArchive::kStore);
-    if (block.Serialize(archive) != 1) {
+    if (!StoreRecordBytes(block, scratch_)) {
         if (error_.empty()) {
             error_ = target_ + ": a block could not be stored";
         }
         return false;
     }
-    // BinarySize may be more than the record (an ephemeris reserves room): write what was stored.
-    const auto stored = static_cast<std::size_t>(archive.cursor - archive.buffer);
-    return WriteBytes(std::span<const unsigned char>(scratch_).first(stored));
+    return WriteBytes(scratch_);
 }
 
 bool RecordFileWriter::WriteBytes(std::span<const unsigned char> record) {

@@ -268,7 +268,7 @@ bool Publisher::Publish(std::string_view station, NotifyData& block) {
         return false;
     }
     thread_local std::vector<unsigned char> record;
-    if (!detail::StoreRecord(block, record)) {
+    if (!StoreRecordBytes(block, record)) {
         impl_->Fail({"", "", "the block has no byte format or could not be stored", {}});
         return false;
     }

@@ -111,20 +111,6 @@ bool SplitSubject(std::string_view subject, std::string_view& station, std::stri
     return true;
 }
 
-bool StoreRecord(NotifyData& block, std::vector<unsigned char>& bytes) {
-    const int size = block.BinarySize();
-    if (size <= 0) {
-        return false;
-    }
-    bytes.resize(static_cast<std::size_t>(size));
-    SOArchive archive(bytes.data(), size, SOArchive::kStore);
-    if (block.Serialize(archive) != 1) {
-        return false;
-    }
-    bytes.resize(static_cast<std::size_t>(archive.cursor - bytes.data()));
-    return true;
-}
-
 std::uint64_t Digest(std::span<const unsigned char> bytes) {
     // FNV-1a, 64 bits: stable across runs and machines.
     std::uint64_t hash = 14695981039346656037ULL;
@@ -168,24 +154,7 @@ NotifyData* LoadRecord(std::span<const unsigned char> record, std::string& reaso
         reason = "empty message";
         return nullptr;
     }
-    // A message holds exactly one record: the measure says how long the first one is.
-    const RecordMeasure measure = MeasureRecord(record);
-    if (!measure.Accepted()) {
-        reason = measure.Reason();
-        return nullptr;
-    }
-    if (measure.length != record.size()) {
-        reason = measure.KindAndVersion() + " of " + std::to_string(measure.length) +
-                 " bytes followed by " + std::to_string(record.size() - measure.length) +
-                 " more bytes";
-        return nullptr;
-    }
-    const RecordFileRecord framed{0, measure, record};
-    NotifyData* block = LoadRecordBlock(framed, &reason);
-    if (block == nullptr && reason.empty()) {
-        reason = "the library refused the " + measure.KindAndVersion() + " record";
-    }
-    return block;
+    return NewRecordBlock(record, &reason);
 }
 
 }  // namespace gn::stream::detail

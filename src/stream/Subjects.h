@@ -25,9 +25,8 @@ std::string Subject(std::string_view network, std::string_view station, std::str
 // The subject's tokens 3 and 4 (station, kind) when it has the form gn.N.S.K.
 bool SplitSubject(std::string_view subject, std::string_view& station, std::string_view& kind);
 
-// Stores the block's record into `bytes` (resized to the record). False without a byte format.
-bool StoreRecord(NotifyData& block, std::vector<unsigned char>& bytes);
-// A new block holding the record, or null with `reason` set when the library refuses it.
+// A new block holding the message's one record, or null with `reason` set when the library refuses
+// it.
 NotifyData* LoadRecord(std::span<const unsigned char> record, std::string& reason);
 
 // The message id: station, kind, the epoch's time (the satellite for ephemerides, which carry no

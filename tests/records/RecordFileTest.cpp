@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include <unistd.h>
 
 #include "GnDecoder/framework/SOArchive.h"
+#include "GnDecoder/records/RecordBytes.h"
 #include "support/BlockKinds.h"
 
 namespace {
@@ -22,10 +22,7 @@ namespace fs = std::filesystem;
 using gn::RecordClass;
 using gn::RecordStatus;
 
-struct BlockDeleter {
-    void operator()(NotifyData* block) const { block->Delete(); }
-};
-using BlockPtr = std::unique_ptr<NotifyData, BlockDeleter>;
+using gn::BlockPtr;
 
 std::vector<unsigned char> Stored(NotifyData& block) {
     std::vector<unsigned char> bytes(static_cast<std::size_t>(block.BinarySize()));

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "GnDecoder/framework/SOArchive.h"
 #include "GnDecoder/gnss/SignalTable.h"
 #include "GnDecoder/navigation/RawEphBlock.h"
 #include "GnDecoder/navigation/RawEphGloBlock.h"
 #include "GnDecoder/observations/QualityProcObsBlock.h"
 #include "GnDecoder/observations/RawObsBlock.h"
+#include "GnDecoder/records/RecordFields.h"
 #include "Numbers.h"
 
 namespace gn::record {
@@ -24,71 +24,49 @@ std::optional<EpochSample> NoEpoch(NotifyData& /*block*/) {
     return std::nullopt;
 }
 
-// The record types are packed, so their values are read by value here, never bound to a
-// reference (a member may lie off its natural alignment).
+// One value of a record field as the record holds it; a float printed as its shortest text.
+nlohmann::ordered_json FieldValue(const void* record, const RecordField& field, int index) {
+    const double real = FieldReal(record, field, index);
+    const bool single =
+        field.kind == RecordFieldKind::kFloat || field.kind == RecordFieldKind::kFloat3;
+    return single ? FloatValue(static_cast<float>(real)) : real;
+}
+
+nlohmann::ordered_json FieldValue(const void* record, const RecordField& field) {
+    if (IsIntegerField(field.kind)) {
+        return FieldInteger(record, field);
+    }
+    if (FieldValueCount(field.kind) == 1) {
+        return FieldValue(record, field, 0);
+    }
+    nlohmann::ordered_json values = nlohmann::ordered_json::array();
+    for (int k = 0; k < FieldValueCount(field.kind); ++k) {
+        values.push_back(FieldValue(record, field, k));
+    }
+    return values;
+}
+
+// Every field of an ephemeris record in record order, then the block's station id and status.
+template <std::size_t N>
+nlohmann::ordered_json EphemerisFields(ADataBlock& block, const void* record,
+                                       const RecordField (&fields)[N]) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    for (const RecordField& field : fields) {
+        out[field.name] = FieldValue(record, field);
+    }
+    out["stationId"] = block.GetStationID();
+    out["status"] = block.GetStatus();
+    return out;
+}
+
 nlohmann::ordered_json KeplerFields(NotifyData& block) {
     auto& eph = dynamic_cast<RawEphBlock&>(block);
-    const KeplerData& k = *eph.GetKepler();
-    const double reals[20] = {k.real1,  k.real2,  k.real3,  k.real4,  k.real5,  k.real6,  k.real7,
-                              k.real8,  k.real9,  k.real10, k.real11, k.real12, k.real13, k.real14,
-                              k.real15, k.real16, k.real17, k.real18, k.real19, k.real20};
-    nlohmann::ordered_json fields = {{"int1", +k.int1}, {"int2", +k.int2}};
-    for (int i = 0; i < 20; ++i) {
-        fields["real" + std::to_string(i + 1)] = reals[i];
-    }
-    const double real21 = k.real21;
-    const double real22 = k.real22;
-    fields["int3"] = +k.int3;
-    fields["real21"] = real21;
-    fields["int4"] = +k.int4;
-    fields["int5"] = +k.int5;
-    fields["int6"] = +k.int6;
-    fields["int7"] = +k.int7;
-    fields["real22"] = real22;
-    fields["stationId"] = eph.GetStationID();
-    fields["status"] = eph.GetStatus();
-    return fields;
+    return EphemerisFields(eph, eph.GetKepler(), kKeplerRecordFields);
 }
 
 nlohmann::ordered_json GlonassFields(NotifyData& block) {
     auto& eph = dynamic_cast<RawEphGloBlock&>(block);
-    const GlonassEph& g = *eph.GetEph();
-    const double position[3] = {g.position[0], g.position[1], g.position[2]};
-    const double velocity[3] = {g.velocity[0], g.velocity[1], g.velocity[2]};
-    const double acceleration[3] = {FloatValue(g.acceleration[0]), FloatValue(g.acceleration[1]),
-                                    FloatValue(g.acceleration[2])};
-    const double real1 = g.real1;
-    const double float1 = FloatValue(g.float1);
-    const double float2 = FloatValue(g.float2);
-    const double real2 = g.real2;
-    const double real3 = g.real3;
-    return {{"position", position},
-            {"velocity", velocity},
-            {"acceleration", acceleration},
-            {"real1", real1},
-            {"float1", float1},
-            {"float2", float2},
-            {"int1", +g.int1},
-            {"byte1", +g.byte1},
-            {"byte2", +g.byte2},
-            {"byte3", +g.byte3},
-            {"byte4", +g.byte4},
-            {"byte5", +g.byte5},
-            {"flag1", static_cast<int>(g.flag1)},
-            {"uint1", +g.uint1},
-            {"uint2", +g.uint2},
-            {"word1", +g.word1},
-            {"int2", +g.int2},
-            {"int3", +g.int3},
-            {"byte6", +g.byte6},
-            {"byte7", +g.byte7},
-            {"word2", +g.word2},
-            {"int4", +g.int4},
-            {"byte8", +g.byte8},
-            {"real2", real2},
-            {"real3", real3},
-            {"stationId", eph.GetStationID()},
-            {"status", eph.GetStatus()}};
+    return EphemerisFields(eph, eph.GetEph(), kGlonassRecordFields);
 }
 
 // A signal type by the name the signal table gives it; a value outside the enumeration as

@@ -6,7 +6,6 @@
 #ifndef GNDECODER_TOOLS_GNRECORD_RECORDBLOCKS_H_
 #define GNDECODER_TOOLS_GNRECORD_RECORDBLOCKS_H_
 
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,15 +17,6 @@
 #include "GnDecoder/framework/ADataBlock.h"
 
 namespace gn::record {
-
-struct BlockDeleter {
-    void operator()(NotifyData* block) const {
-        if (block != nullptr) {
-            block->Delete();
-        }
-    }
-};
-using BlockPtr = std::unique_ptr<NotifyData, BlockDeleter>;
 
 // Every field the record carries, as the block reads it back.
 nlohmann::ordered_json Fields(NotifyData& block, RecordClass kind);

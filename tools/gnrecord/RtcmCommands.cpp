@@ -118,40 +118,17 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
         SayNotWritten(options.out, err);
         return kExitIo;
     }
-    std::uint64_t positions = 0;
-    bool writeFailed = false;
-    rtcm::RtcmDecoder decoder([&](NotifyData* block) {
-        if (RecordClassOf(*block)) {
-            writeFailed = writeFailed || !writer.Write(*block);
-        } else if (dynamic_cast<APositionBlock*>(block) != nullptr) {
-            ++positions;
-        }
-        block->Delete();
-    });
+    rtcm::FromRtcmOptions conversion;
     if (reference) {
-        decoder.SetApproximateTime(*reference + 43200.0);
+        conversion.approximateTime = *reference + 43200.0;
     }
-    std::vector<unsigned char> buffer(65536);
-    std::string inputError;
-    int stoppedBy = 0;
-    for (;;) {
-        stoppedBy = options.stopSignal != nullptr ? options.stopSignal->load() : 0;
-        if (stoppedBy != 0) {
-            break;
-        }
-        const long n = input->Read(buffer);
-        if (n < 0) {
-            inputError = input->Error();
-            break;
-        }
-        if (n == 0) {
-            stoppedBy = options.stopSignal != nullptr ? options.stopSignal->load() : 0;
-            break;
-        }
-        decoder.Feed(std::span(buffer).first(static_cast<std::size_t>(n)));
-    }
-    decoder.Finish();
-    const rtcm::DecodeCounts& counts = decoder.Counts();
+    conversion.stopSignal = options.stopSignal;
+    rtcm::FromRtcmReport result;
+    rtcm::FromRtcm(*input, writer, conversion, result);
+    const rtcm::DecodeCounts& counts = result.counts;
+    const bool writeFailed = result.writeFailed;
+    const std::string& inputError = result.inputError;
+    const int stoppedBy = result.stoppedBy;
     if (counts.framing.frames == 0 && stoppedBy == 0 && !writeFailed) {
         // Nothing was decoded (an input that failed at once, such as a directory, included):
         // an earlier output stays as it was.
@@ -177,8 +154,8 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
     }
     report << input->Name() << " -> " << options.out << ": " << writer.Records() << " records, "
            << writer.BytesWritten() << " bytes\n";
-    PrintCounts(counts, positions, report);
-    report << "time: " << decoder.TimeStatus() << "\n";
+    PrintCounts(counts, result.positions, report);
+    report << "time: " << result.timeStatus << "\n";
     if (stoppedBy != 0) {
         report << "stopped by " << StopSignalName(stoppedBy) << "\n";
     }
@@ -235,50 +212,28 @@ int RunToRtcm(const ToRtcmOptions& options, Output& stream, std::ostream& report
         EndOutput(stream, false, err);
         return kExitIo;
     }
-    rtcm::RtcmEncoder encoder(options.msm);
-    std::uint64_t records = 0;
-    std::uint64_t frames = 0;
-    std::uint64_t bytes = 0;
-    std::uint64_t otherRecords = 0;      // classes the encoder has no message for
-    std::optional<std::string> refused;  // why a record the reader framed cannot be loaded
-    std::uint64_t refusedAt = 0;
-    while (const std::optional<RecordFileRecord> record = reader.Next()) {
-        ++records;
-        std::string reason;
-        NotifyData* block = LoadRecordBlock(*record, &reason);
-        if (block == nullptr) {
-            refused = reason;
-            refusedAt = record->offset;
-            break;
-        }
-        const bool encodable = dynamic_cast<ARawObsBlock*>(block) != nullptr ||
-                               dynamic_cast<ARawEphBlock*>(block) != nullptr ||
-                               dynamic_cast<ARawEphGloBlock*>(block) != nullptr ||
-                               dynamic_cast<APositionBlock*>(block) != nullptr;
-        otherRecords += encodable ? 0 : 1;
-        const std::vector<unsigned char> encoded = encoder.Encode(*block);
-        block->Delete();
-        for (std::size_t at = 0; at + 3 <= encoded.size();) {
-            at += ((encoded[at + 1] & 3U) << 8 | encoded[at + 2]) + 6;
-            ++frames;
-        }
-        bytes += encoded.size();
-        stream.Write(
-            std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
-    }
-    report << options.input << " -> " << stream.Name() << ": " << records << " records, " << frames
-           << " RTCM 3 frames (MSM" << options.msm << "), " << bytes << " bytes\n";
-    const rtcm::EncodeCounts& counts = encoder.Counts();
-    PrintEncodeCounts(counts, otherRecords, options.msm, report);
+    rtcm::ToRtcmReport result;
+    rtcm::ToRtcm(
+        reader, options.msm,
+        [&stream](std::span<const unsigned char> frames) {
+            stream.Write(
+                std::string_view(reinterpret_cast<const char*>(frames.data()), frames.size()));
+        },
+        result);
+    report << options.input << " -> " << stream.Name() << ": " << result.records << " records, "
+           << result.frames << " RTCM 3 frames (MSM" << options.msm << "), " << result.bytes
+           << " bytes\n";
+    const rtcm::EncodeCounts& counts = result.counts;
+    PrintEncodeCounts(counts, result.otherRecords, options.msm, report);
     const std::optional<RecordFileFault>& fault = reader.Fault();
     int code = kExitOk;
     if (fault && fault->readError) {
         err << "gnrecord: cannot read " << fault->reason << "\n";
         code = kExitIo;
-    } else if (fault || refused) {
+    } else if (fault || result.refused) {
         err << "gnrecord: " << options.input << ": bad record at offset "
-            << (fault ? fault->offset : refusedAt) << ": " << (fault ? fault->reason : *refused)
-            << "\n";
+            << (fault ? fault->offset : result.refusedAt) << ": "
+            << (fault ? fault->reason : *result.refused) << "\n";
         code = kExitDamaged;
     }
     // Values left out are reported; the rest of the file stands on its own.

@@ -1,4 +1,4 @@
-// The record-file reader as the tool uses it, over hand-made files: lengths per class and
+// The record-file reader as gnrecord uses it, over hand-made files: lengths per class and
 // version, the offset and reason of the first bad record in damaged copies, and a stream of
 // zeros refused at its first byte.
 
