@@ -113,7 +113,7 @@ std::string RunDate() {
 
 }  // namespace
 
-struct NavigationReader::Impl {
+struct GNDECODER_HIDDEN NavigationReader::Impl {
     Impl(const std::string& path) : name(path), source(path) {}
     Impl(std::string_view text, const std::string& n) : name(n), source(text, 0) {}
 
@@ -402,7 +402,7 @@ int NavigationReader::LeapSeconds() const {
     return impl_->leapSeconds;
 }
 
-struct NavigationWriter::Impl {
+struct GNDECODER_HIDDEN NavigationWriter::Impl {
     bool Fail(const std::string& what) {
         if (error.empty()) {
             error = what;

@@ -63,7 +63,7 @@ bool Printable(double value) {
 
 }  // namespace
 
-struct ObservationWriter::Impl {
+struct GNDECODER_HIDDEN ObservationWriter::Impl {
     explicit Impl(const SignalTable& t) : table(t) {}
 
     bool Fail(const std::string& what) {

@@ -125,7 +125,7 @@ std::optional<double> ParseDate(const std::string& text) {
     return GpsSecondsOfDate(year, month, day);
 }
 
-struct RtcmDecoder::Impl {
+struct GNDECODER_HIDDEN RtcmDecoder::Impl {
     explicit Impl(Sink s) : sink(std::move(s)) {}
 
     void Handle(std::span<const unsigned char> body);
