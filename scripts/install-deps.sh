@@ -16,6 +16,7 @@ packages=(
     qt6-base-dev libxcb1-dev
     nlohmann-json3-dev libcli11-dev
     pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-matplotlib
+    mypy
     libnats-dev nats-server openssl
     rtklib dpkg-dev
 )

@@ -11,7 +11,7 @@
 
 namespace gn::stream {
 
-struct Connection::Impl {
+struct GNDECODER_HIDDEN Connection::Impl {
     natsConnection* connection = nullptr;
     jsCtx* jetStream = nullptr;  // for requests; publishers make their own for their acks
     std::string url;             // masked

@@ -7,7 +7,7 @@
 
 namespace gn::stream {
 
-struct NavigationStore::Impl {
+struct GNDECODER_HIDDEN NavigationStore::Impl {
     Connection::Impl& connection;
     kvStore* store = nullptr;
     std::string error;

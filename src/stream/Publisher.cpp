@@ -33,7 +33,7 @@ int DefaultSatellite(NotifyData& block) {
 
 }  // namespace
 
-struct Publisher::Impl {
+struct GNDECODER_HIDDEN Publisher::Impl {
     Connection::Impl& connection;
     PublisherOptions options;
     jsCtx* jetStream = nullptr;

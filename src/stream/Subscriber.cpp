@@ -49,7 +49,7 @@ int Waiting(natsSubscription* subscription) {
 
 }  // namespace
 
-struct Subscriber::Impl {
+struct GNDECODER_HIDDEN Subscriber::Impl {
     Connection::Impl& connection;
     SubscriberOptions options;
     natsSubscription* subscription = nullptr;

@@ -28,3 +28,16 @@ def test_the_installed_package_reads_a_record_file(tmp_path, demo_file):
                             timeout=300)
     assert result.returncode == 0, result.stderr
     assert int(result.stdout) > 0
+
+
+def test_the_installed_package_carries_its_type_stubs(tmp_path):
+    build = os.environ.get("GNDECODER_BUILD_DIR")
+    package_dir = os.environ.get("GNDECODER_PYTHON_INSTALL_DIR")
+    if not build or not package_dir:
+        pytest.skip("no build tree with install rules named")
+    prefix = tmp_path / "prefix"
+    subprocess.run(["cmake", "--install", build, "--prefix", str(prefix), "--component",
+                    "python"], check=True, capture_output=True, timeout=600)
+    package = prefix / package_dir / "gndecoder"
+    for name in ("__init__.pyi", "_gndecoder.pyi", "py.typed"):
+        assert (package / name).is_file(), name

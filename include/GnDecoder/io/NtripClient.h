@@ -85,17 +85,19 @@ private:
     using Deadline = std::chrono::steady_clock::time_point;
 
     // The steps of Connect; each false with `reason` set.
-    bool OpenConnection(const NtripUrl& url, Deadline deadline, std::string* reason);
-    bool SendRequest(const std::string& request, Deadline deadline, std::string* reason);
-    bool ReadHeader(Deadline deadline, std::string* header, std::string* reason);
+    GNDECODER_HIDDEN bool OpenConnection(const NtripUrl& url, Deadline deadline,
+                                         std::string* reason);
+    GNDECODER_HIDDEN bool SendRequest(const std::string& request, Deadline deadline,
+                                      std::string* reason);
+    GNDECODER_HIDDEN bool ReadHeader(Deadline deadline, std::string* header, std::string* reason);
     // Why the answer's header could not be read, once no more bytes come; `seen` is what came.
-    std::string HeaderFailure(std::string_view seen);
-    bool AcceptAnswer(const std::string& header, std::string* reason);
+    GNDECODER_HIDDEN std::string HeaderFailure(std::string_view seen);
+    GNDECODER_HIDDEN bool AcceptAnswer(const std::string& header, std::string* reason);
     // Raw bytes from the socket appended to `raw_`; false when none came (closed_, stopped_,
     // or error_ set).
-    bool Fill(Deadline deadline);
+    GNDECODER_HIDDEN bool Fill(Deadline deadline);
     // A Read that found no body bytes: 0 at the end, -1 when the end is an error.
-    long EndOfBody();
+    GNDECODER_HIDDEN long EndOfBody();
 
     int fd_ = -1;
     std::string error_;

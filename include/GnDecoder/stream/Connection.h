@@ -101,7 +101,7 @@ public:
     Impl& impl() { return *impl_; }
 
 private:
-    explicit Connection(std::unique_ptr<Impl> impl);
+    GNDECODER_HIDDEN explicit Connection(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
 

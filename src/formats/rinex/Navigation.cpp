@@ -102,7 +102,7 @@ private:
 
 }  // namespace
 
-struct NavigationReader::Impl {
+struct GNDECODER_HIDDEN NavigationReader::Impl {
     Impl(const std::string& path) : name(path), source(path) {}
     Impl(std::string_view text, const std::string& n) : name(n), source(text, 0) {}
 
@@ -431,7 +431,7 @@ int NavigationReader::LeapSeconds() const {
     return impl_->leapSeconds;
 }
 
-struct NavigationWriter::Impl : detail::WriterFile {
+struct GNDECODER_HIDDEN NavigationWriter::Impl : detail::WriterFile {
     // Takes a record: false, the failure noted, when the file is not open or has failed.
     bool Writable() { return (open && error.empty()) || Fail("navigation file not open"); }
     // Whether `key` (time and issue) is that of the record last written for satellite `id`:

@@ -74,7 +74,7 @@ bool KnownKind(char kind) {
 
 }  // namespace
 
-struct ObservationReader::Impl {
+struct GNDECODER_HIDDEN ObservationReader::Impl {
     Impl(const std::string& path, const SignalTable& t)
         : name(path), source(path), table(t), assembler(table) {}
     Impl(std::string_view text, const std::string& n, const SignalTable& t)

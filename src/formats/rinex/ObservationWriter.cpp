@@ -48,7 +48,7 @@ bool Printable(double value) {
 
 }  // namespace
 
-struct ObservationWriter::Impl : detail::WriterFile {
+struct GNDECODER_HIDDEN ObservationWriter::Impl : detail::WriterFile {
     explicit Impl(const SignalTable& t) : table(t) {}
 
     std::string HeaderText(const std::optional<Gps_Time>& first);

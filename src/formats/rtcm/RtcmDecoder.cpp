@@ -83,7 +83,7 @@ struct MessageTime {
 
 }  // namespace
 
-struct RtcmDecoder::Impl {
+struct GNDECODER_HIDDEN RtcmDecoder::Impl {
     explicit Impl(Sink s) : sink(std::move(s)) {}
 
     void Handle(std::span<const unsigned char> body);

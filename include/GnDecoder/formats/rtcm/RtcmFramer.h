@@ -60,11 +60,11 @@ public:
 private:
     // Whether a whole frame with a correct checksum starts at `at`; nullopt: not decidable
     // before more bytes arrive.
-    std::optional<bool> ValidFrameAt(std::size_t at) const;
+    GNDECODER_HIDDEN std::optional<bool> ValidFrameAt(std::size_t at) const;
     // The CRC-24Q of `count` bytes of the buffer from `from`, at constant cost.
-    std::uint32_t CrcOf(std::size_t from, std::size_t count) const;
-    void MoveStart(std::size_t to);
-    void Compact();
+    GNDECODER_HIDDEN std::uint32_t CrcOf(std::size_t from, std::size_t count) const;
+    GNDECODER_HIDDEN void MoveStart(std::size_t to);
+    GNDECODER_HIDDEN void Compact();
 
     std::vector<unsigned char> buffer_;
     // prefixCrc_[i]: the CRC register after the buffer's first i bytes (run on from the bytes
