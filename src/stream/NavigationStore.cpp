@@ -1,6 +1,6 @@
 #include "GnDecoder/stream/NavigationStore.h"
 
-#include <GnDecoder/GnDecoder.h>
+#include "GnDecoder/framework/ADataBlock.h"
 
 #include "ConnectionImpl.h"
 #include "Subjects.h"

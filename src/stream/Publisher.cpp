@@ -6,7 +6,12 @@
 #include <mutex>
 #include <unordered_map>
 
-#include <GnDecoder/GnDecoder.h>
+#include "GnDecoder/framework/ADataBlock.h"
+#include "GnDecoder/gnss/EphemerisFields.h"
+#include "GnDecoder/navigation/RawEphBlock.h"
+#include "GnDecoder/navigation/RawEphGloBlock.h"
+#include "GnDecoder/observations/RawObsBlock.h"
+#include "GnDecoder/records/RecordBytes.h"
 
 #include "ConnectionImpl.h"
 #include "Subjects.h"

@@ -3,7 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include <GnDecoder/GnDecoder.h>
+#include "GnDecoder/framework/BlockClasses.h"
+#include "GnDecoder/observations/RawObsBlock.h"
+#include "GnDecoder/records/RecordBytes.h"
+#include "GnDecoder/records/RecordFile.h"
 
 namespace gn::stream {
 

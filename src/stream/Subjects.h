@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include <GnDecoder/GnDecoder.h>
 #include <GnDecoder/stream/Connection.h>
+#include "GnDecoder/framework/BlockClasses.h"
+#include "GnDecoder/observations/RawObsBlock.h"
 
 namespace gn::stream::detail {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <thread>
 
-#include <GnDecoder/GnDecoder.h>
+#include "GnDecoder/framework/ADataBlock.h"
 
 #include "ConnectionImpl.h"
 #include "Subjects.h"

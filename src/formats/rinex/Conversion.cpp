@@ -8,8 +8,11 @@
 #include <optional>
 
 #include "EpochSignals.h"
-#include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/gnss/EphemerisFields.h"
+#include "GnDecoder/navigation/RawEphBlock.h"
+#include "GnDecoder/navigation/RawEphGloBlock.h"
+#include "GnDecoder/observations/RawObsBlock.h"
+#include "GnDecoder/records/RecordFile.h"
 #include "Text.h"
 
 namespace gn::rinex {

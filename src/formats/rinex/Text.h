@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/gnss/Calendar.h"
 
 namespace gn::rinex::detail {

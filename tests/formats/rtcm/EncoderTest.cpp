@@ -2,6 +2,7 @@
 // code sent less whole cycles per arc, one epoch per instant, every signal of a mixed band,
 // and every value it cannot send counted.
 
+#include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/formats/rtcm/RtcmEncoder.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/formats/rtcm/RtcmEncoder.h"
 #include "GnDecoder/gnss/EphemerisFields.h"
 #include "GnDecoder/records/RecordFile.h"

@@ -26,8 +26,10 @@
 #include <string_view>
 
 #include "GnDecoder/Export.h"
-#include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/formats/rinex/RinexError.h"
+#include "GnDecoder/framework/Gps_Time.h"
+#include "GnDecoder/navigation/RawEphBlock.h"
+#include "GnDecoder/navigation/RawEphGloBlock.h"
 
 namespace gn::rinex {
 

@@ -46,10 +46,12 @@
 #include <vector>
 
 #include "GnDecoder/Export.h"
-#include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/formats/rinex/RinexError.h"
+#include "GnDecoder/framework/Gps_Time.h"
 #include "GnDecoder/gnss/Satellites.h"
 #include "GnDecoder/gnss/SignalTable.h"
+#include "GnDecoder/observations/QualityProcObsBlock.h"
+#include "GnDecoder/observations/RawObsBlock.h"
 
 namespace gn::rinex {
 

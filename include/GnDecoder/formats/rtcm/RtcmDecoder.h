@@ -57,10 +57,14 @@
 #include <string>
 
 #include "GnDecoder/Export.h"
-#include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/formats/rtcm/RtcmFramer.h"
+#include "GnDecoder/framework/ADataBlock.h"
 #include "GnDecoder/gnss/Calendar.h"
 #include "GnDecoder/gnss/Decoder.h"
+#include "GnDecoder/navigation/RawEphBlock.h"
+#include "GnDecoder/navigation/RawEphGloBlock.h"
+#include "GnDecoder/observations/RawObsBlock.h"
+#include "GnDecoder/status/PositionBlock.h"
 
 namespace gn::rtcm {
 

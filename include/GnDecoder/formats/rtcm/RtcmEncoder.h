@@ -47,8 +47,12 @@
 #include <vector>
 
 #include "GnDecoder/Export.h"
-#include "GnDecoder/GnDecoder.h"
+#include "GnDecoder/framework/ADataBlock.h"
 #include "GnDecoder/gnss/EpochSignals.h"
+#include "GnDecoder/navigation/RawEphBlock.h"
+#include "GnDecoder/navigation/RawEphGloBlock.h"
+#include "GnDecoder/observations/RawObsBlock.h"
+#include "GnDecoder/status/PositionBlock.h"
 
 namespace gn::rtcm {
 
