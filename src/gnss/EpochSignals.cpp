@@ -27,7 +27,7 @@ bool EpochInstants::IsRepeat(ARawObsBlock& epoch) {
 EpochSignals::EpochSignals(ARawObsBlock& epoch, const SignalTable& table)
     : epoch_(epoch), table_(table) {
     std::fill(&own_[0][0], &own_[0][0] + 2 * kObsTypeCount, kNotLookedUp);
-    const int listed = std::clamp(epoch.NumFreq(), 0, RawObsBlock::kMaxObsTypes);
+    const int listed = std::clamp(epoch.NumFreq(), 0, int{RawObsBlock::kMaxObsTypes});
     const ObsType* types = epoch.AvailFreqTypes();
     for (System system : {System::kGps, System::kGlonass}) {
         ObsType* row = listed_[system == System::kGps ? 0 : 1];
