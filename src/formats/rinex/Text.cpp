@@ -129,7 +129,7 @@ void AppendFixed(std::string& out, double value, int width, int decimals) {
     out.append(buffer, static_cast<std::size_t>(length));
 }
 
-bool FitsFixed(double value, int width, int decimals) {
+bool FitsFixedPrinted(double value, int width, int decimals) {
     if (!std::isfinite(value)) {
         return false;
     }

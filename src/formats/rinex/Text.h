@@ -3,7 +3,9 @@
 #ifndef GNDECODER_SRC_RINEX_TEXT_H_
 #define GNDECODER_SRC_RINEX_TEXT_H_
 
+#include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,7 +45,20 @@ std::string FirstHeaderLines(std::string_view type, std::string_view program,
 // Appends `value` printed like printf's "%*.*f"; `width` columns.
 void AppendFixed(std::string& out, double value, int width, int decimals);
 // `value` printed like printf's "%.*f" fits `width` columns (finite, sign included).
-bool FitsFixed(double value, int width, int decimals);
+// Decided by printing: FitsFixed's answer for values near the field's limit.
+bool FitsFixedPrinted(double value, int width, int decimals);
+inline bool FitsFixed(double value, int width, int decimals) {
+    // Most values are far inside the field: sign, integer digits, point and decimals fit
+    // whatever the rounding, so only values near the field's limit are printed to decide.
+    constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const int integerDigits = width - decimals - 2;
+    if (integerDigits >= 1 && integerDigits < static_cast<int>(std::size(kPowersOfTen)) &&
+        std::fabs(value) < 0.9 * kPowersOfTen[integerDigits]) {
+        return true;
+    }
+    return FitsFixedPrinted(value, width, decimals);
+}
 // `value` printed as AppendNavNumber prints it fits its 19 columns (below 1e100 in size).
 bool FitsNavNumber(double value);
 // Appends `value` as a RINEX navigation number, D19.12 style: " 1.234567890123D+04".

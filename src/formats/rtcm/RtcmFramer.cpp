@@ -75,9 +75,13 @@ std::uint32_t Crc24q(std::span<const unsigned char> bytes) {
 void RtcmFramer::Push(std::span<const unsigned char> bytes) {
     Compact();
     buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-    prefixCrc_.reserve(buffer_.size() + 1);
-    for (const unsigned char byte : bytes) {
-        prefixCrc_.push_back(CrcStep(prefixCrc_.back(), byte));
+    // The register after each new byte, written in place: no capacity check per byte.
+    const std::size_t known = prefixCrc_.size();
+    prefixCrc_.resize(known + bytes.size());
+    std::uint32_t crc = prefixCrc_[known - 1];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        crc = CrcStep(crc, bytes[i]);
+        prefixCrc_[known + i] = crc;
     }
 }
 
