@@ -15,6 +15,7 @@
 #include "GnDecoder/formats/rtcm/RtcmDecoder.h"
 #include "GnDecoder/gnss/Calendar.h"
 #include "GnDecoder/gnss/EpochAssembler.h"
+#include "support/DecoderChunks.h"
 #include "support/TestHost.h"
 
 namespace gn {
@@ -116,7 +117,9 @@ private:
     DecoderCounts counts_;
 };
 
-using Bytes = std::vector<unsigned char>;
+using test::Bytes;
+using test::Decoded;
+using test::DecodeInChunks;
 
 void AppendFrame(Bytes& stream, const Bytes& payload, int checkError = 0) {
     unsigned int sum = 0;
@@ -138,39 +141,6 @@ Bytes EpochPayload(std::uint16_t week10, std::uint32_t milliseconds, unsigned ch
     payload[7] = prn;
     std::memcpy(&payload[8], &code, sizeof code);
     return payload;
-}
-
-Bytes RecordOf(NotifyData& block) {
-    auto& epoch = dynamic_cast<RawObsBlock&>(block);
-    Bytes bytes(static_cast<std::size_t>(epoch.BinarySize()));
-    SOArchive archive(bytes.data(), static_cast<int>(bytes.size()), SOArchive::kStore);
-    epoch.Serialize(archive);
-    return bytes;
-}
-
-// What a decoder made of a stream fed in chunks of `chunk` bytes (0: all at once).
-struct Decoded {
-    std::vector<Bytes> records;  // each epoch's record
-    DecoderCounts counts;
-};
-
-template <typename MakeDecoder>
-Decoded DecodeInChunks(const Bytes& stream, std::size_t chunk, MakeDecoder make) {
-    Decoded result;
-    std::unique_ptr<Decoder> decoder = make([&](NotifyData* block) {
-        if (dynamic_cast<RawObsBlock*>(block) != nullptr) {
-            result.records.push_back(RecordOf(*block));
-        }
-        block->Delete();
-    });
-    const std::size_t step = chunk == 0 ? stream.size() : chunk;
-    for (std::size_t at = 0; at < stream.size(); at += step) {
-        decoder->Feed(std::span(stream).subspan(at, std::min(step, stream.size() - at)));
-    }
-    decoder->Feed({});
-    decoder->Finish();
-    result.counts = decoder->CommonCounts();
-    return result;
 }
 
 TEST(DecoderInterface, AToyDecoderGivesTheSameBlocksAndCountsForAnyChunks) {
