@@ -82,7 +82,11 @@ Obs18: ObsType
 Obs19: ObsType
 ObsNone: ObsType
 
-class RecordError(ValueError): ...
+class RecordError(ValueError):
+    # Set on each error the module raises: the file, the record's byte offset, and why.
+    path: str
+    offset: int
+    reason: str
 
 class Block:
     @property

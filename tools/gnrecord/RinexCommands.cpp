@@ -94,6 +94,14 @@ int FromRinexCommand(const RinexOptions& c, const gn::SignalTable& table, std::o
     return kExitOk;
 }
 
+// A failed to-rinex replaces neither of its files: says so of each one named.
+void SayOutputsNotWritten(const RinexOptions& c, std::ostream& err) {
+    SayNotWritten(c.obs, err);
+    if (!c.nav.empty()) {
+        SayNotWritten(c.nav, err);
+    }
+}
+
 int ToRinexCommand(const RinexOptions& c, const gn::SignalTable& table, std::ostream& out,
                    std::ostream& err) {
     rinex::ToRinexOptions options;
@@ -104,6 +112,7 @@ int ToRinexCommand(const RinexOptions& c, const gn::SignalTable& table, std::ost
     rinex::ToRinexReport report;
     if (!rinex::ToRinex(c.records, options, table, report)) {
         err << "gnrecord: to-rinex: " << report.error << "\n";
+        SayOutputsNotWritten(c, err);
         return FailureCode(report.error, {c.records}, {c.obs, c.nav});
     }
     out << report.records << " records read from " << c.records << "\n";
@@ -184,8 +193,11 @@ void RegisterRinexCommands(CommandTable& table) {
                 return kExitUsage;
             }
             gn::SignalTable signals;
-            const int code = LoadSignals(*c, signals, std::cerr);
-            return code != kExitOk ? code : ToRinexCommand(*c, signals, std::cout, std::cerr);
+            if (const int code = LoadSignals(*c, signals, std::cerr); code != kExitOk) {
+                SayOutputsNotWritten(*c, std::cerr);
+                return code;
+            }
+            return ToRinexCommand(*c, signals, std::cout, std::cerr);
         });
     toRinex->add_option("file", c->records, "the record file")->required();
     toRinex->add_option("--obs", c->obs, "the observation file to write")->required();

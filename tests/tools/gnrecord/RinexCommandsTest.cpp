@@ -205,5 +205,39 @@ TEST(RinexCommands, ToRinexReplacesBothFilesOrNeither) {
     EXPECT_EQ(ReadText(before), "earlier observations\n");
 }
 
+// A to-rinex that fails on its input or its signal table says of each output that it was not
+// written, and leaves both as they were.
+TEST(RinexCommands, FailedToRinexSaysNeitherOutputWasWritten) {
+    TemporaryFolder folder;
+    const std::string obs = Write(folder, "site.obs", Observations());
+    const std::string gnr = folder.File("site.gnr");
+    ASSERT_EQ(RunGnRecord(folder, "from-rinex " + obs + " --out " + gnr).code, 0);
+    const std::string damaged = Write(folder, "damaged.gnr", "not a record file");
+    const std::string badTable = Write(folder, "bad-table.txt", "garbage\n");
+    struct Case {
+        const char* what;
+        std::string arguments;
+        int code;
+    };
+    const Case cases[] = {
+        {"a missing input", folder.File("missing.gnr"), 3},
+        {"a damaged input", damaged, 1},
+        {"a signal table that does not parse", gnr + " --signals " + badTable, 1},
+        {"a signal table that cannot be read", gnr + " --signals " + folder.File("none.txt"), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = Write(folder, "before.obs", "earlier observations\n");
+        const std::string navBefore = Write(folder, "before.nav", "earlier navigation\n");
+        const Outcome failed = RunGnRecord(
+            folder, "to-rinex " + c.arguments + " --obs " + before + " --nav " + navBefore);
+        EXPECT_EQ(failed.code, c.code) << failed.out << failed.err;
+        EXPECT_NE(failed.err.find(before + " not written"), std::string::npos) << failed.err;
+        EXPECT_NE(failed.err.find(navBefore + " not written"), std::string::npos) << failed.err;
+        EXPECT_EQ(ReadText(before), "earlier observations\n");
+        EXPECT_EQ(ReadText(navBefore), "earlier navigation\n");
+    }
+}
+
 }  // namespace
 }  // namespace gn::rinex
