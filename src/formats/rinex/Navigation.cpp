@@ -8,8 +8,8 @@
 #include "GnDecoder/gnss/EphemerisFields.h"
 #include "GnDecoder/gnss/Satellites.h"
 #include "GnDecoder/io/LineSource.h"
-#include "WriterFile.h"
 #include "Text.h"
+#include "WriterFile.h"
 
 namespace gn::rinex {
 namespace {
@@ -314,9 +314,9 @@ bool NavigationReader::Impl::GlonassRecord(int id, const detail::CivilTime& civi
     f.gammaN = v.Single(1, "gamma_n").value_or(0.0);
     const double frame =
         std::fmod(std::fmod(v.Real(2), kSecondsPerDay) + kSecondsPerDay, kSecondsPerDay);
-    f.tk =
-        static_cast<unsigned int>(std::lround(std::fmod(frame + kGlonassMinusUtc, kSecondsPerDay))) %
-        86400U;
+    f.tk = static_cast<unsigned int>(
+               std::lround(std::fmod(frame + kGlonassMinusUtc, kSecondsPerDay))) %
+           86400U;
     for (int k = 0; k < 3; ++k) {
         f.position[k] = v.Real(3 + 4 * k);
         f.velocity[k] = v.Real(4 + 4 * k);

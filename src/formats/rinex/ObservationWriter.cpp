@@ -4,8 +4,8 @@
 
 #include "EpochSignals.h"
 #include "GnDecoder/formats/rinex/ObservationFile.h"
-#include "WriterFile.h"
 #include "Text.h"
+#include "WriterFile.h"
 
 namespace gn::rinex {
 namespace {

@@ -170,8 +170,7 @@ std::vector<detail::ObservationMessage> ObservationMessages(
             messages.push_back(message);
         }
     };
-    const double seconds =
-        time - std::floor(time / kSecondsPerWeek) * kSecondsPerWeek;
+    const double seconds = time - std::floor(time / kSecondsPerWeek) * kSecondsPerWeek;
     add(System::kGps, gps, -1, seconds * 1000.0);
     const double glonassTime = GlonassOfGps(time);
     const double glonassWeek =
