@@ -88,6 +88,11 @@ std::optional<int> RunStreamPublish(const StreamPublishLine& line, const DemoOpt
         err << "gndecoder-demo: --publish simulates its stations; it takes no --rtcm\n";
         return kExitUsage;
     }
+    if (const std::string_view scheme = stream::ForeignScheme(line.url); !scheme.empty()) {
+        err << "gndecoder-demo: a NATS server's URL is nats://host:port or tls://host:port, not "
+            << scheme << "://\n";
+        return kExitUsage;
+    }
     // The network becomes a subject token: checked before anything connects.
     if (!stream::IsSubjectToken(line.network)) {
         err << "gndecoder-demo: --network '" << line.network

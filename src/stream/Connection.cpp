@@ -264,4 +264,22 @@ bool Connection::Flush(int timeoutMs) {
     return natsConnection_FlushTimeout(impl_->connection, timeoutMs) == NATS_OK;
 }
 
+std::string_view ForeignScheme(std::string_view urls) {
+    for (;;) {
+        const std::size_t comma = urls.find(',');
+        const std::string_view url = urls.substr(0, comma);
+        const std::size_t end = url.find("://");
+        if (end != std::string_view::npos) {
+            const std::string_view scheme = url.substr(0, end);
+            if (scheme != "nats" && scheme != "tls") {
+                return scheme;
+            }
+        }
+        if (comma == std::string_view::npos) {
+            return {};
+        }
+        urls.remove_prefix(comma + 1);
+    }
+}
+
 }  // namespace gn::stream

@@ -478,6 +478,9 @@ TEST(StreamProgramNames, ForeignUrlsAndUnreadableCaFilesAreRefusedBeforeConnecti
     const Case cases[] = {
         {gnrecord + " subscribe http://127.0.0.1:1 --out " + out, 2, "not http://"},
         {gnrecord + " subscribe nats://127.0.0.1:1,ws://127.0.0.1:2 --out " + out, 2, "not ws://"},
+        {std::string(DEMO_PROGRAM) + " --publish http://127.0.0.1:1", 2, "not http://"},
+        {std::string(DEMO_PROGRAM) + " --publish nats://127.0.0.1:1,ws://127.0.0.1:2", 2,
+         "not ws://"},
         {gnrecord + " subscribe tls://127.0.0.1:1 --ca " + (folder.Path() / "none.pem").string() +
              " --out " + out,
          3, "--ca: "},

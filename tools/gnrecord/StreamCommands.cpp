@@ -95,24 +95,13 @@ std::string WithoutUserInfo(std::string_view urls) {
     return plain;
 }
 
-// The scheme of a URL the client does not speak ("http" of "http://host"); empty for nats://,
-// tls:// and a URL without a scheme.
-std::string_view ForeignScheme(std::string_view urls) {
-    for (const UrlParts& part : SplitUrls(urls)) {
-        if (!part.scheme.empty() && part.scheme != "nats" && part.scheme != "tls") {
-            return part.scheme;
-        }
-    }
-    return {};
-}
-
 // The connection options of the command line: the password from --password-file or the
 // environment goes with the user the URL names (nats://USER@host). The exit code: kExitOk, a
 // wrong command line (a URL of another scheme, a password without a user or given twice) or
 // a password or CA file that cannot be read, with the reason on `err`.
 int ConnectionOptionsOf(const StreamCommandLine& line, stream::ConnectionOptions& options,
                         std::ostream& err) {
-    if (const std::string_view scheme = ForeignScheme(line.url); !scheme.empty()) {
+    if (const std::string_view scheme = stream::ForeignScheme(line.url); !scheme.empty()) {
         err << "gnrecord: a NATS server's URL is nats://host:port or tls://host:port, not "
             << scheme << "://\n";
         return kExitUsage;

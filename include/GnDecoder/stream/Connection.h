@@ -65,6 +65,10 @@ struct StreamSettings {
     int maxAgeSeconds = 0;
 };
 
+// The first scheme of a comma-separated URL list that the client does not speak ("http" of
+// "nats://a:4222,http://b"); empty when every URL is nats://, tls:// or has no scheme.
+GNDECODER_EXPORT std::string_view ForeignScheme(std::string_view urls);
+
 // Names that become part of subjects and requests, checked before they are used. A subject
 // token (a network, a station): letters, digits, '-' and '_', at least one.
 GNDECODER_EXPORT bool IsSubjectToken(std::string_view name);
