@@ -4,8 +4,8 @@
 
 #include "EpochSignals.h"
 #include "GnDecoder/formats/rinex/ObservationFile.h"
-#include "WriterFile.h"
 #include "Text.h"
+#include "WriterFile.h"
 
 namespace gn::rinex {
 namespace {
@@ -22,6 +22,13 @@ struct WriteSlot {
     ObsType type;  // kObsUnset: the column stays blank
     int band;
 };
+
+// Seconds as an error message shows them (1e+300, 604800.5).
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", seconds);
+    return text;
+}
 
 std::string TimeLine(const Gps_Time& time) {
     const detail::CivilTime civil = detail::CivilOf(time);
@@ -298,6 +305,10 @@ bool ObservationWriter::Write(ARawObsBlock& epoch) {
     if (epoch.Week() < 0 || epoch.Week() > detail::LastGpsWeek() || !std::isfinite(epoch.Sec())) {
         return w.Fail("an epoch of week " + std::to_string(epoch.Week()) +
                       " has no date up to 2199");
+    }
+    if (!detail::HasCivilDate(epoch.Week() * kSecondsPerWeek + epoch.Sec())) {
+        return w.Fail("an epoch at " + SecondsText(epoch.Sec()) + " s of week " +
+                      std::to_string(epoch.Week()) + " has no date up to 2199");
     }
     const Gps_Time time(static_cast<unsigned short>(epoch.Week()), epoch.Sec());
     if (!w.headerWritten) {
