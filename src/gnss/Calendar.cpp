@@ -143,6 +143,12 @@ int LastGpsWeek() {
     return static_cast<int>((DaysSinceGpsStart(2200, 1, 1) - 1) / 7);
 }
 
+bool HasCivilDate(double gpsSeconds) {
+    static const double end = static_cast<double>(DaysSinceGpsStart(2200, 1, 1)) * kSecondsPerDay;
+    // CivilOf rounds to a tenth of a microsecond: a time that rounds to 2200 has no date.
+    return gpsSeconds >= 0.0 && gpsSeconds < end - 0.5e-7;
+}
+
 std::optional<double> GpsSecondsOfDate(int year, int month, int day) {
     if (year < 1980 || year > 9999 || month < 1 || month > 12 || day < 1 ||
         day > DaysInMonth(year, month)) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "GnDecoder/gnss/EphemerisFields.h"
 
 namespace gn {
@@ -67,6 +69,34 @@ TEST(Calendar, ValidCivilTakesGpsTimeFrom1980To2199) {
         EXPECT_EQ(ValidCivil(c.time), c.valid)
             << c.time.year << "-" << c.time.month << "-" << c.time.day << " " << c.time.hour << ":"
             << c.time.minute << ":" << c.time.second;
+    }
+}
+
+// The times CivilOf can date are those whose civil time ValidCivil takes, whatever the
+// seconds: a writer holds week and seconds together to it.
+TEST(Calendar, HasCivilDateOfSecondsFrom1980To2199) {
+    const double end = static_cast<double>(DaysSinceGpsStart(2200, 1, 1)) * kSecondsPerDay;
+    struct Case {
+        double seconds;
+        bool dated;
+    };
+    const Case cases[] = {
+        {0.0, true},
+        {1710 * kSecondsPerWeek + 1.5, true},
+        {end - 0.001, true},
+        {end, false},
+        {end - 1.0e-8, false},  // rounds to 2200-01-01
+        {-0.5, false},
+        {1.0e300, false},
+        {-1.0e300, false},
+        {std::numeric_limits<double>::infinity(), false},
+        {std::numeric_limits<double>::quiet_NaN(), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HasCivilDate(c.seconds), c.dated) << c.seconds;
+        if (c.dated) {
+            EXPECT_TRUE(ValidCivil(CivilOf(Gps_Time(c.seconds)))) << c.seconds;
+        }
     }
 }
 

@@ -54,6 +54,11 @@ GNDECODER_EXPORT Gps_Time GpsTimeOf(const CivilTime& time);
 GNDECODER_EXPORT CivilTime CivilOf(const Gps_Time& time);
 // The last GPS week with a date ValidCivil takes (the week of 2199-12-29).
 GNDECODER_EXPORT int LastGpsWeek();
+// Whether seconds since 1980-01-06 fall on a date ValidCivil takes (1980-01-06 to 2199-12-31),
+// so that CivilOf gives a civil time a file can hold: false for times outside that span and
+// for seconds that are not finite. A writer asks this of week and seconds together, since
+// seconds beyond their week move the date as far as they reach.
+GNDECODER_EXPORT bool HasCivilDate(double gpsSeconds);
 
 // GPS seconds at midnight GPS time of a calendar date from 1980-01-06 to 9999-12-31; nullopt
 // for a date before 1980-01-06 or not a date.

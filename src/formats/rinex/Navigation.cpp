@@ -534,13 +534,17 @@ bool NavigationWriter::Write(const KeplerData& record) {
         return w.Fail("GPS ephemeris of " + SatelliteName(id) + ": week " + std::to_string(f.week) +
                       " has no date up to 2199");
     }
-    w.lastWritten[id] = {f.toe, f.iode};
     int week = f.week;
     if (f.toc - f.toe > 302400.0) {
         --week;
     } else if (f.toc - f.toe < -302400.0) {
         ++week;
     }
+    if (!detail::HasCivilDate(week * kSecondsPerWeek + f.toc)) {
+        return w.Fail("GPS ephemeris of " + SatelliteName(id) + ": the time of clock of week " +
+                      std::to_string(week) + " has no date up to 2199");
+    }
+    w.lastWritten[id] = {f.toe, f.iode};
     const detail::CivilTime toc =
         detail::CivilOf(Gps_Time(static_cast<unsigned short>(week), f.toc));
     std::string text = FirstLine(SatelliteName(id), toc);
@@ -599,9 +603,13 @@ bool NavigationWriter::Write(const GlonassEph& record) {
     if (w.IsRepeat(id, key)) {
         return true;
     }
-    w.lastWritten[id] = key;
     // Time of clock in UTC: the Moscow time less three hours.
     const double tocUtc = moscowDay * kSecondsPerDay + f.tb - kGlonassMinusUtc;
+    if (!detail::HasCivilDate(tocUtc)) {
+        return w.Fail("GLONASS ephemeris of " + SatelliteName(id) +
+                      ": the time of clock has no date up to 2199");
+    }
+    w.lastWritten[id] = key;
     const detail::CivilTime toc = detail::CivilOf(Gps_Time(tocUtc));
     // Message frame time in seconds of the UTC week, on the day nearest the time of clock.
     const double frameOfDay =

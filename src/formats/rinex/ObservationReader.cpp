@@ -60,6 +60,7 @@ struct Slot {
     int rank;
     long kept = 0;
     long dropped = 0;
+    long keptInEpoch = 0;  // of `kept`, those of the epoch being read
 };
 
 struct SatelliteValues {
@@ -107,6 +108,7 @@ struct GNDECODER_HIDDEN ObservationReader::Impl {
     void StartHeaderSection();
     void ApplyGlonassChannels();
     void FoldSlotCounts();
+    void DropUnlistedValues(RawObsBlock& epoch);
 
     bool ReadEpoch(RawObsBlock& epoch, bool& delivered);
     bool EpochTime(std::string_view line, Gps_Time& time, double& clockOffset);
@@ -407,6 +409,29 @@ void ObservationReader::Impl::ApplyGlonassChannels() {
     }
 }
 
+// An epoch lists at most RawObsBlock::kMaxObsTypes signal types and keeps a value in the band
+// of its type: the values of a band no listed type has are not in the epoch, so they count as
+// dropped, not kept.
+void ObservationReader::Impl::DropUnlistedValues(RawObsBlock& epoch) {
+    bool bandListed[kBandCount] = {};
+    const ObsType* types = epoch.AvailFreqTypes();
+    for (int k = 0; k < epoch.NumFreq(); ++k) {
+        const FreqType band = SignalTable::BandOf(types[k]);
+        if (band != FreqNone) {
+            bandListed[band] = true;
+        }
+    }
+    for (std::vector<Slot>& list : slots) {
+        for (Slot& slot : list) {
+            if (slot.keptInEpoch > 0 && slot.band >= 0 && !bandListed[slot.band]) {
+                slot.kept -= slot.keptInEpoch;
+                slot.dropped += slot.keptInEpoch;
+            }
+            slot.keptInEpoch = 0;
+        }
+    }
+}
+
 void ObservationReader::Impl::FoldSlotCounts() {
     for (System system : {System::kGps, System::kGlonass}) {
         for (const Slot& slot : slots[SystemIndex(system)]) {
@@ -563,6 +588,7 @@ bool ObservationReader::Impl::Satellite(std::string_view line, RawObsBlock& epoc
             continue;
         }
         ++slot.kept;
+        ++slot.keptInEpoch;
         assembler.Use(slot.type);
         const double value = values[k].value;
         switch (slot.kind) {
@@ -709,6 +735,7 @@ bool ObservationReader::Impl::ReadEpoch(RawObsBlock& epoch, bool& delivered) {
     }
     // The availability list and the L2C flag (see EpochAssembler.h).
     assembler.WriteTypes(epoch);
+    DropUnlistedValues(epoch);
     epoch.NumSatWrite(kept);
     const int week = epoch.Week();
     const double sec = epoch.Sec();

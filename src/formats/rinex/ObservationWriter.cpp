@@ -23,6 +23,13 @@ struct WriteSlot {
     int band;
 };
 
+// Seconds as an error message shows them (1e+300, 604800.5).
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", seconds);
+    return text;
+}
+
 std::string TimeLine(const Gps_Time& time) {
     const detail::CivilTime civil = detail::CivilOf(time);
     char text[96];
@@ -298,6 +305,10 @@ bool ObservationWriter::Write(ARawObsBlock& epoch) {
     if (epoch.Week() < 0 || epoch.Week() > detail::LastGpsWeek() || !std::isfinite(epoch.Sec())) {
         return w.Fail("an epoch of week " + std::to_string(epoch.Week()) +
                       " has no date up to 2199");
+    }
+    if (!detail::HasCivilDate(epoch.Week() * kSecondsPerWeek + epoch.Sec())) {
+        return w.Fail("an epoch at " + SecondsText(epoch.Sec()) + " s of week " +
+                      std::to_string(epoch.Week()) + " has no date up to 2199");
     }
     const Gps_Time time(static_cast<unsigned short>(epoch.Week()), epoch.Sec());
     if (!w.headerWritten) {

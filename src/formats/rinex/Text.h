@@ -31,6 +31,7 @@ using gn::CivilOf;
 using gn::CivilTime;
 using gn::DaysSinceGpsStart;
 using gn::GpsTimeOf;
+using gn::HasCivilDate;
 using gn::LastGpsWeek;
 using gn::ValidCivil;
 

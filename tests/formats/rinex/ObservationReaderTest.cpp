@@ -149,6 +149,50 @@ TEST(ObservationReader, PrecedenceWithinABandAndAnOverride) {
     EXPECT_EQ(reader.Stats().droppedValues.at("G C2X"), 1);
 }
 
+// An epoch lists at most five signal types, band by band in the table's order: with two L2C
+// types listed, no L5 type finds a place, and the values of GPS L5 and GLONASS L3 are counted
+// as dropped, not as kept; GLONASS L2C stays in the listed L2C band.
+TEST(ObservationReader, ValuesBeyondTheFiveListedTypesCountAsDropped) {
+    const std::string header =
+        Line("     3.04           OBSERVATION DATA    M", "RINEX VERSION / TYPE") +
+        Line("TEST", "MARKER NAME") +
+        Line("G    7 C1C C1W C2W C2X C2L C5X C5Q", "SYS / # / OBS TYPES") +
+        Line("R    3 C1C C2C C3X", "SYS / # / OBS TYPES") +
+        Line("  2011     1    15     2    26   43.0000000     GPS", "TIME OF FIRST OBS") +
+        Line("", "END OF HEADER");
+    const std::string blank(16, ' ');
+    const std::string text =
+        header + EpochLine(3) + "G07" + Field("21000000.100") + Field("21000000.200") +
+        Field("21000000.300") + Field("21000000.400") + blank + Field("21000000.600") + "\n" +
+        "G08" + Field("22000000.100") + Field("22000000.200") + Field("22000000.300") + blank +
+        Field("22000000.500") + blank + Field("22000000.700") + "\n" + "R05" +
+        Field("23000000.100") + Field("23000000.200") + Field("23000000.300") + "\n";
+    ObservationReader reader(text, "many.obs");
+    RawObsBlock epoch;
+    ASSERT_TRUE(reader.Next(epoch)) << (reader.Error() ? reader.Error()->Message() : "");
+    const ObsType listed[] = {ObsC1, ObsP1, ObsP2, Obs14, Obs13};
+    ASSERT_EQ(epoch.NumFreq(), static_cast<int>(std::size(listed)));
+    for (std::size_t k = 0; k < std::size(listed); ++k) {
+        EXPECT_EQ(epoch.AvailFreqTypes()[k], listed[k]) << k;
+    }
+    const ObservationStats stats = reader.Stats();
+    struct Count {
+        const char* code;
+        long kept;
+        long dropped;
+    };
+    const Count counts[] = {
+        {"G C1C", 2, 0}, {"G C2X", 1, 0}, {"G C2L", 1, 0}, {"G C5X", 0, 1},
+        {"G C5Q", 0, 1}, {"R C1C", 1, 0}, {"R C2C", 1, 0}, {"R C3X", 0, 1},
+    };
+    for (const Count& c : counts) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(stats.keptValues.count(c.code) > 0 ? stats.keptValues.at(c.code) : 0, c.kept);
+        EXPECT_EQ(stats.droppedValues.count(c.code) > 0 ? stats.droppedValues.at(c.code) : 0,
+                  c.dropped);
+    }
+}
+
 // Every malformed input ends the read at the line it names, with what was expected there;
 // the epochs before it have been delivered.
 TEST(ObservationReader, MalformedInputsNameTheirLine) {

@@ -259,6 +259,25 @@ TEST(ObservationWriter, RefusesAnEpochWithoutADate) {
     }
 }
 
+// Seconds far beyond their week move the date as far as they reach: an epoch whose week and
+// seconds together fall outside 1980 to 2199 is refused, not written with a year no reader
+// takes.
+TEST(ObservationWriter, RefusesSecondsThatLeaveTheDates) {
+    TemporaryFolder folder;
+    for (double seconds : {1.0e300, -1.0e300, 1.0e13, -1.0e13}) {
+        SCOPED_TRACE(seconds);
+        ObservationWriter writer;
+        ASSERT_TRUE(writer.Open(folder.File("seconds.obs"), Header()));
+        RawObsBlock epoch;
+        FillEpoch(epoch, seconds);
+        EXPECT_FALSE(writer.Write(epoch));
+        EXPECT_NE(writer.Error().find("of week 2400 has no date up to 2199"), std::string::npos)
+            << writer.Error();
+        EXPECT_FALSE(writer.Close());
+        EXPECT_FALSE(std::ifstream(folder.File("seconds.obs")).good());
+    }
+}
+
 TEST(ObservationWriter, AFailedOpenLeavesNothing) {
     ObservationWriter writer;
     EXPECT_FALSE(writer.Open("/nonexistent/folder/site.obs", Header()));
@@ -513,6 +532,41 @@ TEST(Navigation, WriterRefusesWhatItCannotWrite) {
     EXPECT_FALSE(glonass.Write(ToGlonassEph(g)));
     EXPECT_NE(glonass.Error().find("R03: a value D19.12 cannot hold"), std::string::npos)
         << glonass.Error();
+}
+
+// A time of clock far from its week (GPS) or a day far beyond the dates (GLONASS) is refused,
+// not written with a year no reader takes.
+TEST(Navigation, WriterRefusesATimeOfClockWithoutADate) {
+    TemporaryFolder folder;
+    for (double toc : {1.0e300, -1.0e300, 1.0e13}) {
+        SCOPED_TRACE(toc);
+        GpsEphemerisFields f = GpsFields();
+        f.toc = toc;
+        NavigationWriter writer;
+        ASSERT_TRUE(writer.Open(folder.File("toc.nav")));
+        EXPECT_FALSE(writer.Write(ToKepler(f)));
+        EXPECT_NE(writer.Error().find("G09: the time of clock of week"), std::string::npos)
+            << writer.Error();
+    }
+    struct GlonassCase {
+        int n4;
+        double tb;
+    };
+    for (const GlonassCase c :
+         {GlonassCase{8, 1.0e300}, GlonassCase{8, -1.0e13}, GlonassCase{1000, 3600.0}}) {
+        SCOPED_TRACE(c.n4);
+        SCOPED_TRACE(c.tb);
+        GlonassEphemerisFields g;
+        g.slot = 3;
+        g.n4 = c.n4;
+        g.dayOfFourYears = 100;
+        g.tb = c.tb;
+        NavigationWriter writer;
+        ASSERT_TRUE(writer.Open(folder.File("tb.nav")));
+        EXPECT_FALSE(writer.Write(ToGlonassEph(g)));
+        EXPECT_NE(writer.Error().find("R03: the time of clock has no date"), std::string::npos)
+            << writer.Error();
+    }
 }
 
 TEST(Navigation, UndatedGlonassRecordTakesTheReferenceDay) {
