@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "formats/rtcm/BitReader.h"
@@ -100,6 +101,18 @@ constexpr LockStep kExtendedLockSteps[] = {
     {704, 1048576, 671088640},
 };
 
+// The look-up in MsmExtendedLockMs relies on this: the first step ends at 64, each later one
+// 32 indicators on.
+constexpr bool EveryLaterStepSpans32() {
+    for (std::size_t i = 0; i < std::size(kExtendedLockSteps); ++i) {
+        if (kExtendedLockSteps[i].upTo != 64 + 32 * static_cast<int>(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(EveryLaterStepSpans32());
+
 }  // namespace
 
 MsmType MsmTypeOf(int messageNumber) {
@@ -156,12 +169,14 @@ int MsmLockIndicator(long long lockMs) {
 }
 
 long long MsmExtendedLockMs(int indicator) {
-    for (const LockStep& step : kExtendedLockSteps) {
-        if (indicator < step.upTo) {
-            return step.factor * static_cast<long long>(indicator) - step.offset;
-        }
+    // Every step after the first spans 32 indicators, so the step is found by division: this
+    // runs for every signal of every MSM6 and MSM7 message.
+    const int row = indicator < 64 ? 0 : (indicator - 32) / 32;
+    if (row >= static_cast<int>(std::size(kExtendedLockSteps))) {
+        return 67108864;
     }
-    return 67108864;
+    const LockStep& step = kExtendedLockSteps[row];
+    return step.factor * static_cast<long long>(indicator) - step.offset;
 }
 
 int MsmExtendedLockIndicator(long long lockMs) {
