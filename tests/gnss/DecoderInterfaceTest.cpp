@@ -16,6 +16,7 @@
 #include "GnDecoder/gnss/Calendar.h"
 #include "GnDecoder/gnss/EpochAssembler.h"
 #include "support/DecoderChunks.h"
+#include "support/RealStreams.h"
 #include "support/TestHost.h"
 
 namespace gn {
@@ -176,12 +177,11 @@ TEST(DecoderInterface, AToyDecoderGivesTheSameBlocksAndCountsForAnyChunks) {
 }
 
 TEST(DecoderInterface, TheRtcmDecoderCountsInTheCommonStructureForAnyChunks) {
-    const char* data = std::getenv("GNDECODER_RTKLIB_DATA");
-    const std::filesystem::path file =
-        std::filesystem::path(data == nullptr ? "" : data) / "rcvraw" / "GMSD7_20121014.rtcm3";
-    if (data == nullptr || !std::filesystem::exists(file)) {
-        GTEST_SKIP() << "real streams not found: set GNDECODER_RTKLIB_DATA";
+    const std::optional<std::filesystem::path> folder = test::RealStreamFolder();
+    if (!folder) {
+        GTEST_SKIP() << "real streams not found (scripts/fetch-rtklib-data.sh)";
     }
+    const std::filesystem::path file = *folder / "GMSD7_20121014.rtcm3";
     test::TestHost host;
     std::ifstream in(file, std::ios::binary);
     Bytes stream((std::istreambuf_iterator<char>(in)), {});

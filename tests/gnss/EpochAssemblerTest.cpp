@@ -18,6 +18,7 @@
 #include "GnDecoder/formats/rtcm/RtcmDecoder.h"
 #include "GnDecoder/formats/rtcm/RtcmEncoder.h"
 #include "GnDecoder/gnss/Calendar.h"
+#include "support/RealStreams.h"
 #include "support/TestHost.h"
 
 namespace gn {
@@ -176,19 +177,6 @@ std::vector<unsigned char> RecordOf(RawObsBlock& epoch) {
     return bytes;
 }
 
-std::optional<fs::path> RealStreams() {
-    const char* given = std::getenv("GNDECODER_RTKLIB_DATA");
-    if (given == nullptr) {
-        return std::nullopt;
-    }
-    for (const fs::path& folder : {fs::path(given), fs::path(given) / "rcvraw"}) {
-        if (fs::exists(folder / "GMSD7_20121014.rtcm3") && fs::exists(folder / "testglo.rtcm3")) {
-            return folder;
-        }
-    }
-    return std::nullopt;
-}
-
 TEST(EpochAssembler, RealRtcmEpochsChangeInTheL2CFlagAndTheListOrderOnly) {
     // The digests are of every epoch's record as the decoder gave it before it used the
     // assembler (the flag never set), each list sorted by type: the assembler may only set the
@@ -204,9 +192,9 @@ TEST(EpochAssembler, RealRtcmEpochsChangeInTheL2CFlagAndTheListOrderOnly) {
         {"GMSD7_20121014.rtcm3", 2012, 10, 14, 0.0, 257, 0x70f77139a9febb01ULL},
         {"testglo.rtcm3", 2009, 12, 18, 82800.0, 186, 0x66fe9e28748b25afULL},
     };
-    const std::optional<fs::path> folder = RealStreams();
+    const std::optional<fs::path> folder = test::RealStreamFolder();
     if (!folder) {
-        GTEST_SKIP() << "real streams not found: set GNDECODER_RTKLIB_DATA";
+        GTEST_SKIP() << "real streams not found (scripts/fetch-rtklib-data.sh)";
     }
     test::TestHost host;
     const SignalTable table = SignalTable::Default();

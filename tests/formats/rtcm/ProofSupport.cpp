@@ -29,21 +29,6 @@ std::optional<fs::path> FindProgram(const std::string& name) {
     return std::nullopt;
 }
 
-std::optional<fs::path> RealStreamFolder() {
-    std::vector<fs::path> candidates;
-    if (const char* given = std::getenv("GNDECODER_RTKLIB_DATA")) {
-        candidates.emplace_back(fs::path(given));
-        candidates.emplace_back(fs::path(given) / "rcvraw");
-    }
-    candidates.emplace_back(fs::path(GNDECODER_SOURCE_DIR) / "build/rtklib-data/rcvraw");
-    for (const fs::path& folder : candidates) {
-        if (fs::exists(folder / "GMSD7_20121014.rtcm3") && fs::exists(folder / "testglo.rtcm3")) {
-            return folder;
-        }
-    }
-    return std::nullopt;
-}
-
 std::vector<unsigned char> ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

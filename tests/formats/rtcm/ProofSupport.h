@@ -18,9 +18,6 @@ namespace gn::test {
 
 // The folder of a program on PATH, or nullopt.
 std::optional<std::filesystem::path> FindProgram(const std::string& name);
-// The folder holding the real streams: $GNDECODER_RTKLIB_DATA, else the cache the fetch
-// script fills under the source tree; nullopt when the streams are not there.
-std::optional<std::filesystem::path> RealStreamFolder();
 std::vector<unsigned char> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);
 // Runs a shell command line; its exit status.

@@ -31,6 +31,7 @@
 #include "ProofSupport.h"
 #include "RtcmTestSupport.h"
 #include "support/LoopbackPort.h"
+#include "support/RealStreams.h"
 
 namespace gn::test {
 namespace {
