@@ -150,9 +150,9 @@ std::string SchemeProblem(std::string_view scheme) {
     return named + " is no input: a caster's stream wants ntrip://[user@]host[:port]/mount";
 }
 
-std::unique_ptr<ByteSource> OpenNtrip(const std::string& spec, const ByteSourceOptions& options,
+std::unique_ptr<ByteSource> OpenNtrip(const std::string& name, const ByteSourceOptions& options,
                                       std::string* error) {
-    const std::optional<NtripUrl> url = UrlOf(spec, options, error);
+    const std::optional<NtripUrl> url = UrlOf(name, options, error);
     if (!url) {
         return nullptr;
     }
@@ -180,9 +180,9 @@ std::unique_ptr<ByteSource> OpenFile(const std::string& path, const ByteSourceOp
 
 ByteSource::~ByteSource() = default;
 
-bool CheckByteSource(const std::string& spec, const ByteSourceOptions& options,
+bool CheckByteSource(const std::string& name, const ByteSourceOptions& options,
                      std::string* error) {
-    const std::string_view scheme = SchemeOf(spec);
+    const std::string_view scheme = SchemeOf(name);
     if (scheme.empty()) {
         return true;
     }
@@ -190,18 +190,18 @@ bool CheckByteSource(const std::string& spec, const ByteSourceOptions& options,
     if (!problem.empty()) {
         return Fail(error, problem);
     }
-    return UrlOf(spec, options, error).has_value();
+    return UrlOf(name, options, error).has_value();
 }
 
-std::unique_ptr<ByteSource> OpenByteSource(const std::string& spec,
+std::unique_ptr<ByteSource> OpenByteSource(const std::string& name,
                                            const ByteSourceOptions& options, std::string* error) {
-    if (!CheckByteSource(spec, options, error)) {
+    if (!CheckByteSource(name, options, error)) {
         return nullptr;
     }
-    if (SchemeOf(spec) == kNtripScheme) {
-        return OpenNtrip(spec, options, error);
+    if (SchemeOf(name) == kNtripScheme) {
+        return OpenNtrip(name, options, error);
     }
-    return OpenFile(spec, options, error);
+    return OpenFile(name, options, error);
 }
 
 }  // namespace gn::io

@@ -66,7 +66,7 @@ struct Pipe {
 
 TEST_F(ByteSourceTest, NamesAreCheckedBeforeAnythingIsOpened) {
     struct Case {
-        std::string spec;
+        std::string name;
         bool withPassword;
         std::string error;  // empty: the name is good
     };
@@ -89,11 +89,11 @@ TEST_F(ByteSourceTest, NamesAreCheckedBeforeAnythingIsOpened) {
             options.password = "secret";
         }
         std::string error;
-        EXPECT_EQ(io::CheckByteSource(c.spec, options, &error), c.error.empty()) << c.spec;
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.spec << ": " << error;
+        EXPECT_EQ(io::CheckByteSource(c.name, options, &error), c.error.empty()) << c.name;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.name << ": " << error;
         if (!c.error.empty()) {
             std::string openError;
-            EXPECT_EQ(io::OpenByteSource(c.spec, options, &openError), nullptr) << c.spec;
+            EXPECT_EQ(io::OpenByteSource(c.name, options, &openError), nullptr) << c.name;
             EXPECT_EQ(openError, error);
         }
     }

@@ -50,16 +50,16 @@ struct ByteSourceOptions {
     std::function<bool()> stopRequested;
 };
 
-// Checks what `spec` names, and the options with it, without opening it: false, with `error`
-// set, for an ntrip:// URL that does not parse or has a password but no user, for a scheme
-// this library does not read yet (tcp://, serial://), and for a URL of another scheme
+// Checks the source `name` (a file, "-" or a URL), and the options with it, without opening it:
+// false, with `error` set, for an ntrip:// URL that does not parse or has a password but no user,
+// for a scheme this library does not read yet (tcp://, serial://), and for a URL of another scheme
 // ("http://..."), which is no file name.
-GNDECODER_EXPORT bool CheckByteSource(const std::string& spec, const ByteSourceOptions& options,
+GNDECODER_EXPORT bool CheckByteSource(const std::string& name, const ByteSourceOptions& options,
                                       std::string* error);
 
-// Opens `spec`; null, with `error` set, when its name is bad (CheckByteSource), it cannot be
+// Opens `name`; null, with `error` set, when its name is bad (CheckByteSource), it cannot be
 // opened, the caster refuses, or the stop request came first.
-GNDECODER_EXPORT std::unique_ptr<ByteSource> OpenByteSource(const std::string& spec,
+GNDECODER_EXPORT std::unique_ptr<ByteSource> OpenByteSource(const std::string& name,
                                                             const ByteSourceOptions& options,
                                                             std::string* error);
 
