@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "Socket.h"
+#include "SourceNames.h"
 
 namespace gn::io::detail {
 
@@ -32,21 +33,10 @@ constexpr std::pair<int, speed_t> kSpeeds[] = {
     {3500000, B3500000}, {4000000, B4000000},
 };
 
-bool Fail(std::string* error, std::string text) {
-    if (error != nullptr) {
-        *error = std::move(text);
-    }
-    return false;
-}
-
 // The speed of a "baud=" value: a whole number termios has a constant for.
 std::optional<int> BaudOf(std::string_view text) {
-    if (text.empty() || text.size() > 7 ||
-        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) {
-        return std::nullopt;
-    }
-    const int baud = std::stoi(std::string(text));
-    return TermiosSpeedOf(baud) ? std::optional<int>(baud) : std::nullopt;
+    const std::optional<int> baud = DigitsValue(text, 7);
+    return baud && TermiosSpeedOf(*baud) ? baud : std::nullopt;
 }
 
 // Raw 8N1 at `speed`, without flow control, modem lines ignored; false with errno set.
@@ -131,8 +121,8 @@ std::optional<speed_t> TermiosSpeedOf(int baud) {
 
 std::optional<SerialAddress> ParseSerialUrl(const std::string& text, std::string* error) {
     const auto refuse = [&](const std::string& why) {
-        Fail(error,
-             "bad serial:// URL \"" + text + "\": " + why + " (serial:///dev/ttyUSB0?baud=115200)");
+        FailWith(error, "bad serial:// URL \"" + text + "\": " + why +
+                            " (serial:///dev/ttyUSB0?baud=115200)");
         return std::nullopt;
     };
     if (!text.starts_with(kScheme)) {
@@ -176,7 +166,7 @@ std::unique_ptr<ByteSource> OpenSerialSource(const SerialAddress& address,
     // Non-blocking, so that a device waiting for its carrier does not hold the open.
     const int fd = ::open(address.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        Fail(error, name + ": " + std::strerror(errno));
+        FailWith(error, name + ": " + std::strerror(errno));
         return nullptr;
     }
     std::string problem;
@@ -189,7 +179,7 @@ std::unique_ptr<ByteSource> OpenSerialSource(const SerialAddress& address,
     }
     if (!problem.empty()) {
         ::close(fd);
-        Fail(error, name + ": " + problem);
+        FailWith(error, name + ": " + problem);
         return nullptr;
     }
     return std::make_unique<SerialInput>(fd, address, options);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "Socket.h"
+#include "SourceNames.h"
 
 namespace gn::io::detail {
 
@@ -18,21 +19,10 @@ namespace {
 
 constexpr std::string_view kScheme = "tcp://";
 
-bool Fail(std::string* error, std::string text) {
-    if (error != nullptr) {
-        *error = std::move(text);
-    }
-    return false;
-}
-
 // The port of `text`: digits only, from 1 to 65535.
 std::optional<int> PortOf(std::string_view text) {
-    if (text.empty() || text.size() > 5 ||
-        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) {
-        return std::nullopt;
-    }
-    const int port = std::stoi(std::string(text));
-    return port >= 1 && port <= 65535 ? std::optional<int>(port) : std::nullopt;
+    const std::optional<int> port = DigitsValue(text, 5);
+    return port && *port >= 1 && *port <= 65535 ? port : std::nullopt;
 }
 
 class TcpInput : public ByteSource {
@@ -90,7 +80,7 @@ std::string TcpAddress::Display() const {
 
 std::optional<TcpAddress> ParseTcpUrl(const std::string& text, std::string* error) {
     const auto refuse = [&](const std::string& why) {
-        Fail(error, "bad tcp:// URL \"" + text + "\": " + why + " (tcp://host:port)");
+        FailWith(error, "bad tcp:// URL \"" + text + "\": " + why + " (tcp://host:port)");
         return std::nullopt;
     };
     if (!text.starts_with(kScheme)) {
@@ -147,7 +137,8 @@ std::unique_ptr<ByteSource> OpenTcpSource(const TcpAddress& address,
     const int fd = ConnectToHost(address.host, address.port, deadline, options.stopRequested,
                                  &reason, &stopped);
     if (fd < 0) {
-        Fail(error, address.Display() + ": " + (stopped ? "stopped before it connected" : reason));
+        FailWith(error,
+                 address.Display() + ": " + (stopped ? "stopped before it connected" : reason));
         return nullptr;
     }
     return std::make_unique<TcpInput>(fd, address, options);

@@ -75,6 +75,27 @@ extern "C" void RemoveAndEnd(int signal) {
     std::raise(signal);
 }
 
+// Whether the program asked for RemoveAndEnd (RemoveReplacementsOnSignals), installed with its
+// first temporary file.
+std::atomic<bool> removeOnSignals{false};
+std::atomic<bool> handlersInstalled{false};
+
+// RemoveAndEnd for SIGINT, SIGTERM and SIGHUP where they still have their default action: a
+// signal the program was started to ignore stays ignored, and a handler of the program's own
+// (a live command's stop request) stays in place.
+void InstallRemovalHandlers() {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
+            continue;
+        }
+        struct sigaction action {};
+        action.sa_handler = RemoveAndEnd;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
 }  // namespace
 
 void RemovePendingReplacements() {
@@ -86,17 +107,7 @@ void RemovePendingReplacements() {
 }
 
 void RemoveReplacementsOnSignals() {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction current {};
-        // A signal the program was started to ignore (a background job) stays ignored.
-        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
-            continue;
-        }
-        struct sigaction action {};
-        action.sa_handler = RemoveAndEnd;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(signal, &action, nullptr);
-    }
+    removeOnSignals.store(true);
 }
 
 int OpenReplacement(const std::string& target, std::string& temporary) {
@@ -118,6 +129,9 @@ int OpenReplacement(const std::string& target, std::string& temporary) {
     // mkostemp makes the file for its owner only: give it the mode of the file it replaces, or
     // what a new file would have.
     ::fchmod(fd, exists ? existing.st_mode & 07777 : NewFileMode());
+    if (removeOnSignals.load() && !handlersInstalled.exchange(true)) {
+        InstallRemovalHandlers();
+    }
     NotePending(name);
     temporary = std::move(name);
     return fd;

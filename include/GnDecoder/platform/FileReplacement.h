@@ -49,8 +49,10 @@ GNDECODER_EXPORT void RemovePendingReplacements();
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary files (RemovePendingReplacements)
 // before they end the program the usual way, so that an interrupted run leaves no
-// "<target>.partial-XXXXXX" behind. A signal the program was started to ignore stays
-// ignored. For a program's main, before it writes.
+// "<target>.partial-XXXXXX" behind. The handlers are installed when the first temporary file
+// is opened, for the signals that still have their default action then: a signal the program
+// was started to ignore stays ignored, and a handler the program installed before (a live
+// command's stop request, which removes the files itself) stays. For a program's main.
 GNDECODER_EXPORT void RemoveReplacementsOnSignals();
 
 }  // namespace gn
