@@ -58,20 +58,9 @@
 #include <span>
 
 #include "GnDecoder/Export.h"
+#include "GnDecoder/decoders/DecoderOptions.h"
 #include "GnDecoder/framework/Gps_Time.h"
 #include "GnDecoder/gnss/Decoder.h"
-
-#if __has_include("GnDecoder/decoders/DecoderOptions.h")
-#include "GnDecoder/decoders/DecoderOptions.h"
-#else
-namespace gn {
-// What every receiver decoder is told of its stream (the registry's options).
-struct DecoderOptions {
-    std::optional<Gps_Time> referenceTime;  // a date the data is near (--time)
-    bool useHostClock = true;               // the host clock may place 10-bit weeks
-};
-}  // namespace gn
-#endif
 
 namespace gn::ubx {
 
