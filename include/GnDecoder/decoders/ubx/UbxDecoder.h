@@ -54,12 +54,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 
 #include "GnDecoder/Export.h"
 #include "GnDecoder/decoders/DecoderOptions.h"
-#include "GnDecoder/framework/Gps_Time.h"
 #include "GnDecoder/gnss/Decoder.h"
 
 namespace gn::ubx {
