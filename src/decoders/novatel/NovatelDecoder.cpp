@@ -196,6 +196,7 @@ DecoderCounts NovatelDecoder::CommonCounts() const {
     DecoderCounts::Add(common.skipped, "epoch without GPS or GLONASS", s.emptyEpochs);
     DecoderCounts::Add(common.skipped, "subframes of different issues", lnav.iodMismatches);
     DecoderCounts::Add(common.damaged, "bad checksum", s.badChecksums);
+    DecoderCounts::Add(common.damaged, "bad header length", s.badHeaders);
     DecoderCounts::Add(common.damaged, "cut frame", s.cutFrames);
     DecoderCounts::Add(common.damaged, "field out of range", s.damagedMessages);
     DecoderCounts::Add(common.damaged, "bad subframe", lnav.malformed + lnav.parityErrors);
@@ -220,7 +221,8 @@ std::size_t NovatelDecoder::Impl::Frame(Bytes bytes) {
         if (start == detail::FrameStart::kIncomplete) {
             return at;
         }
-        if (start == detail::FrameStart::kNone) {
+        if (start == detail::FrameStart::kNone || start == detail::FrameStart::kBadHeader) {
+            stats.badHeaders += start == detail::FrameStart::kBadHeader ? 1 : 0;
             ++stats.garbageBytes;
             ++at;
             continue;

@@ -166,7 +166,7 @@ FrameStart FindFrame(Bytes bytes, std::size_t& length) {
         }
         const std::size_t headerLength = bytes[3];
         if (headerLength < kLongHeaderLength) {
-            return FrameStart::kNone;
+            return FrameStart::kBadHeader;
         }
         length = headerLength + U2(bytes, 8) + kCrcLength;
         return FrameStart::kFrame;

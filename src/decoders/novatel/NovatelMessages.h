@@ -46,6 +46,7 @@ enum class FrameStart {
     kNone,        // no frame starts here
     kIncomplete,  // a frame may start here: more bytes are needed to know
     kFrame,       // a frame of `length` bytes starts here (its CRC not yet checked)
+    kBadHeader,   // a long header's sync whose header length cannot be: a damaged frame
 };
 // Looks at the bytes from a candidate sync byte on; `length` is the whole frame's (header,
 // body and CRC) when a frame starts.

@@ -320,6 +320,16 @@ TEST_F(NovatelDecoderTest, AFalseSyncNearTheEndDoesNotHideTheFramesAfterIt) {
     EXPECT_EQ(counts_.garbageBytes, 10U);
 }
 
+TEST_F(NovatelDecoderTest, ALongHeaderTooShortForItsFieldsIsADamagedFrame) {
+    Bytes stream;
+    AppendFrame(stream, 43, RangeBody({Row{}}));
+    stream[3] = 12;  // the header length, 28 in every long header
+    AppendFrame(stream, 43, RangeBody({Row{}}), Time{180, kWeek, kMs + 1000});
+    Decode(stream);
+    EXPECT_EQ(Of<RawObsBlock>().size(), 1U);
+    EXPECT_EQ(counts_.damaged, (std::map<std::string, std::uint64_t>{{"bad header length", 1}}));
+}
+
 Bytes GloEphemerisBody(int slot, int channel, std::uint32_t ms) {
     Bytes body;
     Put(body, static_cast<std::uint64_t>(slot) + 37, 2);

@@ -79,6 +79,7 @@ struct NovatelStats {
     std::uint64_t responses = 0;             // command responses (binary)
     std::uint64_t unknownMessages = 0;       // logs this decoder does not read
     std::uint64_t badChecksums = 0;
+    std::uint64_t badHeaders = 0;  // a long header's sync with a header length below 28
     std::uint64_t cutFrames = 0;
     std::uint64_t frames = 0;
     std::uint64_t garbageBytes = 0;
