@@ -303,7 +303,8 @@ int Main(int argc, char** argv) {
         return StoppedExitCode(summary.stoppedBy);
     }
     if (summary.Succeeded() && !rinexFolder.empty() &&
-        !gn::demo::WriteRinexFiles(options.out, rinexFolder, std::cout, std::cerr)) {
+        !gn::demo::WriteRinexFiles(options.out, rinexFolder, !options.source, std::cout,
+                                   std::cerr)) {
         return kExitFailed;
     }
     return summary.Succeeded() ? 0 : kExitFailed;
