@@ -227,6 +227,40 @@ TEST(DemoProgram, InputAndReceiverGoTogether) {
     std::remove(file.c_str());
 }
 
+// --receiver chooses the simulator by number or registry name; a name that is no receiver is a
+// wrong command line that lists what --receiver takes.
+TEST(DemoProgram, ReceiverChoosesTheSimulatorOrNamesTheReceivers) {
+    const struct {
+        const char* receiver;
+        const char* shown;
+    } kSimulated[] = {
+        {"1", "receiver: Dual-frequency GPS and GLONASS receiver with L2C"},
+        {"2", "receiver: Dual-frequency GPS receiver"},
+        {"3", "receiver: Single-frequency GPS receiver"},
+        {"sim-gps-glonass-l2c", "receiver: Dual-frequency GPS and GLONASS receiver with L2C"},
+        {"sim-gps-dual", "receiver: Dual-frequency GPS receiver"},
+    };
+    for (const auto& c : kSimulated) {
+        const Outcome outcome = RunShell(kDemo + " --duration 2 --receiver " + c.receiver +
+                                         " --out " + TempPath("demo_receiver.gnr"));
+        EXPECT_EQ(outcome.code, 0) << c.receiver << "\n" << outcome.err;
+        EXPECT_NE(outcome.out.find(c.shown), std::string::npos) << c.receiver << "\n"
+                                                                << outcome.out;
+    }
+    const std::string names =
+        ": 1 to 3 or sim-gps-glonass-l2c, sim-gps-dual, sim-gps-single (the simulator); with "
+        "--input rtcm3, ubx, novatel, javad\n";
+    for (const char* receiver : {"nmea", "UBX", "0", "ubx2", "ublox --input /dev/null"}) {
+        const Outcome outcome = RunShell(kDemo + " --receiver " + receiver);
+        EXPECT_EQ(outcome.code, 2) << receiver << "\n" << outcome.err;
+        const std::string name = std::string(receiver).substr(0, std::string(receiver).find(' '));
+        EXPECT_NE(outcome.err.find("--receiver: no receiver " + name + names), std::string::npos)
+            << receiver << "\n"
+            << outcome.err;
+        EXPECT_EQ(outcome.out.find("epochs,"), std::string::npos) << receiver;
+    }
+}
+
 // A real RTCM 3 log through --input: every epoch decoded, recorded, read back and written as
 // RINEX.
 TEST(DemoProgram, DecodesARealLogThroughInput) {
