@@ -304,7 +304,8 @@ std::string ReceiverLog(const std::string& name) {
 // Each receiver type's real log through --input, dated by the log itself: every epoch decoded,
 // recorded, read back and written as RINEX whose header describes no simulated station (the
 // demo does not know the receiver, its antenna, its position or the leap seconds of the log's
-// date: a 2008 log had 14, not the simulated 18).
+// date: a 2008 log had 14, not the simulated 18). The summary's PDOP is the mean of those the
+// receiver gave: none for a log without them (SATVIS carries none), not a mean of zeros.
 TEST(DemoProgram, DecodesEachReceiverTypesRealLog) {
     const struct {
         const char* log;
@@ -312,16 +313,17 @@ TEST(DemoProgram, DecodesEachReceiverTypesRealLog) {
         const char* title;
         const char* epochs;
         const char* rinexFiles;
+        const char* pdop;
         bool inRepository;
     } kCases[] = {
         {"ubx_20080526.ubx", "ubx", "u-blox UBX", "RawObsBlock                     242", "4 files",
-         false},
+         "no PDOP given", false},
         {"oemv_200911218.gps", "novatel", "NovAtel OEM4 to OEM7 binary",
-         "RawObsBlock                      46", "2 files", false},
+         "RawObsBlock                      46", "2 files", "no PDOP given", false},
         {"javad_20110115.jps", "javad", "Javad GREIS", "RawObsBlock                     130",
-         "2 files", false},
+         "2 files", "no PDOP given", false},
         {"ublox-neo-m8t.log", "ubx", "u-blox UBX", "RawObsBlock                      39", "2 files",
-         true},
+         "mean PDOP 1.69", true},
     };
     for (const auto& c : kCases) {
         const std::string log = ReceiverLog(c.log);
@@ -338,7 +340,7 @@ TEST(DemoProgram, DecodesEachReceiverTypesRealLog) {
         ASSERT_EQ(outcome.code, 0) << c.log << "\n" << outcome.err;
         for (const std::string& expected :
              {std::string("receiver: ") + c.title + " stream " + log, std::string(c.epochs),
-              std::string("every one equal to what was stored"),
+              std::string("every one equal to what was stored"), std::string(c.pdop),
               std::string("every block released"), std::string("RINEX: ") + c.rinexFiles}) {
             EXPECT_NE(outcome.out.find(expected), std::string::npos)
                 << c.log << ": " << expected << "\n"
