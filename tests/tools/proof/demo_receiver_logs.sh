@@ -20,12 +20,13 @@ for program in convbin rnx2rtkp; do
         echo "SKIP: $program missing (Debian package rtklib: scripts/install-deps.sh)"; exit 77; }
 done
 
-# log, --receiver name, convbin's format, whether it carries ephemerides for positions.
+# log, --receiver name, convbin's format, whether it carries ephemerides for positions, where
+# it is (the repository's logs are never skipped).
 logs=(
-    "ubx_20080526.ubx ubx ubx yes"
-    "oemv_200911218.gps novatel nov yes"
-    "javad_20110115.jps javad javad yes"
-    "ublox-neo-m8t.log ubx ubx no"
+    "ubx_20080526.ubx ubx ubx yes rtklib"
+    "oemv_200911218.gps novatel nov yes rtklib"
+    "javad_20110115.jps javad javad yes rtklib"
+    "ublox-neo-m8t.log ubx ubx no repository"
 )
 
 find_log() {
@@ -60,8 +61,9 @@ rm -rf "$work"
 mkdir -p "$work"
 skipped=0
 for entry in "${logs[@]}"; do
-    read -r name receiver format ephemerides <<<"$entry"
+    read -r name receiver format ephemerides origin <<<"$entry"
     log=$(find_log "$name") || {
+        [ "$origin" = rtklib ] || { echo "FAIL: $name is missing from tests/data/receiver-logs"; exit 1; }
         echo "SKIP: $name not found (scripts/fetch-rtklib-data.sh or GNDECODER_RTKLIB_DATA)"
         skipped=1
         continue
