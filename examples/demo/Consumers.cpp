@@ -67,8 +67,11 @@ void EpochMonitor::Receive(NotifyData* block) {
             l2c_ += epoch->IsL2CUsed(i) ? 1 : 0;
         }
     } else if (auto* tracking = dynamic_cast<ASatEpochBlock*>(block)) {
-        ++trackingEpochs_;
-        pdopSum_ += tracking->PDOP();
+        // A PDOP of 0 is one the receiver did not give (a tracking list without a solution).
+        if (tracking->PDOP() > 0.0) {
+            ++pdopEpochs_;
+            pdopSum_ += tracking->PDOP();
+        }
     }
 }
 
@@ -84,8 +87,9 @@ EpochMonitor::Figures EpochMonitor::Result() const {
     if (satelliteEpochs_ > 0) {
         figures.meanSnr = snrSum_ / satelliteEpochs_;
     }
-    if (trackingEpochs_ > 0) {
-        figures.meanPdop = pdopSum_ / trackingEpochs_;
+    figures.pdopEpochs = pdopEpochs_;
+    if (pdopEpochs_ > 0) {
+        figures.meanPdop = pdopSum_ / pdopEpochs_;
     }
     return figures;
 }

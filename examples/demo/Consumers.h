@@ -92,8 +92,9 @@ public:
         int fewestSatellites = 0;
         int mostSatellites = 0;
         double meanSatellites = 0.0;
-        double meanSnr = 0.0;  // first frequency, dB-Hz
-        double meanPdop = 0.0;
+        double meanSnr = 0.0;   // first frequency, dB-Hz
+        double meanPdop = 0.0;  // over the tracking epochs that give a PDOP
+        long pdopEpochs = 0;
         long l2cEpochs = 0;  // satellite epochs whose second frequency came from L2C
     };
 
@@ -107,7 +108,7 @@ private:
     int fewest_ = 0;
     int most_ = 0;
     double snrSum_ = 0.0;
-    long trackingEpochs_ = 0;
+    long pdopEpochs_ = 0;
     double pdopSum_ = 0.0;
     long l2c_ = 0;
 };

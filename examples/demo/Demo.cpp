@@ -230,11 +230,15 @@ void PrintSummary(const DemoSummary& summary, const std::string& out, std::ostre
                   summary.seconds > 0.0 ? summary.blocks / summary.seconds : 0.0);
     stream << line;
     const EpochMonitor::Figures& monitor = summary.monitor;
+    char pdop[40] = "no PDOP given";
+    if (monitor.pdopEpochs > 0) {
+        std::snprintf(pdop, sizeof pdop, "mean PDOP %.2f", monitor.meanPdop);
+    }
     std::snprintf(line, sizeof line,
                   "%d to %d satellites per epoch (mean %.1f), mean signal-to-noise %.1f dB-Hz, "
-                  "mean PDOP %.2f, %ld satellite epochs on L2C\n",
+                  "%s, %ld satellite epochs on L2C\n",
                   monitor.fewestSatellites, monitor.mostSatellites, monitor.meanSatellites,
-                  monitor.meanSnr, monitor.meanPdop, monitor.l2cEpochs);
+                  monitor.meanSnr, pdop, monitor.l2cEpochs);
     stream << line << "\nblocks per kind:\n";
     for (const auto& [name, count] : summary.blocksPerKind) {
         std::snprintf(line, sizeof line, "  %-26s %8ld\n", name.c_str(), count);

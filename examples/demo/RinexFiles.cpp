@@ -8,30 +8,43 @@
 
 namespace gn::demo {
 
-bool WriteRinexFiles(const std::string& recordFile, const std::string& folder, std::ostream& out,
-                     std::ostream& err) {
+namespace {
+
+// The simulated station: its name, its receiver and antenna, its position and the leap seconds
+// of the simulated time.
+void DescribeSimulatedStation(rinex::HourlyRinexOptions& options) {
+    const Constellation constellation;
+    options.station = "DEMO00CHE";
+    options.header.markerName = "DEMO";
+    options.header.markerType = "GEODETIC";
+    options.header.receiverType = "SIMULATED";
+    options.header.antennaType = "SIMULATED";
+    for (std::size_t k = 0; k < 3; ++k) {
+        options.header.approxPosition[k] = constellation.Station()[k];
+    }
+    options.header.leapSeconds = 18;
+}
+
+}  // namespace
+
+bool WriteRinexFiles(const std::string& recordFile, const std::string& folder, bool simulated,
+                     std::ostream& out, std::ostream& err) {
     std::error_code created;
     std::filesystem::create_directories(folder, created);
     if (created) {
         err << "gndecoder-demo: --rinex: " << folder << ": " << created.message() << "\n";
         return false;
     }
-    const Constellation constellation;
     rinex::HourlyRinexOptions options;
     options.folder = folder;
-    options.station = "DEMO00CHE";
     options.program = "gndecoder-demo";
-    options.header.markerName = "DEMO";
-    options.header.markerType = "GEODETIC";
     options.header.observer = "gndecoder-demo";
     options.header.agency = "GnDecoder";
-    options.header.receiverType = "SIMULATED";
-    options.header.antennaType = "SIMULATED";
-    for (int k = 0; k < 3; ++k) {
-        options.header.approxPosition[static_cast<std::size_t>(k)] =
-            constellation.Station()[static_cast<std::size_t>(k)];
+    if (simulated) {
+        DescribeSimulatedStation(options);
+    } else {
+        options.station = "DEMO00XXX";  // the country unknown
     }
-    options.header.leapSeconds = 18;
     rinex::ToRinexReport report;
     std::vector<std::string> files;
     if (!rinex::ToRinexHourly(recordFile, options, gn::SignalTable::Default(), report, &files)) {

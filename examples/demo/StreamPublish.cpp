@@ -64,13 +64,33 @@ void RunStation(int index, const DemoOptions& options, stream::Publisher& publis
     blocks += published;
 }
 
+// Decodes the stream that replaces the simulator (--input, --rtcm) as the one station and
+// publishes every block with a byte format; false when the source failed (its reason on `err`).
+bool PublishSource(const DemoOptions& options, stream::Publisher& publisher,
+                   std::atomic<long>& blocks, std::ostream& err) {
+    const std::string station = StationName(0);
+    long published = 0;
+    const long epochs = options.source(
+        [&](NotifyData* block) {
+            if (block->BinarySize() > 0) {
+                publisher.Publish(station, *block);
+                ++published;
+            }
+            block->Delete();
+        },
+        [&] { return options.stopSignal != nullptr && options.stopSignal->load() != 0; }, err);
+    blocks += published;
+    return epochs >= 0;
+}
+
 }  // namespace
 
 std::shared_ptr<StreamPublishLine> AddStreamPublishOptions(CLI::App& app) {
     auto line = std::make_shared<StreamPublishLine>();
     app.add_option("--publish", line->url,
                    "publish to NATS JetStream instead of writing a file: server URL(s), "
-                   "nats://user:password@host:port, comma separated");
+                   "nats://user:password@host:port, comma separated (a stream of --input or "
+                   "--rtcm as station STA001)");
     gn::record::AddWholeOption(app, "--stations", line->stations, 1, kMostStations,
                                "with --publish: simulated stations, one thread each")
         ->default_str(std::to_string(line->stations));
@@ -84,8 +104,10 @@ std::optional<int> RunStreamPublish(const StreamPublishLine& line, const DemoOpt
     if (line.url.empty()) {
         return std::nullopt;
     }
-    if (options.source) {
-        err << "gndecoder-demo: --publish simulates its stations; it takes no --rtcm or --input\n";
+    if (options.source && line.stations != 1) {
+        err << "gndecoder-demo: --stations is for the simulator: a decoded stream (--input, "
+               "--rtcm) is published as the one station "
+            << StationName(0) << "\n";
         return kExitUsage;
     }
     if (const std::string_view scheme = stream::ForeignScheme(line.url); !scheme.empty()) {
@@ -118,7 +140,10 @@ std::optional<int> RunStreamPublish(const StreamPublishLine& line, const DemoOpt
 
     const auto start = std::chrono::steady_clock::now();
     std::atomic<long> blocks{0};
-    {
+    bool sourceFailed = false;
+    if (options.source) {
+        sourceFailed = !PublishSource(options, publisher, blocks, err);
+    } else {
         std::vector<std::jthread> stations;
         stations.reserve(static_cast<std::size_t>(line.stations));
         for (int i = 0; i < line.stations; ++i) {
@@ -133,9 +158,15 @@ std::optional<int> RunStreamPublish(const StreamPublishLine& line, const DemoOpt
     const auto handed = static_cast<unsigned long long>(blocks.load());
     const unsigned long long stored = std::min<unsigned long long>(counts.acknowledged, handed);
     char text[200];
-    std::snprintf(text, sizeof text,
-                  "%d stations, %ld s each: %llu records for gn.%s.<station>.<kind> on ",
-                  line.stations, options.durationSeconds, handed, line.network.c_str());
+    if (options.source) {
+        out << "1 station, " << StationName(0) << ", decoded from " << options.sourceName << ": ";
+        std::snprintf(text, sizeof text, "%llu records for gn.%s.%s.<kind> on ", handed,
+                      line.network.c_str(), StationName(0).c_str());
+    } else {
+        std::snprintf(text, sizeof text,
+                      "%d stations, %ld s each: %llu records for gn.%s.<station>.<kind> on ",
+                      line.stations, options.durationSeconds, handed, line.network.c_str());
+    }
     out << text << connection->Url() << "\n";
     std::snprintf(text, sizeof text,
                   "%llu published (%llu already stored), %llu not stored, %llu newest "
@@ -152,7 +183,7 @@ std::optional<int> RunStreamPublish(const StreamPublishLine& line, const DemoOpt
     if (!released) {
         err << "gndecoder-demo: some blocks were not released\n";
     }
-    return failures.empty() && stored == handed && released ? 0 : kExitFailed;
+    return failures.empty() && stored == handed && released && !sourceFailed ? 0 : kExitFailed;
 }
 
 }  // namespace gn::demo

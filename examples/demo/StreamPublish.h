@@ -1,6 +1,7 @@
 // gndecoder-demo --publish URL [--stations N] [--network NAME]: a network of simulated
 // stations, each decoded on its own thread, publishing every block with a byte format to a
-// NATS JetStream stream as fast as they are decoded (not in real time).
+// NATS JetStream stream as fast as they are decoded (not in real time); or, with --input or
+// --rtcm, the stream decoded in place of the simulator, published as the one station STA001.
 //
 // Thread-safety: one run at a time per process (the host is the process's application object).
 

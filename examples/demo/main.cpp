@@ -86,6 +86,21 @@ bool IsSimulated(const gn::decoders::ReceiverType& type) {
     return gn::demo::FindReceiverProfile(type.id) != nullptr;
 }
 
+// "1 to 3 or sim-gps-glonass-l2c, sim-gps-dual, sim-gps-single (the simulator); with --input
+// rtcm3, ubx, novatel, javad": what --receiver takes, from the registry.
+std::string ReceiverNames() {
+    std::string simulated;
+    std::string decoded;
+    for (const gn::decoders::ReceiverType& type : gn::decoders::ReceiverTypes()) {
+        if (!IsSimulated(type) && !gn::decoders::HasDecoder(type.id)) {
+            continue;
+        }
+        std::string& names = IsSimulated(type) ? simulated : decoded;
+        names += (names.empty() ? "" : ", ") + std::string(type.name);
+    }
+    return "1 to 3 or " + simulated + " (the simulator); with --input " + decoded;
+}
+
 // 128 plus the signal, as a shell reports a program that a signal ended.
 int StoppedExitCode(int signal) {
     return 128 + signal;
@@ -201,7 +216,8 @@ int Main(int argc, char** argv) {
         return kExitUsage;
     }
     if (type == nullptr) {
-        std::cerr << "gndecoder-demo: --receiver: no receiver " << receiver << "\n";
+        std::cerr << "gndecoder-demo: --receiver: no receiver " << receiver << ": "
+                  << ReceiverNames() << "\n";
         return kExitUsage;
     }
 #ifdef GNDECODER_DEMO_WITH_DIALOG
@@ -303,7 +319,8 @@ int Main(int argc, char** argv) {
         return StoppedExitCode(summary.stoppedBy);
     }
     if (summary.Succeeded() && !rinexFolder.empty() &&
-        !gn::demo::WriteRinexFiles(options.out, rinexFolder, std::cout, std::cerr)) {
+        !gn::demo::WriteRinexFiles(options.out, rinexFolder, !options.source, std::cout,
+                                   std::cerr)) {
         return kExitFailed;
     }
     return summary.Succeeded() ? 0 : kExitFailed;

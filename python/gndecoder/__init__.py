@@ -70,9 +70,11 @@ def decode(source, receiver, time=None):
     stream gives within its week or day only. Yields the blocks that have a Python class
     (epochs, ephemerides, station metadata); the others are counted in the iterator's
     `counts` (under "not_yielded", by class), with the decoder's frames, garbage bytes and its
-    decoded, skipped and damaged counts by reason. An unknown receiver type or a bad date
-    raises ValueError, a source that cannot be opened or read OSError (after the blocks
-    decoded before the error).
+    decoded, skipped and damaged counts by reason. An unknown receiver type (the message
+    names those with a decoder) or a bad date raises ValueError; a file that cannot be opened
+    raises the OSError that `records` raises (FileNotFoundError, IsADirectoryError, ..., with
+    the path), a live source that cannot be opened or any source that fails while read OSError
+    (after the blocks decoded before the error).
     """
     return _gndecoder._decode(os.fspath(source), receiver, time)
 

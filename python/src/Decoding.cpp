@@ -1,8 +1,12 @@
 // gndecoder.decode: a receiver's stream decoded by the library's registry of receiver types,
 // block by block, as an iterator that keeps the decoder's counts.
 
+#include <fcntl.h>
 #include <pybind11/stl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <deque>
 #include <map>
 #include <optional>
@@ -26,6 +30,43 @@ bool HasPythonClass(NotifyData& block) {
            dynamic_cast<StationInfoBlock*>(&block) != nullptr;
 }
 
+// Whether `source` names a file (neither "-" nor a URL).
+bool IsFile(const std::string& source) {
+    std::string error;
+    return source != "-" && !io::IsLiveByteSource(source) &&
+           io::CheckByteSource(source, {}, &error);
+}
+
+// A file that cannot be decoded raises the OSError that the record readers raise: the one errno
+// describes, with the path (FileNotFoundError, PermissionError, IsADirectoryError).
+void RaiseIfDirectory(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        ThrowOsError(path);
+    }
+}
+
+void RaiseIfUnopenable(const std::string& path) {
+    // O_NONBLOCK: a FIFO opens at once.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        ThrowOsError(path);
+    }
+    ::close(fd);
+}
+
+// "rtcm3, ubx, novatel, javad": the types that have a decoder.
+std::string DecoderNames() {
+    std::string names;
+    for (const decoders::ReceiverType& type : decoders::ReceiverTypes()) {
+        if (decoders::HasDecoder(type.id)) {
+            names += (names.empty() ? "" : ", ") + std::string(type.name);
+        }
+    }
+    return names;
+}
+
 // The blocks of one stream, decoded as the iteration asks for them.
 class Decoding {
 public:
@@ -34,7 +75,7 @@ public:
         const decoders::ReceiverType* type = decoders::FindReceiverType(receiver);
         if (type == nullptr || !decoders::HasDecoder(type->id)) {
             throw py::value_error("no decoder of receiver type \"" + receiver +
-                                  "\" in this build (gnrecord receivers lists the types)");
+                                  "\": the receiver is one of " + DecoderNames());
         }
         DecoderOptions options;
         if (time) {
@@ -51,6 +92,9 @@ public:
             py::gil_scoped_acquire gil;
             return PyErr_CheckSignals() != 0;
         };
+        if (IsFile(source)) {
+            RaiseIfDirectory(source);
+        }
         std::string error;
         {
             py::gil_scoped_release release;
@@ -58,6 +102,9 @@ public:
         }
         if (!source_) {
             RaisePendingSignal();
+            if (IsFile(source)) {
+                RaiseIfUnopenable(source);
+            }
             PyErr_SetString(PyExc_OSError, error.c_str());
             throw py::error_already_set();
         }

@@ -1,7 +1,11 @@
-"""Fixtures of the Python module's tests: a demo record file and gnrecord's dump of it.
+"""Fixtures of the Python module's tests: a demo record file and gnrecord's dump of it, and the
+real receiver logs.
 
 CTest passes the programs through the environment: GNDECODER_DEMO (the demo host) and
-GNRECORD (the record tool); PYTHONPATH holds the build tree's package.
+GNRECORD (the record tool); PYTHONPATH holds the build tree's package. The logs of rtklib's
+test data are found as the C++ tests find them: in GNDECODER_RTKLIB_DATA (or its rcvraw
+folder), else in build/rtklib-data/rcvraw (scripts/fetch-rtklib-data.sh fetches them); the
+logs of tests/data/receiver-logs are part of the repository.
 """
 
 import json
@@ -9,6 +13,9 @@ import os
 import subprocess
 
 import pytest
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+REPOSITORY_LOGS = os.path.join(SOURCE_DIR, "tests", "data", "receiver-logs")
 
 
 def program(variable):
@@ -50,3 +57,23 @@ def dump(demo_file):
 @pytest.fixture(scope="session")
 def dumped_records(dump):
     return dump["records"]
+
+
+def repository_log(name):
+    """The path of a receiver log of tests/data/receiver-logs: never skipped."""
+    return os.path.join(REPOSITORY_LOGS, name)
+
+
+def rtklib_log(name):
+    """The path of a receiver log of rtklib's test data; the test is skipped when those are not
+    fetched."""
+    folders = []
+    given = os.environ.get("GNDECODER_RTKLIB_DATA")
+    if given:
+        folders += [given, os.path.join(given, "rcvraw")]
+    folders.append(os.path.join(SOURCE_DIR, "build", "rtklib-data", "rcvraw"))
+    for folder in folders:
+        path = os.path.join(folder, name)
+        if os.path.exists(path):
+            return path
+    pytest.skip(f"{name} not found: run scripts/fetch-rtklib-data.sh or set GNDECODER_RTKLIB_DATA")

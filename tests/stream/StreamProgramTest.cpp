@@ -270,6 +270,51 @@ TEST_F(StreamProgramTest, DemoPublishesANetworkOfStations) {
     EXPECT_EQ(epochs, 600);  // one epoch per second of the ten minutes
 }
 
+// A real receiver log through --input is published as the one station STA001: every record
+// that gnrecord decode stores of it, each epoch once; more stations than one, or a log without
+// a frame of its type, are refused.
+TEST_F(StreamProgramTest, DemoPublishesADecodedStream) {
+    const std::string log =
+        std::string(GNDECODER_SOURCE_DIR) + "/tests/data/receiver-logs/ublox-neo-m8t.log";
+    const std::string demo = std::string(DEMO_PROGRAM) + " --publish " + server_->Url() +
+                             " --network real --receiver ubx --input ";
+    const Outcome published = RunProgram(demo + log);
+    EXPECT_EQ(published.code, 0) << published.output;
+    for (const char* expected :
+         {"1 station, STA001, decoded from u-blox UBX stream ", "39 records for gn.real.STA001",
+          "39 published (0 already stored), 0 not stored"}) {
+        EXPECT_NE(published.output.find(expected), std::string::npos) << expected << "\n"
+                                                                      << published.output;
+    }
+
+    std::string error;
+    auto connection = Connect(server_->Url(), error);
+    ASSERT_NE(connection, nullptr) << error;
+    stream::SubscriberOptions options;
+    options.filter = "gn.real.STA001.obs";
+    stream::Subscriber subscriber(*connection, options);
+    int epochs = 0;
+    for (int round = 0; round < 100 && epochs < 40; ++round) {
+        const int got = subscriber.Poll([](const stream::Delivery&) { return true; }, 100, 500);
+        if (got <= 0) {
+            break;
+        }
+        epochs += got;
+    }
+    EXPECT_EQ(epochs, 39);
+
+    const Outcome stations = RunProgram(demo + log + " --stations 3");
+    EXPECT_EQ(stations.code, 2) << stations.output;
+    EXPECT_NE(stations.output.find("--stations is for the simulator"), std::string::npos)
+        << stations.output;
+    const std::filesystem::path text = folder_.Path() / "text.ubx";
+    std::ofstream(text) << "no frame\n";
+    const Outcome empty = RunProgram(demo + text.string());
+    EXPECT_EQ(empty.code, 1) << empty.output;
+    EXPECT_NE(empty.output.find("no u-blox UBX frame found: nothing decoded"), std::string::npos)
+        << empty.output;
+}
+
 // The records of `in` published by gnrecord as station KILL; the input's records.
 std::vector<std::vector<unsigned char>> PublishAs(const std::filesystem::path& in,
                                                   const std::string& url,

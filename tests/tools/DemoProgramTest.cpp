@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -226,6 +227,40 @@ TEST(DemoProgram, InputAndReceiverGoTogether) {
     std::remove(file.c_str());
 }
 
+// --receiver chooses the simulator by number or registry name; a name that is no receiver is a
+// wrong command line that lists what --receiver takes.
+TEST(DemoProgram, ReceiverChoosesTheSimulatorOrNamesTheReceivers) {
+    const struct {
+        const char* receiver;
+        const char* shown;
+    } kSimulated[] = {
+        {"1", "receiver: Dual-frequency GPS and GLONASS receiver with L2C"},
+        {"2", "receiver: Dual-frequency GPS receiver"},
+        {"3", "receiver: Single-frequency GPS receiver"},
+        {"sim-gps-glonass-l2c", "receiver: Dual-frequency GPS and GLONASS receiver with L2C"},
+        {"sim-gps-dual", "receiver: Dual-frequency GPS receiver"},
+    };
+    for (const auto& c : kSimulated) {
+        const Outcome outcome = RunShell(kDemo + " --duration 2 --receiver " + c.receiver +
+                                         " --out " + TempPath("demo_receiver.gnr"));
+        EXPECT_EQ(outcome.code, 0) << c.receiver << "\n" << outcome.err;
+        EXPECT_NE(outcome.out.find(c.shown), std::string::npos) << c.receiver << "\n"
+                                                                << outcome.out;
+    }
+    const std::string names =
+        ": 1 to 3 or sim-gps-glonass-l2c, sim-gps-dual, sim-gps-single (the simulator); with "
+        "--input rtcm3, ubx, novatel, javad\n";
+    for (const char* receiver : {"nmea", "UBX", "0", "ubx2", "ublox --input /dev/null"}) {
+        const Outcome outcome = RunShell(kDemo + " --receiver " + receiver);
+        EXPECT_EQ(outcome.code, 2) << receiver << "\n" << outcome.err;
+        const std::string name = std::string(receiver).substr(0, std::string(receiver).find(' '));
+        EXPECT_NE(outcome.err.find("--receiver: no receiver " + name + names), std::string::npos)
+            << receiver << "\n"
+            << outcome.err;
+        EXPECT_EQ(outcome.out.find("epochs,"), std::string::npos) << receiver;
+    }
+}
+
 // A real RTCM 3 log through --input: every epoch decoded, recorded, read back and written as
 // RINEX.
 TEST(DemoProgram, DecodesARealLogThroughInput) {
@@ -246,6 +281,94 @@ TEST(DemoProgram, DecodesARealLogThroughInput) {
     }
     // The log ends where the recording stopped: its last frame is cut, and counted.
     EXPECT_NE(outcome.err.find("damaged: cut frame 1;"), std::string::npos) << outcome.err;
+}
+
+// The receiver log `name`: one of the repository's, else of rtklib's test data; empty when it is
+// not there.
+std::string ReceiverLog(const std::string& name) {
+    std::vector<std::string> folders = {std::string(GNDECODER_SOURCE_DIR) +
+                                        "/tests/data/receiver-logs"};
+    if (const char* data = std::getenv("GNDECODER_RTKLIB_DATA")) {
+        folders.push_back(std::string(data));
+        folders.push_back(std::string(data) + "/rcvraw");
+    }
+    folders.push_back(std::string(GNDECODER_SOURCE_DIR) + "/build/rtklib-data/rcvraw");
+    for (const std::string& folder : folders) {
+        if (std::ifstream(folder + "/" + name)) {
+            return folder + "/" + name;
+        }
+    }
+    return "";
+}
+
+// Each receiver type's real log through --input, dated by the log itself: every epoch decoded,
+// recorded, read back and written as RINEX whose header describes no simulated station (the
+// demo does not know the receiver, its antenna, its position or the leap seconds of the log's
+// date: a 2008 log had 14, not the simulated 18). The summary's PDOP is the mean of those the
+// receiver gave: none for a log without them (SATVIS carries none), not a mean of zeros.
+TEST(DemoProgram, DecodesEachReceiverTypesRealLog) {
+    const struct {
+        const char* log;
+        const char* receiver;
+        const char* title;
+        const char* epochs;
+        const char* rinexFiles;
+        const char* pdop;
+        bool inRepository;
+    } kCases[] = {
+        {"ubx_20080526.ubx", "ubx", "u-blox UBX", "RawObsBlock                     242", "4 files",
+         "no PDOP given", false},
+        {"oemv_200911218.gps", "novatel", "NovAtel OEM4 to OEM7 binary",
+         "RawObsBlock                      46", "2 files", "no PDOP given", false},
+        {"javad_20110115.jps", "javad", "Javad GREIS", "RawObsBlock                     130",
+         "2 files", "no PDOP given", false},
+        {"ublox-neo-m8t.log", "ubx", "u-blox UBX", "RawObsBlock                      39", "2 files",
+         "mean PDOP 1.69", true},
+    };
+    for (const auto& c : kCases) {
+        const std::string log = ReceiverLog(c.log);
+        if (log.empty()) {
+            ASSERT_FALSE(c.inRepository) << c.log << " is missing from tests/data/receiver-logs";
+            std::printf("skipped %s: not found (scripts/fetch-rtklib-data.sh)\n", c.log);
+            continue;
+        }
+        const std::string out = TempPath("demo_log.gnr");
+        const std::string rinex = TempPath(std::string("demo_log_rinex_") + c.receiver);
+        std::filesystem::remove_all(rinex);
+        const Outcome outcome = RunShell(kDemo + " --receiver " + c.receiver + " --input " + log +
+                                         " --out " + out + " --rinex " + rinex);
+        ASSERT_EQ(outcome.code, 0) << c.log << "\n" << outcome.err;
+        for (const std::string& expected :
+             {std::string("receiver: ") + c.title + " stream " + log, std::string(c.epochs),
+              std::string("every one equal to what was stored"), std::string(c.pdop),
+              std::string("every block released"), std::string("RINEX: ") + c.rinexFiles}) {
+            EXPECT_NE(outcome.out.find(expected), std::string::npos)
+                << c.log << ": " << expected << "\n"
+                << outcome.out;
+        }
+        EXPECT_NE(outcome.err.find("damaged: cut frame 1;"), std::string::npos) << outcome.err;
+        int observationFiles = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(rinex)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.rfind("DEMO00XXX_R_", 0), 0U) << c.log << ": " << name;
+            if (name.find("_MO.rnx") == std::string::npos) {
+                continue;
+            }
+            ++observationFiles;
+            const std::string text = Slurp(entry.path().string());
+            const std::string header = text.substr(0, text.find("END OF HEADER"));
+            EXPECT_EQ(header.find("SIMULATED"), std::string::npos) << c.log << "\n" << header;
+            EXPECT_EQ(header.find("LEAP SECONDS"), std::string::npos) << c.log << "\n" << header;
+            EXPECT_NE(header.find("        0.0000        0.0000        0.0000                  "
+                                  "APPROX POSITION XYZ"),
+                      std::string::npos)
+                << c.log << "\n"
+                << header;
+        }
+        EXPECT_GE(observationFiles, 1) << c.log;
+        std::filesystem::remove_all(rinex);
+        std::remove(out.c_str());
+    }
 }
 
 }  // namespace
