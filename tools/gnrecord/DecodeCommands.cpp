@@ -203,7 +203,7 @@ int RunDecode(const DecodeOptions& options, std::ostream& report, std::ostream& 
         return kExitIo;
     }
     if (undated) {
-        err << "gnrecord: no epoch could be dated: give --time YYYY/MM/DD\n";
+        err << "gnrecord: " << NothingDatedMessage(counts) << "\n";
         SayNotWritten(options.out, err);
         return kExitDamaged;
     }
