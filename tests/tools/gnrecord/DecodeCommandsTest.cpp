@@ -322,6 +322,25 @@ TEST(DecodeCommands, AStopSignalEndsALiveInputWithEverythingKept) {
     }
 }
 
+// Navigation bits that fail their own checks inside whole frames (a GPS subframe whose parity
+// fails, a GLONASS string whose Hamming code fails) are the radio link's errors, routine as a
+// satellite sets: skipped and counted, and the run still succeeds.
+TEST(DecodeCommands, NavigationBitsFailingTheirOwnChecksAreSkippedNotDamage) {
+    const ubx::RawxMeasurement g5{.pr = 2.1e7, .cp = 1.1e8, .svId = 5, .lockMs = 5000, .cno = 45};
+    Bytes stream = ubx::Rawx(100.0, 2100, {g5});
+    ubx::Append(stream, ubx::Sfrbx(0, 5, 0, std::vector<std::uint32_t>(10, 0x12345678U)));
+    ubx::Append(stream, ubx::Sfrbx(6, 4, 7 + 1, {0x0A123456U, 0x789ABCDEU, 0x0F0F0000U, 0}));
+    ubx::Append(stream, ubx::Rawx(101.0, 2100, {g5}));
+    const std::string input = WriteBytes("decode-navigation-bits.ubx", stream);
+    const Outcome outcome = RunGnRecord("decode " + input + " --receiver ubx --out " +
+                                        TempPath("decode-navigation-bits.gnr"));
+    EXPECT_EQ(outcome.code, 0) << outcome.err << outcome.out;
+    for (const char* expected : {"GPS subframe with a parity error 1",
+                                 "GLONASS string with a Hamming error 1", "damaged: none\n"}) {
+        EXPECT_NE(outcome.out.find(expected), std::string::npos) << expected << "\n" << outcome.out;
+    }
+}
+
 // --- The receivers' logs: the exit codes on each real log and on damaged copies ------------
 
 // Every position where `pattern` begins in `bytes`.
