@@ -140,7 +140,8 @@ TEST(DecodeCommands, DecodeAndFromRtcmExitAlikeForEachKindOfInput) {
          "inside the input were damaged", true},
         {"a frame cut short by the next", Concatenate({groups[0], cut, groups[2]}), 1,
          "inside the input were damaged", true},
-        {"no frame at all", Text("$GPGGA,1*00\r\nhello\n"), 1, "frame found", false},
+        {"no frame at all", Text("$GPGGA,1*00\r\nhello\n"), 1,
+         "no RTCM 3 frame found: nothing decoded", false},
     };
     for (const Case& item : cases) {
         for (const char* command : {"decode", "from-rtcm"}) {
