@@ -203,7 +203,7 @@ int RunDecode(const DecodeOptions& options, std::ostream& report, std::ostream& 
         return kExitIo;
     }
     if (undated) {
-        err << "gnrecord: no epoch could be dated: give --time YYYY/MM/DD\n";
+        err << "gnrecord: " << NothingDatedMessage(counts) << "\n";
         SayNotWritten(options.out, err);
         return kExitDamaged;
     }
@@ -287,8 +287,10 @@ void RegisterDecodeCommands(CommandTable& table) {
         "a user and no password, the password comes from GN_NTRIP_PASSWORD. Exit codes: 0 every "
         "frame was whole, apart from a frame cut at the very end of the input (and, with "
         "--reconnect, one cut by each drop); 1 a frame or message inside the input was damaged "
-        "(the rest is kept), no frame of the protocol was found, or epochs could not be dated "
-        "(give --time; when none could, an earlier OUT is left as it was); 2 a wrong command "
+        "(the rest is kept; navigation bits failing their own parity or Hamming code are "
+        "skipped, never damage), no frame of the protocol was found, or epochs could not be "
+        "dated (give --time, unless the receiver itself did not know the time; when none "
+        "could, an earlier OUT is left as it was); 2 a wrong command "
         "line (an unknown receiver type or one this build cannot decode, a bad URL or date, "
         "--reconnect with a file); 3 the input or the output failed (a live input that never "
         "connected, with --reconnect too).");

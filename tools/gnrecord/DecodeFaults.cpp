@@ -42,7 +42,17 @@ std::uint64_t Undated(const DecoderCounts& counts) {
 }
 
 bool NothingDated(const DecoderCounts& counts) {
-    return Undated(counts) > 0 && CountOf(counts.decoded, "RawObsBlock") == 0;
+    const std::uint64_t leftOut = Undated(counts) + CountOf(counts.skipped, kUnknownTimeReason);
+    return leftOut > 0 && CountOf(counts.decoded, "RawObsBlock") == 0;
+}
+
+std::string NothingDatedMessage(const DecoderCounts& counts) {
+    if (Undated(counts) > 0) {
+        return "no epoch could be dated: give --time YYYY/MM/DD";
+    }
+    return "no epoch could be dated: the receiver did not know the time of any (" +
+           std::to_string(CountOf(counts.skipped, kUnknownTimeReason)) +
+           " messages of an unknown time; --time cannot date them)";
 }
 
 void PrintGap(const std::string& name, const io::InputGap& gap, std::ostream& err) {

@@ -153,7 +153,7 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
         // an earlier output stays as it was.
         writer.Discard();
         if (inputError.empty()) {
-            err << "gnrecord: " << input->Name() << ": no RTCM 3 frame found ("
+            err << "gnrecord: " << input->Name() << ": no RTCM 3 frame found: nothing decoded ("
                 << counts.framing.garbageBytes << " bytes read)\n";
         } else {
             err << "gnrecord: " << inputError << "\n";

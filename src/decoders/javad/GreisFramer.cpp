@@ -180,13 +180,25 @@ void Framer::Drop(std::size_t count) {
     consumed_ += count;
 }
 
-void Framer::Finish(DecoderCounts& counts) {
-    if (!pending_.empty()) {
-        if (aligned_ && MayBeginHeader(pending_)) {
-            DecoderCounts::Add(counts.damaged, "cut frame", 1);
+void Framer::Finish(DecoderCounts& counts, const Handler& handle) {
+    while (!pending_.empty()) {
+        const bool due = aligned_ && MayBeginHeader(pending_);  // where a message was due
+        const std::uint64_t framesBefore = counts.frames;
+        aligned_ = false;
+        ++counts.garbageBytes;
+        Drop(1);
+        FeedSlice({}, counts, handle);
+        if (counts.frames == framesBefore) {
+            if (due) {
+                DecoderCounts::Add(counts.damaged, "cut frame", 1);
+            }
+            counts.garbageBytes += pending_.size();
+            Drop(pending_.size());
+            return;
         }
-        counts.garbageBytes += pending_.size();
-        Drop(pending_.size());
+        if (due) {
+            DecoderCounts::Add(counts.damaged, "length beyond the data", 1);
+        }
     }
 }
 

@@ -44,8 +44,10 @@ public:
     // Frames what `bytes` completes, handing each whole message to `handle`; counts frames,
     // garbage and damage into `counts`.
     void Feed(std::span<const unsigned char> bytes, DecoderCounts& counts, const Handler& handle);
-    // The end of the stream: what is still pending is a cut frame.
-    void Finish(DecoderCounts& counts);
+    // The end of the stream: what is still pending starts with a message not whole. Where whole
+    // messages follow its first byte, its length reached beyond the data (damage) and they are
+    // handed on; otherwise it is the message the end of the stream cut.
+    void Finish(DecoderCounts& counts, const Handler& handle);
 
 private:
     static constexpr std::size_t kSliceSize = 16384;

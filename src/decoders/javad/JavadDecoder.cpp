@@ -629,7 +629,7 @@ void JavadDecoder::Impl::HandleGpsEphemeris(std::span<const unsigned char> body)
     }
     const WeekContext context = Context();
     if (!context.receiverTime && !context.referenceTime && !options.useHostClock) {
-        Skipped("undated ephemeris");
+        Skipped("no time reference");  // an ephemeris, likewise
         return;
     }
     GpsEphemerisFields eph;
@@ -748,7 +748,7 @@ void JavadDecoder::Impl::CloseEpoch() {
     const std::optional<double> receiverTime = EpochReceiverTime(timeOfDay);
     if (!receiverTime) {
         ++stats.undatedEpochs;
-        Skipped("undated epoch");
+        Skipped("no time reference");  // an epoch a reference date would date
     } else {
         lastReceiverTime = *receiverTime;
         const double time = GpsOfReceiverTime(*receiverTime, timeBase);
@@ -1004,7 +1004,8 @@ void JavadDecoder::Feed(std::span<const unsigned char> bytes) {
 }
 
 void JavadDecoder::Finish() {
-    impl_->framer.Finish(impl_->common);
+    impl_->framer.Finish(impl_->common,
+                         [this](const detail::Message& message) { impl_->Handle(message); });
     impl_->CloseEpoch();
 }
 

@@ -123,6 +123,10 @@ struct GNDECODER_HIDDEN NovatelDecoder::Impl {
     EpochAssembler assembler{table};
     NovatelStats stats;
     std::map<std::string, std::uint64_t> decoded;
+    // Of stats.undated: the ephemerides without a time that a reference date would give.
+    std::uint64_t unreferencedEphemerides = 0;
+    // Of stats.garbageBytes: frames whose length reached beyond the data, whole frames after.
+    std::uint64_t lengthsBeyondData = 0;
     std::vector<unsigned char> pending;
     std::vector<detail::RangeRow> rows;
     std::vector<PendingSatellite> satellites;
@@ -153,9 +157,9 @@ void NovatelDecoder::Feed(std::span<const unsigned char> bytes) {
 
 void NovatelDecoder::Finish() {
     Impl& d = *impl_;
-    // What is pending starts with a frame not whole. When whole frames follow its sync, the
-    // sync was false (its length reached past the data): its byte is garbage and framing goes
-    // on after it. Otherwise it is the frame the end of the input cut.
+    // What is pending starts with a frame not whole. When whole frames follow its sync, its
+    // length reached past the data: a damaged frame (or a false sync), whose byte is garbage,
+    // and framing goes on after it. Otherwise it is the frame the end of the input cut.
     std::size_t at = 0;
     while (at < d.pending.size()) {
         const std::uint64_t framesBefore = d.stats.frames;
@@ -167,6 +171,7 @@ void NovatelDecoder::Finish() {
             break;
         }
         ++d.stats.garbageBytes;
+        ++d.lengthsBeyondData;
         at += 1 + used;
     }
     d.pending.clear();
@@ -185,7 +190,10 @@ DecoderCounts NovatelDecoder::CommonCounts() const {
     common.decoded = impl_->decoded;
     DecoderCounts::Add(common.skipped, "unknown message", s.unknownMessages);
     DecoderCounts::Add(common.skipped, "command response", s.responses);
-    DecoderCounts::Add(common.skipped, "unknown time", s.undated);
+    // Messages of an unknown time status are never dated; those a reference date would date
+    // (--time) are told apart.
+    DecoderCounts::Add(common.skipped, "unknown time", s.undated - impl_->unreferencedEphemerides);
+    DecoderCounts::Add(common.skipped, "no time reference", impl_->unreferencedEphemerides);
     DecoderCounts::Add(common.skipped, "epoch time does not advance", s.repeatedEpochs);
     DecoderCounts::Add(common.skipped, "other system", s.otherSystemRows);
     DecoderCounts::Add(common.skipped, "signal without a type", s.signalsWithoutType);
@@ -195,11 +203,15 @@ DecoderCounts NovatelDecoder::CommonCounts() const {
     DecoderCounts::Add(common.skipped, "repeated ephemeris", s.repeatedEphemerides);
     DecoderCounts::Add(common.skipped, "epoch without GPS or GLONASS", s.emptyEpochs);
     DecoderCounts::Add(common.skipped, "subframes of different issues", lnav.iodMismatches);
+    // Navigation bits that fail their own checks are the radio link's, not the log's: the
+    // frame that carried them was whole. They are left out and counted, as every decoder does.
+    DecoderCounts::Add(common.skipped, "GPS subframe with a parity error", lnav.parityErrors);
+    DecoderCounts::Add(common.skipped, "GPS subframe malformed", lnav.malformed);
     DecoderCounts::Add(common.damaged, "bad checksum", s.badChecksums);
     DecoderCounts::Add(common.damaged, "bad header length", s.badHeaders);
+    DecoderCounts::Add(common.damaged, "length beyond the data", impl_->lengthsBeyondData);
     DecoderCounts::Add(common.damaged, "cut frame", s.cutFrames);
     DecoderCounts::Add(common.damaged, "field out of range", s.damagedMessages);
-    DecoderCounts::Add(common.damaged, "bad subframe", lnav.malformed + lnav.parityErrors);
     return common;
 }
 
@@ -485,6 +497,7 @@ void NovatelDecoder::Impl::HandleRawEphem(const detail::Header& header) {
     }
     if (!context.receiverTime && !context.referenceTime && !options.useHostClock) {
         ++stats.undated;
+        ++unreferencedEphemerides;
         return;
     }
     for (const auto& subframe : eph.subframes) {

@@ -424,8 +424,9 @@ void UbxDecoder::Impl::HandleRawx(std::span<const unsigned char> p) {
         return;
     }
     if (week == 0) {
+        // The receiver did not know the week: never an epoch, a reference date cannot date it.
         ++stats.undatedMessages;
-        Skip("no time reference");
+        Skip("unknown time");
         return;
     }
     const double time = week * kSecondsPerWeek + rcvTow;
@@ -513,8 +514,9 @@ void UbxDecoder::Impl::HandleRaw(std::span<const unsigned char> p) {
         return;
     }
     if (week == 0) {
+        // The receiver did not know the week: never an epoch, a reference date cannot date it.
         ++stats.undatedMessages;
-        Skip("no time reference");
+        Skip("unknown time");
         return;
     }
     const double time = week * kSecondsPerWeek + iTow * 1e-3;

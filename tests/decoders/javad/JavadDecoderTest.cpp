@@ -359,7 +359,8 @@ TEST_F(JavadDecoderTest, EpochsAreDatedByTheDateTheGpsTimeOrTheUsersDate) {
         const Result result = Decode(stream, options);
         if (!c.expected) {
             EXPECT_TRUE(result.epochs.empty());
-            EXPECT_EQ(result.counts.skipped.at("undated epoch"), 1U);
+            // Under the reason every decoder gives what a reference date would date.
+            EXPECT_EQ(result.counts.skipped.at("no time reference"), 1U);
             continue;
         }
         ASSERT_EQ(result.epochs.size(), 1U);
@@ -524,7 +525,7 @@ TEST_F(JavadDecoderTest, AnUndatedGpsEphemerisWithoutTheHostClockIsSkipped) {
     const Result result = Decode(Message("GE", GpsEphemerisBody(7, 504030, 594, 511200)),
                                  DecoderOptions{std::nullopt, false});
     EXPECT_TRUE(result.gps.empty());
-    EXPECT_EQ(result.counts.skipped.at("undated ephemeris"), 1U);
+    EXPECT_EQ(result.counts.skipped.at("no time reference"), 1U);
 }
 
 TEST_F(JavadDecoderTest, AGlonassEphemerisFillsEveryField) {
@@ -670,6 +671,30 @@ TEST_F(JavadDecoderTest, ACutHeaderAfterGarbageIsGarbage) {
     Append(stream, Bytes(cut.begin(), cut.end()));
     const Result afterMessage = Decode(stream);
     EXPECT_EQ(afterMessage.counts.damaged.at("cut frame"), 1U);
+}
+
+// A length that reaches beyond the end of the input, with whole messages after it: a damaged
+// message inside the input, not the cut one at the end, and the messages after it decode.
+TEST_F(JavadDecoderTest, ALengthBeyondTheEndDoesNotHideTheMessagesAfterIt) {
+    Bytes stream = OneEpoch(3600000);
+    Bytes lying = Message("EL", {14, 30, 40});
+    lying[2] = 'F';  // "ELF04": 3844 bytes claimed
+    Append(stream, lying);
+    Append(stream, OneEpoch(3601000));
+    Append(stream, OneEpoch(3602000));
+    const Result result = Decode(stream);
+    EXPECT_EQ(result.epochs.size(), 3U);
+    EXPECT_EQ(result.counts.damaged,
+              (std::map<std::string, std::uint64_t>{{"length beyond the data", 1}}));
+    const auto make = [](Decoder::Sink sink) {
+        return std::make_unique<JavadDecoder>(std::move(sink), DecoderOptions{});
+    };
+    const test::Decoded whole = test::DecodeInChunks(stream, 0, make);
+    for (std::size_t chunk = 1; chunk <= stream.size(); chunk += chunk < 64 ? 1 : 37) {
+        const test::Decoded pieces = test::DecodeInChunks(stream, chunk, make);
+        EXPECT_EQ(pieces.records, whole.records) << chunk;
+        EXPECT_EQ(pieces.counts, whole.counts) << chunk;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The proof on a real GREIS log against an independent decoder (rtklib's convbin and
-// rnx2rtkp): our decode written as a record file and exported by `gnrecord to-rinex` holds the
-// same GPS and GLONASS epochs, satellites, codes and values (within the messages' resolution)
-// as convbin's RINEX, the same loss-of-lock indicators except at an arc's first epoch, the
-// same ephemerides field by field, and gives the same single-point positions within 1 mm.
+// rnx2rtkp): `gnrecord decode` of the log into a record file, exported by `gnrecord to-rinex`,
+// holds the same GPS and GLONASS epochs, satellites, codes and values (within the messages'
+// resolution) as convbin's RINEX, the same loss-of-lock indicators except at an arc's first
+// epoch, the same ephemerides field by field, and gives the same single-point positions within
+// 1 mm.
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,9 @@
 #include <set>
 
 #include "GnDecoder/GnDecoderRinex.h"
-#include "GnDecoder/decoders/javad/JavadDecoder.h"
 #include "GnDecoder/gnss/EphemerisFields.h"
-#include "GnDecoder/records/RecordFile.h"
 #include "ProofSupport.h"
+#include "decoders/DecodeRun.h"
 #include "support/TestHost.h"
 
 namespace gn::test {
@@ -63,24 +63,6 @@ protected:
         if (!work_.empty() && std::getenv("GNDECODER_KEEP_PROOF_FILES") == nullptr) {
             fs::remove_all(work_);
         }
-    }
-
-    // Our decode of the log into a record file; the decoder's counts.
-    DecoderCounts DecodeToRecords(const fs::path& records) {
-        RecordFileWriter writer;
-        EXPECT_TRUE(writer.Open(records.string())) << writer.Error();
-        javad::JavadDecoder decoder(
-            [&](NotifyData* block) {
-                if (RecordClassOf(*block)) {
-                    EXPECT_TRUE(writer.Write(*block)) << writer.Error();
-                }
-                block->Delete();
-            },
-            DecoderOptions{});
-        decoder.Feed(ReadBytes(log_));
-        decoder.Finish();
-        EXPECT_TRUE(writer.Commit()) << writer.Error();
-        return decoder.CommonCounts();
     }
 
     fs::path log_;
@@ -268,10 +250,12 @@ int ExpectSameEphemerides(const fs::path& theirPath, const fs::path& ourPath) {
 
 TEST_F(JavadProof, TheRealLogDecodesAsTheIndependentDecoderDecodesIt) {
     const fs::path records = work_ / "ours.gnr";
-    const DecoderCounts counts = DecodeToRecords(records);
-    // The log was cut at 256 KiB: its last message is cut, nothing else is damaged.
-    EXPECT_EQ(counts.damaged, (std::map<std::string, std::uint64_t>{{"cut frame", 1}}));
-    EXPECT_EQ(counts.decoded.at("RawObsBlock"), 130U);
+    const DecodeRun run = RunDecode(log_, "javad", records);
+    // The log was cut at 256 KiB: its last message is cut, which the report counts; nothing
+    // else is damaged, so the run succeeds.
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.damaged, (ReasonCounts{{"cut frame", 1}})) << run.report;
+    EXPECT_EQ(run.decoded.at("RawObsBlock"), 130U) << run.report;
 
     const fs::path ourObs = work_ / "ours.obs";
     const fs::path ourNav = work_ / "ours.nav";

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -268,8 +269,9 @@ TEST_F(NovatelDecoderTest, RawEphemSubframesGoToTheNavigationMessageDecoder) {
     AppendFrame(stream, 41, unnamed);
     AppendFrame(stream, 41, Bytes(body.begin(), body.begin() + 101));  // a byte short
     Decode(stream);
-    EXPECT_EQ(counts_.damaged.at("bad subframe"), 3U);
-    EXPECT_EQ(counts_.damaged.at("field out of range"), 1U);
+    // Subframes that fail their own checks in a whole frame are the radio link's: skipped.
+    EXPECT_EQ(counts_.skipped.at("GPS subframe malformed"), 3U);
+    EXPECT_EQ(counts_.damaged, (std::map<std::string, std::uint64_t>{{"field out of range", 1}}));
     EXPECT_EQ(counts_.skipped.at("satellite without an identifier"), 1U);
     EXPECT_TRUE(counts_.decoded.empty());
 }
@@ -318,6 +320,25 @@ TEST_F(NovatelDecoderTest, AFalseSyncNearTheEndDoesNotHideTheFramesAfterIt) {
     EXPECT_EQ(Of<RawObsBlock>().size(), 1U);
     EXPECT_EQ(counts_.damaged.count("cut frame"), 0U);
     EXPECT_EQ(counts_.garbageBytes, 10U);
+    // A frame whose length reached beyond the data inside the input: damage, as every decoder
+    // counts it.
+    EXPECT_EQ(counts_.damaged,
+              (std::map<std::string, std::uint64_t>{{"length beyond the data", 1}}));
+}
+
+// A RAWEPHEMB without any time (unknown time status, reference week 0) is one a reference date
+// would date: counted under that reason, not as a message of unknown time.
+TEST_F(NovatelDecoderTest, AnEphemerisWithoutAnyTimeWantsAReferenceDate) {
+    Bytes body;
+    Put(body, 3, 4);  // PRN
+    Put(body, 0, 4);  // reference week
+    Put(body, 0, 4);
+    body.resize(102, 0);
+    Bytes stream;
+    AppendFrame(stream, 41, body, Time{20, 0, 0});
+    Decode(stream, DecoderOptions{std::nullopt, false});  // nor the host clock
+    EXPECT_EQ(counts_.skipped, (std::map<std::string, std::uint64_t>{{"no time reference", 1}}));
+    EXPECT_EQ(stats_.undated, 1U);
 }
 
 TEST_F(NovatelDecoderTest, ALongHeaderTooShortForItsFieldsIsADamagedFrame) {

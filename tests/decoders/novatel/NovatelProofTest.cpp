@@ -1,5 +1,5 @@
 // The proof on the real OEMV log against an independent decoder (rtklib's convbin and
-// rnx2rtkp): our decode written into a record file and exported by `gnrecord to-rinex`, its
+// rnx2rtkp): `gnrecord decode` of the log into a record file, exported by `gnrecord to-rinex`, its
 // observation and navigation files against convbin's of the same log, and the single-point
 // positions of both.
 
@@ -20,8 +20,8 @@
 #include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/decoders/novatel/NovatelDecoder.h"
 #include "GnDecoder/gnss/Calendar.h"
-#include "GnDecoder/records/RecordFile.h"
 #include "GnDecoder/status/PositionBlock.h"
+#include "decoders/DecodeRun.h"
 #include "decoders/novatel/NovatelFrames.h"
 #include "formats/rtcm/ProofSupport.h"
 
@@ -183,15 +183,15 @@ protected:
         }
     }
 
-    // Our decode of `input` into a record file, exported by to-rinex; the decoder's counts.
-    DecoderCounts DecodeToRinex(const fs::path& input, const fs::path& obs, const fs::path& nav) {
+    // `gnrecord decode` of `input` into a record file, exported by `gnrecord to-rinex`.
+    DecodeRun DecodeToRinex(const fs::path& input, const fs::path& obs, const fs::path& nav) {
         const fs::path records = work_ / (obs.stem().string() + ".gnr");
-        DecoderCounts counts = DecodeToRecords(input, records);
+        DecodeRun run = RunDecode(input, "novatel", records);
         EXPECT_EQ(
             RunCommand(std::string(GNRECORD_PROGRAM) + " to-rinex " + records.string() + " --obs " +
                        obs.string() + " --nav " + nav.string() + " --version 3.04 >/dev/null"),
             0);
-        return counts;
+        return run;
     }
     // convbin's RINEX of `input`.
     void Convbin(const fs::path& input, const fs::path& obs, const fs::path& nav) {
@@ -200,19 +200,16 @@ protected:
                   0);
     }
 
-    // Our decode of `input` into a record file; the decoder's counts.
-    DecoderCounts DecodeToRecords(const fs::path& input, const fs::path& records) {
-        RecordFileWriter writer;
-        EXPECT_TRUE(writer.Open(records.string()));
+    // The receiver's own solutions (BESTPOS) in `input` by GPS time: week * 604800 + seconds.
+    // They have no record format, so they come from the decoder itself.
+    static std::map<double, std::array<double, 3>> ReceiverPositions(const fs::path& input) {
+        std::map<double, std::array<double, 3>> positions;
         novatel::NovatelDecoder decoder(
             [&](NotifyData* block) {
-                if (RecordClassOf(*block)) {
-                    EXPECT_TRUE(writer.Write(*block));
-                }
                 if (auto* position = dynamic_cast<PositionBlock*>(block)) {
                     if (position->Pos() != nullptr) {
-                        receiverPositions_[position->RSec()] = {
-                            position->position[0], position->position[1], position->position[2]};
+                        positions[position->RSec()] = {position->position[0], position->position[1],
+                                                       position->position[2]};
                     }
                 }
                 block->Delete();
@@ -220,23 +217,23 @@ protected:
             DecoderOptions{});
         decoder.Feed(ReadBytes(input));
         decoder.Finish();
-        EXPECT_TRUE(writer.Commit());
-        return decoder.CommonCounts();
+        return positions;
     }
 
     fs::path log_;
     fs::path work_;
-    // The receiver's own solutions (BESTPOS) by GPS time: week * 604800 + seconds.
-    std::map<double, std::array<double, 3>> receiverPositions_;
 };
 
 TEST_F(NovatelProof, TheOemvLogDecodesAsTheIndependentDecoderDecodesIt) {
     const fs::path ours = work_ / "ours.obs";
     const fs::path ourNav = work_ / "ours.nav";
-    const DecoderCounts counts = DecodeToRinex(log_, ours, ourNav);
-    EXPECT_EQ(counts.decoded.at("RawObsBlock"), 46U);
-    EXPECT_EQ(counts.damaged, (std::map<std::string, std::uint64_t>{{"cut frame", 1}}));
-    EXPECT_EQ(counts.skipped.at("unknown time"), 6U);  // BESTPOS and SATVIS of week 0
+    const DecodeRun run = DecodeToRinex(log_, ours, ourNav);
+    // The log ends inside a frame, which the report counts; nothing else is damaged, so the
+    // run succeeds.
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.decoded.at("RawObsBlock"), 46U) << run.report;
+    EXPECT_EQ(run.damaged, (ReasonCounts{{"cut frame", 1}})) << run.report;
+    EXPECT_EQ(run.skipped.at("unknown time"), 6U) << run.report;  // BESTPOS and SATVIS of week 0
     const fs::path theirs = work_ / "theirs.obs";
     const fs::path theirNav = work_ / "theirs.nav";
     Convbin(log_, theirs, theirNav);
@@ -299,7 +296,8 @@ TEST_F(NovatelProof, TheOemvLogDecodesAsTheIndependentDecoderDecodesIt) {
 
     // The log's own consistency: the receiver's BESTPOS solutions of the same instants lie
     // within a few metres of the single-point positions from our epochs.
-    EXPECT_GE(receiverPositions_.size(), 40U);
+    const std::map<double, std::array<double, 3>> receiverPositions = ReceiverPositions(log_);
+    EXPECT_GE(receiverPositions.size(), 40U);
     int near = 0;
     double farthest = 0.0;
     for (const auto& [time, xyz] : ourPositions) {
@@ -313,8 +311,8 @@ TEST_F(NovatelProof, TheOemvLogDecodesAsTheIndependentDecoderDecodesIt) {
                     &second);
         const double gps = GpsSecondsOfDate(year, month, day).value_or(0.0) + hour * 3600.0 +
                            minute * 60.0 + second;
-        const auto receiver = receiverPositions_.find(std::round(gps * 1000.0) / 1000.0);
-        if (receiver == receiverPositions_.end()) {
+        const auto receiver = receiverPositions.find(std::round(gps * 1000.0) / 1000.0);
+        if (receiver == receiverPositions.end()) {
             continue;
         }
         const double distance =
@@ -378,9 +376,11 @@ TEST_F(NovatelProof, HandBuiltRangeLogsDecodeAsTheIndependentDecoderDecodesThem)
     WriteBytes(log, stream);
     const fs::path ours = work_ / "range-ours.obs";
     const fs::path theirs = work_ / "range-theirs.obs";
-    const DecoderCounts counts = DecodeToRinex(log, ours, work_ / "range-ours.nav");
-    EXPECT_EQ(counts.decoded.at("RawObsBlock"), 5U);
-    EXPECT_EQ(counts.skipped.at("unknown time"), 1U);
+    const DecodeRun run = DecodeToRinex(log, ours, work_ / "range-ours.nav");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.damaged, ReasonCounts{}) << run.report;
+    EXPECT_EQ(run.decoded.at("RawObsBlock"), 5U) << run.report;
+    EXPECT_EQ(run.skipped.at("unknown time"), 1U) << run.report;
     Convbin(log, theirs, work_ / "range-theirs.nav");
     const std::optional<RinexObservations> mine = ReadRinexObservations(ours);
     const std::optional<RinexObservations> other = ReadRinexObservations(theirs);

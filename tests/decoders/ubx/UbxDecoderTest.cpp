@@ -375,7 +375,9 @@ TEST_F(UbxDecoderTest, EpochsOfWeekZeroOrWhoseTimeDoesNotAdvanceAreCountedAndDro
     ASSERT_EQ(epochs.size(), 2U);
     EXPECT_DOUBLE_EQ(epochs[0]->Sec(), 100.0);
     EXPECT_DOUBLE_EQ(epochs[1]->Sec(), 101.0);
-    EXPECT_EQ(CountOf(counts.skipped, "no time reference"), 1U);
+    // Week 0: the receiver did not know the time, which no reference date mends.
+    EXPECT_EQ(CountOf(counts.skipped, "unknown time"), 1U);
+    EXPECT_EQ(CountOf(counts.skipped, "no time reference"), 0U);
     EXPECT_EQ(CountOf(counts.skipped, "time did not advance"), 2U);
     EXPECT_EQ(counts.Damaged(), 0U);
 }

@@ -1,6 +1,6 @@
 // The UBX decoder on real receiver logs against an independent decoder (rtklib's convbin and
-// rnx2rtkp, run as black boxes): our decode stored in a record file and exported by
-// `gnrecord to-rinex` gives the epochs, satellites, signals, values, loss-of-lock indicators
+// rnx2rtkp, run as black boxes): `gnrecord decode` of each log into a record file, exported by
+// `gnrecord to-rinex`, gives the epochs, satellites, signals, values, loss-of-lock indicators
 // and ephemerides of convbin's RINEX, and the same single-point positions; the solutions agree
 // with the log's own messages.
 
@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "../../formats/rtcm/ProofSupport.h"
+#include "../DecodeRun.h"
 #include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/decoders/ubx/UbxDecoder.h"
 #include "GnDecoder/formats/rinex/NavigationFile.h"
 #include "GnDecoder/gnss/EphemerisFields.h"
-#include "GnDecoder/records/RecordFile.h"
 #include "UbxFrameBuilders.h"
 #include "support/TestHost.h"
 #include "support/UbxFrames.h"
@@ -63,27 +63,6 @@ std::optional<fs::path> LogPath(const Log& log) {
         }
     }
     return std::nullopt;
-}
-
-// Our decode of `bytes` into a record file, fed in chunks as a reader of a file feeds it.
-DecoderCounts DecodeToRecords(const std::vector<unsigned char>& bytes, const fs::path& records) {
-    RecordFileWriter writer;
-    EXPECT_TRUE(writer.Open(records.string())) << writer.Error();
-    gn::ubx::UbxDecoder decoder(
-        [&writer](NotifyData* block) {
-            if (RecordClassOf(*block)) {
-                EXPECT_TRUE(writer.Write(*block)) << writer.Error();
-            }
-            block->Delete();
-        },
-        DecoderOptions{});
-    constexpr std::size_t kChunk = 4096;
-    for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
-        decoder.Feed(std::span(bytes).subspan(at, std::min(kChunk, bytes.size() - at)));
-    }
-    decoder.Finish();
-    EXPECT_TRUE(writer.Commit()) << writer.Error();
-    return decoder.CommonCounts();
 }
 
 std::vector<rinex::NavigationRecord> ReadNavigation(const fs::path& path) {
@@ -302,9 +281,11 @@ TEST_F(UbxProof, RealLogsDecodeAsTheIndependentDecoderDecodesThem) {
         }
         const std::string name = log.name;
         const std::vector<unsigned char> bytes = ReadBytes(*path);
-        const DecoderCounts counts = DecodeToRecords(bytes, work_ / (name + ".gnr"));
-        // Every log here ends inside a frame; nothing else is damaged.
-        EXPECT_EQ(counts.damaged, (std::map<std::string, std::uint64_t>{{"cut frame", 1}}));
+        const DecodeRun run = RunDecode(*path, "ubx", work_ / (name + ".gnr"));
+        // Every log here ends inside a frame, which the report counts; nothing else is
+        // damaged, so the run succeeds.
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run.damaged, (ReasonCounts{{"cut frame", 1}})) << run.report;
 
         const std::string export_ =
             std::string(GNRECORD_PROGRAM) + " to-rinex " + (work_ / (name + ".gnr")).string() +
@@ -458,8 +439,10 @@ TEST_F(UbxProof, HandBuiltRawxOfGlonassAndL2cDecodesAsTheIndependentDecoderDecod
         ubx::Append(stream, ubx::Rawx(100000.5 + step, 2100, ms));
     }
     WriteBytes(work_ / "hand.ubx", stream);
-    const DecoderCounts counts = DecodeToRecords(stream, work_ / "hand.gnr");
-    EXPECT_EQ(counts.Damaged(), 0U);
+    const DecodeRun run = RunDecode(work_ / "hand.ubx", "ubx", work_ / "hand.gnr");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.damaged, ReasonCounts{}) << run.report;
+    EXPECT_EQ(run.decoded.at("RawObsBlock"), 6U) << run.report;
     const std::string export_ = std::string(GNRECORD_PROGRAM) + " to-rinex " +
                                 (work_ / "hand.gnr").string() + " --obs " +
                                 (work_ / "hand-ours.obs").string() + " >/dev/null 2>&1";

@@ -9,8 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,8 +26,10 @@
 #include "GnDecoder/gnss/EphemerisFields.h"
 #include "RtcmTestSupport.h"
 #include "ToolTestSupport.h"
+#include "decoders/ubx/UbxFrameBuilders.h"
 #include "support/LoopbackPort.h"
 #include "support/LoopbackServer.h"
+#include "support/UbxFrames.h"
 
 namespace gn::test {
 namespace {
@@ -133,7 +140,8 @@ TEST(DecodeCommands, DecodeAndFromRtcmExitAlikeForEachKindOfInput) {
          "inside the input were damaged", true},
         {"a frame cut short by the next", Concatenate({groups[0], cut, groups[2]}), 1,
          "inside the input were damaged", true},
-        {"no frame at all", Text("$GPGGA,1*00\r\nhello\n"), 1, "frame found", false},
+        {"no frame at all", Text("$GPGGA,1*00\r\nhello\n"), 1,
+         "no RTCM 3 frame found: nothing decoded", false},
     };
     for (const Case& item : cases) {
         for (const char* command : {"decode", "from-rtcm"}) {
@@ -312,6 +320,282 @@ TEST(DecodeCommands, AStopSignalEndsALiveInputWithEverythingKept) {
         for (const std::string& path : {gnr, report, errors}) {
             std::remove(path.c_str());
         }
+    }
+}
+
+// Navigation bits that fail their own checks inside whole frames (a GPS subframe whose parity
+// fails, a GLONASS string whose Hamming code fails) are the radio link's errors, routine as a
+// satellite sets: skipped and counted, and the run still succeeds.
+TEST(DecodeCommands, NavigationBitsFailingTheirOwnChecksAreSkippedNotDamage) {
+    const ubx::RawxMeasurement g5{.pr = 2.1e7, .cp = 1.1e8, .svId = 5, .lockMs = 5000, .cno = 45};
+    Bytes stream = ubx::Rawx(100.0, 2100, {g5});
+    ubx::Append(stream, ubx::Sfrbx(0, 5, 0, std::vector<std::uint32_t>(10, 0x12345678U)));
+    ubx::Append(stream, ubx::Sfrbx(6, 4, 7 + 1, {0x0A123456U, 0x789ABCDEU, 0x0F0F0000U, 0}));
+    ubx::Append(stream, ubx::Rawx(101.0, 2100, {g5}));
+    const std::string input = WriteBytes("decode-navigation-bits.ubx", stream);
+    const Outcome outcome = RunGnRecord("decode " + input + " --receiver ubx --out " +
+                                        TempPath("decode-navigation-bits.gnr"));
+    EXPECT_EQ(outcome.code, 0) << outcome.err << outcome.out;
+    for (const char* expected : {"GPS subframe with a parity error 1",
+                                 "GLONASS string with a Hamming error 1", "damaged: none\n"}) {
+        EXPECT_NE(outcome.out.find(expected), std::string::npos) << expected << "\n" << outcome.out;
+    }
+}
+
+// --- The receivers' logs: the exit codes on each real log and on damaged copies ------------
+
+// Every position where `pattern` begins in `bytes`.
+std::vector<std::size_t> Occurrences(const Bytes& bytes, const std::string& text) {
+    const Bytes pattern(text.begin(), text.end());
+    std::vector<std::size_t> found;
+    auto at = bytes.begin();
+    while ((at = std::search(at, bytes.end(), pattern.begin(), pattern.end())) != bytes.end()) {
+        found.push_back(static_cast<std::size_t>(at - bytes.begin()));
+        ++at;
+    }
+    return found;
+}
+
+std::uint32_t NovatelCrc(const Bytes& bytes, std::size_t from, std::size_t to) {
+    std::uint32_t crc = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1U) != 0 ? (crc >> 1) ^ 0xEDB88320U : crc >> 1;
+        }
+    }
+    return crc;
+}
+
+// A real log and how its frames look: where they begin, how long they are, where their length
+// field is, and a copy of the log no epoch of which can be dated.
+struct ReceiverLog {
+    const char* receiver;
+    const char* file;
+    bool rtklib;        // in rtklib's data, else in the project's test data
+    std::string start;  // what each frame (GREIS: each epoch's first message) begins with
+    std::size_t lying;  // the frame, counted from the last, whose length is made to lie
+    std::function<std::size_t(const Bytes&, std::size_t)> length;  // of the frame at an offset
+    std::function<void(Bytes&, std::size_t)> lie;  // sets the frame's length beyond the data
+    std::function<Bytes(const Bytes&)> undated;
+    const char* undatedError;
+    const char* undatedReason;  // under which the report counts what could not be dated
+    const char* dating;         // the --time that dates the undated copy ("" where none can)
+};
+
+std::size_t UbxLength(const Bytes& bytes, std::size_t at) {
+    return 8 + (bytes[at + 4] | static_cast<std::size_t>(bytes[at + 5]) << 8);
+}
+
+std::size_t NovatelLength(const Bytes& bytes, std::size_t at) {
+    return bytes[at + 3] + (bytes[at + 8] | static_cast<std::size_t>(bytes[at + 9]) << 8) + 4;
+}
+
+std::size_t GreisLength(const Bytes& bytes, std::size_t at) {
+    return 5 + std::stoul(std::string(bytes.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                                      bytes.begin() + static_cast<std::ptrdiff_t>(at + 5)),
+                          nullptr, 16);
+}
+
+// The log's frames again, each RXM-RAW and RXM-RAWX of week 0: the receiver knew no time.
+Bytes UbxOfWeekZero(const Bytes& log) {
+    Bytes stream;
+    for (UbxFrame frame : UbxFrames(log)) {
+        if (frame.messageClass == 0x02 && (frame.id == 0x10 || frame.id == 0x15)) {
+            const std::size_t week = frame.id == 0x10 ? 4 : 8;
+            frame.payload[week] = 0;
+            frame.payload[week + 1] = 0;
+        }
+        const Bytes whole = ubx::Frame(frame.messageClass, frame.id, frame.payload);
+        stream.insert(stream.end(), whole.begin(), whole.end());
+    }
+    return stream;
+}
+
+// The log with every whole frame's time status UNKNOWN and its week 0.
+Bytes NovatelOfUnknownTime(const Bytes& log) {
+    Bytes stream = log;
+    for (const std::size_t at : Occurrences(log, std::string("\xAA\x44\x12", 3))) {
+        const std::size_t length = NovatelLength(log, at);
+        if (at + length > log.size() ||
+            NovatelCrc(log, at, at + length - 4) !=
+                (log[at + length - 4] | log[at + length - 3] << 8 | log[at + length - 2] << 16 |
+                 static_cast<std::uint32_t>(log[at + length - 1]) << 24)) {
+            continue;
+        }
+        stream[at + 13] = 20;  // UNKNOWN
+        stream[at + 14] = 0;
+        stream[at + 15] = 0;
+        const std::uint32_t crc = NovatelCrc(stream, at, at + length - 4);
+        for (std::size_t k = 0; k < 4; ++k) {
+            stream[at + length - 4 + k] = static_cast<unsigned char>(crc >> (8 * k));
+        }
+    }
+    return stream;
+}
+
+// The log without its receiver-date messages: times of day alone.
+Bytes GreisWithoutDates(const Bytes& log) {
+    Bytes stream;
+    std::size_t from = 0;
+    for (const std::size_t at : Occurrences(log, "RD006")) {
+        stream.insert(stream.end(), log.begin() + static_cast<std::ptrdiff_t>(from),
+                      log.begin() + static_cast<std::ptrdiff_t>(at));
+        from = at + GreisLength(log, at);
+    }
+    stream.insert(stream.end(), log.begin() + static_cast<std::ptrdiff_t>(from), log.end());
+    return stream;
+}
+
+const std::vector<ReceiverLog>& ReceiverLogs() {
+    static const std::vector<ReceiverLog> logs = {
+        {"ubx", "ubx_20080526.ubx", true, "\xB5\x62", 5, UbxLength,
+         [](Bytes& b, std::size_t at) { b[at + 4] = b[at + 5] = 0xFF; }, UbxOfWeekZero,
+         "did not know the time", "unknown time", ""},
+        {"ubx", "ublox-neo-m8t.log", false, "\xB5\x62", 5, UbxLength,
+         [](Bytes& b, std::size_t at) { b[at + 4] = b[at + 5] = 0xFF; }, UbxOfWeekZero,
+         "did not know the time", "unknown time", ""},
+        {"novatel", "oemv_200911218.gps", true, "\xAA\x44\x12", 5, NovatelLength,
+         [](Bytes& b, std::size_t at) { b[at + 8] = b[at + 9] = 0xFF; }, NovatelOfUnknownTime,
+         "did not know the time", "unknown time", ""},
+        {"javad", "javad_20110115.jps", true, "~~005", 1, GreisLength,
+         [](Bytes& b, std::size_t at) { b[at + 2] = b[at + 3] = b[at + 4] = 'F'; },
+         GreisWithoutDates, "give --time", "no time reference", "2011/01/15"},
+    };
+    return logs;
+}
+
+std::optional<Bytes> ReadLog(const ReceiverLog& log) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> candidates;
+    if (!log.rtklib) {
+        candidates.push_back(fs::path(GNDECODER_SOURCE_DIR) / "tests/data/receiver-logs" /
+                             log.file);
+    } else if (const char* given = std::getenv("GNDECODER_RTKLIB_DATA")) {
+        candidates.push_back(fs::path(given) / "rcvraw" / log.file);
+        candidates.push_back(fs::path(given) / log.file);
+    }
+    candidates.push_back(fs::path(GNDECODER_SOURCE_DIR) / "build/rtklib-data/rcvraw" / log.file);
+    for (const fs::path& path : candidates) {
+        if (fs::exists(path)) {
+            const std::string text = Slurp(path.string());
+            return Bytes(text.begin(), text.end());
+        }
+    }
+    return std::nullopt;
+}
+
+// Each receiver's real log (every one ends inside a frame) and copies of it: whole, a flipped
+// checksum inside, garbage and other traffic between frames, a length beyond the data, no frame
+// at all, no epoch that can be dated. decode exits by the rules from-rtcm shares and its report
+// counts why.
+TEST(DecodeCommands, ReceiverLogsAndTheirDamagedCopiesExitByTheRules) {
+    const Outcome listing = RunGnRecord("receivers");
+    ASSERT_EQ(listing.code, 0);
+    std::string missing;
+    for (const ReceiverLog& log : ReceiverLogs()) {
+        const std::optional<Bytes> bytes = ReadLog(log);
+        if (!bytes) {
+            missing += std::string(missing.empty() ? "" : ", ") + log.file;
+            continue;
+        }
+        const std::size_t row = listing.out.find("  " + std::string(log.receiver) + " ");
+        if (listing.out.substr(row, listing.out.find('\n', row) - row).find("not in this") !=
+            std::string::npos) {
+            continue;
+        }
+        // The frames, from the last (the one the end cut) back.
+        std::vector<std::size_t> starts = Occurrences(*bytes, log.start);
+        ASSERT_GT(starts.size(), log.lying + 2) << log.file;
+        const std::size_t cut =
+            log.start == "~~005" ? Occurrences(*bytes, "\n").back() + 1 : starts.back();
+        const std::size_t middle =
+            *std::lower_bound(starts.begin(), starts.end(), bytes->size() / 2);
+        const std::size_t lying = starts[starts.size() - 1 - log.lying];
+
+        const Bytes whole(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(cut));
+        Bytes flipped = *bytes;
+        flipped[middle + log.length(*bytes, middle) - 1] ^= 0x01;  // the frame's last check byte
+        Bytes garbage(bytes->begin(), bytes->begin() + static_cast<std::ptrdiff_t>(middle));
+        const std::string traffic =
+            std::string("\x00\xFF\x13\x80 garbage \x01", 14) + "$GPGGA,1*00\r\n# a comment line\n";
+        garbage.insert(garbage.end(), traffic.begin(), traffic.end());
+        garbage.insert(garbage.end(), bytes->begin() + static_cast<std::ptrdiff_t>(middle),
+                       bytes->end());
+        Bytes beyond = *bytes;
+        log.lie(beyond, lying);
+
+        struct Case {
+            const char* name;
+            Bytes stream;
+            std::string time;
+            int code;
+            const char* inErr;
+            std::vector<const char*> inOut;
+        };
+        const std::vector<Case> cases = {
+            {"as recorded, cut at the end", *bytes, "", 0, "", {"damaged: cut frame 1\n"}},
+            {"whole frames", whole, "", 0, "", {"damaged: none\n"}},
+            {"a flipped checksum inside",
+             flipped,
+             "",
+             1,
+             "inside the input were damaged",
+             {"bad checksum 1", "cut frame 1"}},
+            {"garbage and other traffic between frames",
+             garbage,
+             "",
+             0,
+             "",
+             {"damaged: cut frame 1\n"}},
+            {"a length beyond the data",
+             beyond,
+             "",
+             1,
+             "inside the input were damaged",
+             {"length beyond the data 1", "cut frame 1"}},
+            {"no frame at all",
+             Text("$GPGGA,1*00\r\nhello\n"),
+             "",
+             1,
+             "frame found: nothing decoded",
+             {}},
+            {"no epoch that can be dated",
+             log.undated(*bytes),
+             "",
+             1,
+             log.undatedError,
+             {log.undatedReason}},
+        };
+        for (const Case& item : cases) {
+            SCOPED_TRACE(std::string(log.file) + ": " + item.name);
+            const std::string input = WriteBytes("decode-receiver.log", item.stream);
+            const std::string gnr = TempPath("decode-receiver.gnr");
+            std::remove(gnr.c_str());
+            const Outcome outcome =
+                RunGnRecord("decode " + input + " --receiver " + log.receiver + " --out " + gnr);
+            EXPECT_EQ(outcome.code, item.code) << outcome.err << outcome.out;
+            EXPECT_NE(outcome.err.find(item.inErr), std::string::npos) << outcome.err;
+            for (const char* expected : item.inOut) {
+                EXPECT_NE(outcome.out.find(expected), std::string::npos) << expected << "\n"
+                                                                         << outcome.out;
+            }
+            // Records are kept wherever an epoch was dated.
+            EXPECT_EQ(!Slurp(gnr).empty(),
+                      item.code == 0 || item.inErr == std::string("inside the input were damaged"));
+        }
+        if (*log.dating != '\0') {
+            // The date given dates the epochs the log could not.
+            const std::string input = WriteBytes("decode-receiver.log", log.undated(*bytes));
+            const Outcome dated =
+                RunGnRecord("decode " + input + " --receiver " + log.receiver + " --out " +
+                            TempPath("decode-receiver.gnr") + " --time " + log.dating);
+            EXPECT_EQ(dated.code, 0) << log.file << dated.err;
+        }
+    }
+    if (!missing.empty()) {
+        GTEST_SKIP() << missing
+                     << " not found: run scripts/fetch-rtklib-data.sh or set GNDECODER_RTKLIB_DATA";
     }
 }
 
