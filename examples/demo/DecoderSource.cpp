@@ -85,9 +85,13 @@ BlockSource DecoderBlockSource(const std::string& input, int receiver,
                      << " frame found: nothing decoded\n";
             return -1;
         }
-        const auto undated = counts.skipped.find("no time reference");
-        if (undated != counts.skipped.end() && Epochs(counts) == 0) {
+        if (Epochs(counts) == 0 && counts.skipped.contains("no time reference")) {
             progress << "gndecoder-demo: no epoch could be dated: give --time YYYY/MM/DD\n";
+            return -1;
+        }
+        if (Epochs(counts) == 0 && counts.skipped.contains("unknown time")) {
+            progress << "gndecoder-demo: the receiver did not know the time of any epoch "
+                        "(--time cannot date them)\n";
             return -1;
         }
         return static_cast<long>(Epochs(counts));

@@ -216,6 +216,25 @@ TEST(DemoProgram, InputAndReceiverGoTogether) {
     EXPECT_EQ(empty.code, 1) << empty.err;
     EXPECT_NE(empty.err.find("no RTCM 3 frame found: nothing decoded"), std::string::npos)
         << empty.err;
+    // A receiver that never knew the time (RXM-RAWX of week 0): no epoch, and --time cannot
+    // mend it.
+    std::string rawx = {'\x02', '\x15', '\x10', '\x00'};
+    rawx += std::string(16, '\0');
+    rawx[4 + 11] = 0;  // no measurements
+    unsigned char a = 0;
+    unsigned char b = 0;
+    for (const char byte : rawx) {
+        a = static_cast<unsigned char>(a + static_cast<unsigned char>(byte));
+        b = static_cast<unsigned char>(b + a);
+    }
+    const std::string weekZero = TempPath("demo_week_zero.ubx");
+    std::ofstream(weekZero, std::ios::binary)
+        << "\xB5\x62" << rawx << static_cast<char>(a) << static_cast<char>(b);
+    const Outcome unknown = RunShell(kDemo + " --receiver ubx --input " + weekZero + " --out " +
+                                     TempPath("demo_input.gnr"));
+    EXPECT_EQ(unknown.code, 1) << unknown.err;
+    EXPECT_NE(unknown.err.find("did not know the time"), std::string::npos) << unknown.err;
+    std::remove(weekZero.c_str());
     // The simulated receivers keep their numbers and take their registry names.
     for (const char* receiver : {"3", "sim-gps-single"}) {
         const Outcome simulated = RunShell(kDemo + " --duration 2 --receiver " + receiver +

@@ -64,9 +64,9 @@ const decoders::ReceiverType* ChooseReceiver(const std::string& name, std::ostre
 }
 
 void PrintReport(const decoders::ToRecordsReport& result, const RecordFileWriter& writer,
-                 const std::string& name, const std::string& out, std::ostream& report) {
-    report << name << " -> " << out << ": " << writer.Records() << " records, "
-           << writer.BytesWritten() << " bytes\n";
+                 bool written, const std::string& name, const std::string& out,
+                 std::ostream& report) {
+    PrintStored(name, out, writer.Records(), writer.BytesWritten(), written, report);
     PrintDecoderCounts(result.counts, report);
     report << "not stored (no record format):";
     if (result.notStored.empty()) {
@@ -188,7 +188,7 @@ int RunDecode(const DecodeOptions& options, std::ostream& report, std::ostream& 
     if (undated) {
         writer.Discard();
     }
-    PrintReport(result, writer, input->Name(), options.out, report);
+    PrintReport(result, writer, !undated, input->Name(), options.out, report);
     if (options.reconnect) {
         report << "gaps: " << gaps << " (" << std::fixed << std::setprecision(1)
                << std::chrono::duration<double>(gapTime).count() << std::defaultfloat
@@ -198,8 +198,13 @@ int RunDecode(const DecodeOptions& options, std::ostream& report, std::ostream& 
         report << "stopped by " << StopSignalName(stoppedBy) << "\n";
     }
     if (!inputError.empty()) {
-        err << "gnrecord: " << inputError << " (the records decoded before are in " << options.out
-            << ")\n";
+        err << "gnrecord: " << inputError;
+        if (undated) {
+            err << "\n";
+            SayNotWritten(options.out, err);
+        } else {
+            err << " (the records decoded before are in " << options.out << ")\n";
+        }
         return kExitIo;
     }
     if (undated) {

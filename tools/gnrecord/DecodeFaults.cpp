@@ -55,6 +55,15 @@ std::string NothingDatedMessage(const DecoderCounts& counts) {
            " messages of an unknown time; --time cannot date them)";
 }
 
+void PrintStored(const std::string& input, const std::string& out, std::uint64_t records,
+                 std::uint64_t bytes, bool written, std::ostream& report) {
+    if (written) {
+        report << input << " -> " << out << ": " << records << " records, " << bytes << " bytes\n";
+    } else {
+        report << input << ": " << records << " records decoded, " << out << " not written\n";
+    }
+}
+
 void PrintGap(const std::string& name, const io::InputGap& gap, std::ostream& err) {
     const std::time_t start = std::chrono::system_clock::to_time_t(gap.start);
     std::tm utc{};

@@ -41,6 +41,11 @@ bool NothingDated(const DecoderCounts& counts);
 // the receiver's unknown time left epochs out, that --time cannot date them.
 std::string NothingDatedMessage(const DecoderCounts& counts);
 
+// "INPUT -> OUT: N records, B bytes" for an output written, "INPUT: N records decoded, OUT not
+// written" for one left as it was.
+void PrintStored(const std::string& input, const std::string& out, std::uint64_t records,
+                 std::uint64_t bytes, bool written, std::ostream& report);
+
 // "gnrecord: NAME: no data from 2026-12-26 04:10:00 UTC for 3.2 s (REASON); reconnected after
 // 2 tries" (or "; stopped before it was back").
 void PrintGap(const std::string& name, const io::InputGap& gap, std::ostream& err);

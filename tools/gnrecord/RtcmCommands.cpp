@@ -171,8 +171,8 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
     if (undated) {
         writer.Discard();
     }
-    report << input->Name() << " -> " << options.out << ": " << writer.Records() << " records, "
-           << writer.BytesWritten() << " bytes\n";
+    PrintStored(input->Name(), options.out, writer.Records(), writer.BytesWritten(), !undated,
+                report);
     PrintCounts(counts, result.positions, report);
     report << "time: " << result.timeStatus << "\n";
     if (options.reconnect) {
@@ -184,8 +184,13 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
         report << "stopped by " << StopSignalName(stoppedBy) << "\n";
     }
     if (!inputError.empty()) {
-        err << "gnrecord: " << inputError << " (the records decoded before are in " << options.out
-            << ")\n";
+        err << "gnrecord: " << inputError;
+        if (undated) {
+            err << "\n";
+            SayNotWritten(options.out, err);
+        } else {
+            err << " (the records decoded before are in " << options.out << ")\n";
+        }
         return kExitIo;
     }
     if (undated) {

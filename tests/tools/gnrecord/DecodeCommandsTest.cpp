@@ -173,6 +173,9 @@ TEST(DecodeCommands, UndatedEpochsAskForTheDate) {
         EXPECT_NE(outcome.err.find("no epoch could be dated: give --time"), std::string::npos)
             << outcome.err;
         EXPECT_EQ(Slurp(earlier), std::string("\x01\x02"));
+        // The report names no file as written.
+        EXPECT_EQ(outcome.out.find(" -> "), std::string::npos) << outcome.out;
+        EXPECT_NE(outcome.out.find(earlier + " not written"), std::string::npos) << outcome.out;
     }
 }
 
