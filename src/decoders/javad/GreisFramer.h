@@ -1,11 +1,9 @@
 // The framing of GREIS messages: id, length, body and check, found among other bytes.
 //
 // Any two id characters and three hex digits look like a header, so text among the messages
-// (NMEA sentences, comment lines) holds false headers. A whole NMEA sentence (its check
-// verified) is passed over as other traffic, so that none of its digits is taken for one. A
-// message whose check fails is damage when it starts where a message ended (after line ends at
-// most) or at the start of the stream; after other bytes it is a false header among them,
-// counted as garbage. A message
+// (NMEA sentences, comment lines) holds false headers. A message whose check fails is damage
+// when it starts where a message ended (after line ends at most) or at the start of the
+// stream; after other bytes it is a false header among them, counted as garbage. A message
 // cut by the end of the stream is likewise damage only where a message was due. Every
 // candidate costs the same whatever length it claims: the checks come from prefix sums, so
 // garbage full of headers claiming the longest message is framed in linear time.
