@@ -181,7 +181,12 @@ std::optional<double> ParseDate(std::string_view text) {
     if (!day || at != text.size()) {
         return std::nullopt;
     }
-    return GpsSecondsOfDate(*year, *month, *day);
+    // A date the calendar cannot name again (from 2200) would date every epoch beyond it.
+    const std::optional<double> seconds = GpsSecondsOfDate(*year, *month, *day);
+    if (!seconds || !HasCivilDate(*seconds)) {
+        return std::nullopt;
+    }
+    return seconds;
 }
 
 std::span<const LeapSecond> LeapSeconds() {

@@ -128,8 +128,10 @@ TEST(Calendar, GpsSecondsOfDatesAndParsedDates) {
     EXPECT_EQ(ParseDate("2012/10/14"), 1710 * 604800.0);
     EXPECT_EQ(ParseDate("2012-10-14"), 1710 * 604800.0);
     EXPECT_EQ(ParseDate("2012/10/1"), GpsSecondsOfDate(2012, 10, 1));
-    for (const char* wrong : {"2012/13/01", "2012/02/30", "1979/12/31", "2012/10", "x",
-                              "2012/10/14x", "2012/10-14", "20121/10/14", "2012//14", ""}) {
+    EXPECT_EQ(ParseDate("2199/12/31"), GpsSecondsOfDate(2199, 12, 31));
+    for (const char* wrong :
+         {"2012/13/01", "2012/02/30", "1979/12/31", "2012/10", "x", "2012/10/14x", "2012/10-14",
+          "20121/10/14", "2012//14", "", "2200/01/01", "9999/12/31"}) {
         EXPECT_FALSE(ParseDate(wrong)) << wrong;
     }
 }

@@ -236,6 +236,15 @@ void Print(const std::string& text) {
     out.Commit();
 }
 
+// Prints the report on standard output, or on standard error where the records went.
+void PrintReport(const std::string& text, bool recordsOnStandardOutput) {
+    if (recordsOnStandardOutput) {
+        std::cerr << text;
+    } else {
+        Print(text);
+    }
+}
+
 }  // namespace
 
 void RegisterDecodeCommands(CommandTable& table) {
@@ -265,9 +274,12 @@ void RegisterDecodeCommands(CommandTable& table) {
             }
             options->stopSignal = &CatchStopSignals();
             options->environmentPassword = PasswordFromEnvironment("GN_NTRIP_PASSWORD");
+            // Records written to standard output keep the report out of their stream; asked
+            // before the run, which may replace the file standard output is.
+            const bool recordsOnStandardOutput = NamesStandardOutput({options->out});
             std::ostringstream report;
             const int code = RunDecode(*options, report, std::cerr);
-            Print(report.str());
+            PrintReport(report.str(), recordsOnStandardOutput);
             return code;
         });
     decode->add_option("input", options->input, "the stream")->required();

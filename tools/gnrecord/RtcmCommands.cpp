@@ -293,6 +293,15 @@ void Print(const std::string& text) {
     out.Commit();
 }
 
+// Prints the report on standard output, or on standard error where the output went.
+void PrintReport(const std::string& text, bool outputOnStandardOutput) {
+    if (outputOnStandardOutput) {
+        std::cerr << text;
+    } else {
+        Print(text);
+    }
+}
+
 }  // namespace
 
 void RegisterRtcmCommands(CommandTable& table) {
@@ -310,9 +319,12 @@ void RegisterRtcmCommands(CommandTable& table) {
             }
             from->stopSignal = &CatchStopSignals();
             from->environmentPassword = PasswordFromEnvironment("GN_NTRIP_PASSWORD");
+            // Records written to standard output keep the report out of their stream; asked
+            // before the run, which may replace the file standard output is.
+            const bool recordsOnStandardOutput = NamesStandardOutput({from->out});
             std::ostringstream report;
             const int code = RunFromRtcm(*from, report, std::cerr);
-            Print(report.str());
+            PrintReport(report.str(), recordsOnStandardOutput);
             return code;
         });
     fromRtcm->add_option("input", from->input, "the stream")->required();
@@ -350,15 +362,13 @@ void RegisterRtcmCommands(CommandTable& table) {
             if (NamesOneFileTwice({{"the input", to->input}}, {{"--out", to->out}}, std::cerr)) {
                 return kExitUsage;
             }
+            // With the stream on standard output ("-", /dev/stdout, the file or pipe it is),
+            // the report goes to standard error.
+            const bool streamOnStandardOutput = to->out == "-" || NamesStandardOutput({to->out});
             Output stream(to->out);
             std::ostringstream report;
             const int code = RunToRtcm(*to, stream, report, std::cerr);
-            // With the stream on standard output, the report goes to standard error.
-            if (to->out == "-") {
-                std::cerr << report.str();
-            } else {
-                Print(report.str());
-            }
+            PrintReport(report.str(), streamOnStandardOutput);
             return code;
         });
     toRtcm->add_option("file", to->input, "the record file")->required();

@@ -63,7 +63,8 @@ GNDECODER_EXPORT bool HasCivilDate(double gpsSeconds);
 // GPS seconds at midnight GPS time of a calendar date from 1980-01-06 to 9999-12-31; nullopt
 // for a date before 1980-01-06 or not a date.
 GNDECODER_EXPORT std::optional<double> GpsSecondsOfDate(int year, int month, int day);
-// Parses "YYYY/MM/DD" (or with '-') into GpsSecondsOfDate.
+// Parses "YYYY/MM/DD" (or with '-') into GpsSecondsOfDate, for the dates 1980-01-06 to
+// 2199-12-31 that the calendar names (HasCivilDate); nullopt for any other text.
 GNDECODER_EXPORT std::optional<double> ParseDate(std::string_view text);
 
 // A leap second: from 0 h UTC of the date on, GPS - UTC is `gpsMinusUtc` seconds.

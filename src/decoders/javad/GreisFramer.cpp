@@ -55,6 +55,32 @@ bool IsText(std::span<const unsigned char> bytes) {
     });
 }
 
+// The size of the NMEA 0183 sentence that `bytes` begin with ('$', at most 79 characters, '*'
+// and the two hex digits of its check), line end aside: 0 when they begin none, kNotWhole when
+// they may begin one not yet whole.
+constexpr long kNotWhole = -1;
+constexpr std::size_t kMaxNmeaSize = 82;
+
+long NmeaSentenceSize(std::span<const unsigned char> bytes) {
+    unsigned char check = 0;
+    for (std::size_t i = 1; i < bytes.size() && i < kMaxNmeaSize; ++i) {
+        const unsigned char c = bytes[i];
+        if (c == '*') {
+            if (i + 2 >= bytes.size()) {
+                return kNotWhole;
+            }
+            const int high = HexValue(bytes[i + 1]);
+            const int low = HexValue(bytes[i + 2]);
+            return high >= 0 && low >= 0 && check == high * 16 + low ? static_cast<long>(i + 3) : 0;
+        }
+        if (c < 0x20 || c > 0x7E) {
+            return 0;
+        }
+        check = static_cast<unsigned char>(check ^ c);
+    }
+    return bytes.size() < kMaxNmeaSize ? kNotWhole : 0;
+}
+
 // Text messages that carry no check of their own: the file id, replies and errors.
 bool IsUncheckedText(const unsigned char* id) {
     return (id[0] == 'J' && id[1] == 'P') || (id[0] == 'R' && id[1] == 'E') ||
@@ -144,6 +170,19 @@ void Framer::FeedSlice(std::span<const unsigned char> bytes, DecoderCounts& coun
     Message message{};
     while (at + kHeaderSize <= size) {
         const unsigned char* p = pending_.data() + at;
+        if (p[0] == '$') {
+            // A whole NMEA sentence is other traffic: its digits would make false headers.
+            const long sentence = NmeaSentenceSize(std::span(pending_).subspan(at));
+            if (sentence == kNotWhole) {
+                break;
+            }
+            if (sentence > 0) {
+                aligned_ = false;
+                counts.garbageBytes += static_cast<std::uint64_t>(sentence);
+                at += static_cast<std::size_t>(sentence);
+                continue;
+            }
+        }
         const int length = BodyLength(p);
         if (length < 0) {
             if (p[0] != '\r' && p[0] != '\n') {

@@ -16,6 +16,7 @@
 
 #include "EpochSignals.h"
 #include "GnDecoder/formats/rinex/Station.h"
+#include "GnDecoder/gnss/Calendar.h"
 #include "GnDecoder/gnss/EphemerisFields.h"
 #include "GnDecoder/io/LineSource.h"
 #include "GnDecoder/navigation/RawEphBlock.h"
@@ -42,6 +43,8 @@ struct Survey {
     std::map<int, int> ephemerisChannels;
     std::optional<Gps_Time> first;
     std::optional<Gps_Time> previous;
+    // The time of the first dated ephemeris: where ephemerides go when no epoch says.
+    std::optional<Gps_Time> firstEphemeris;
     double interval = 0.0;
 
     void Epoch(ARawObsBlock& epoch, const SignalTable& table) {
@@ -655,6 +658,27 @@ private:
     bool headerTaken_ = false;
 };
 
+// The time an ephemeris is for: a GPS toe in its week, a GLONASS tb of the Moscow day its N4
+// and N_T give; nullopt for a GLONASS ephemeris without that date.
+std::optional<Gps_Time> EphemerisTimeOf(NotifyData* block) {
+    if (auto* gps = dynamic_cast<ARawEphBlock*>(block)) {
+        const GpsEphemerisFields eph = FromKepler(*gps->GetKepler());
+        Gps_Time time(static_cast<unsigned short>(eph.week), eph.toe);
+        time.Norm();
+        return time;
+    }
+    if (auto* glonass = dynamic_cast<ARawEphGloBlock*>(block)) {
+        const GlonassEphemerisFields eph = FromGlonassEph(*glonass->GetEph());
+        if (eph.n4 < 1 || eph.dayOfFourYears < 1) {
+            return std::nullopt;
+        }
+        const GlonassDay day{eph.n4, static_cast<int>(eph.dayOfFourYears), eph.tb};
+        const Gps_Time approximate = GpsTimeOfGlonassDay(day, 0);
+        return GpsTimeOfGlonassDay(day, GpsMinusUtc(approximate.secondsSinceGPS()));
+    }
+    return std::nullopt;
+}
+
 // The first pass: everything the observation header needs, and the file's stations.
 bool SurveyFile(const std::string& recordFile, const SignalTable& table, Survey& survey,
                 StationSelection& stations, ObservationHeader& header, std::string& error) {
@@ -683,6 +707,9 @@ bool SurveyFile(const std::string& recordFile, const SignalTable& table, Survey&
             if (SatelliteId(System::kGlonass, eph.slot) != 0) {
                 survey.ephemerisChannels[eph.slot] = eph.channel;
             }
+        }
+        if (!survey.firstEphemeris) {
+            survey.firstEphemeris = EphemerisTimeOf(block);
         }
         block->Delete();
     }
@@ -956,6 +983,8 @@ bool WriteRinex(const std::string& recordFile, ObservationHeader header,
     }
     StationSelection stations(choices.station);
     std::optional<Gps_Time> previous;
+    // Ephemerides before the first epoch go with it; without epochs, with the first ephemeris.
+    const std::optional<Gps_Time> start = survey.first ? survey.first : survey.firstEphemeris;
     detail::EpochInstants instants;
     auto fail = [&](const std::string& what) {
         outputs.Fail(what);
@@ -984,10 +1013,10 @@ bool WriteRinex(const std::string& recordFile, ObservationHeader header,
                 outputs.Reference(time);
             }
         } else if (auto* gps = dynamic_cast<ARawEphBlock*>(block)) {
-            written = outputs.Switch(targets(previous ? previous : survey.first)) &&
+            written = outputs.Switch(targets(previous ? previous : start)) &&
                       outputs.Ephemeris(gps->GetKepler(), nullptr);
         } else if (auto* glonass = dynamic_cast<ARawEphGloBlock*>(block)) {
-            written = outputs.Switch(targets(previous ? previous : survey.first)) &&
+            written = outputs.Switch(targets(previous ? previous : start)) &&
                       outputs.Ephemeris(nullptr, glonass->GetEph());
         } else {
             ++report.otherRecords;

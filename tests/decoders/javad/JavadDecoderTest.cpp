@@ -325,6 +325,45 @@ TEST_F(JavadDecoderTest, TheChecksumOfARealMessageVerifies) {
     EXPECT_EQ(result.counts.frames, 4U);
 }
 
+// An NMEA sentence is other traffic as a whole: the headers its digits make, even one whose check
+// passes by chance and one after it that fails, are neither messages nor damage.
+TEST_F(JavadDecoderTest, NmeaSentencesAreOtherTrafficWhateverHeadersTheirDigitsMake) {
+    // "12005009,2" passes as a binary message; "34010..." after it fails its check.
+    const std::string sentence = "$GPGGA,12005009,234010,3552.37451,N,1*15";
+    struct Case {
+        const char* what;
+        std::string lineEnd;
+    };
+    const Case cases[] = {{"CR LF", "\r\n"}, {"LF", "\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string line = sentence + c.lineEnd;
+        const Bytes text(line.begin(), line.end());
+        Bytes stream = text;
+        Append(stream, ReceiverTime(1000));
+        Append(stream, text);
+        Append(stream, ReceiverDate(2011, 1, 15, 0));
+        Append(stream, Message("SI", {5}));
+        Append(stream, text);
+        Append(stream, Message("rc", Array<std::int32_t>({1000})));
+        Append(stream, text);
+        const Result result = Decode(stream);
+        EXPECT_EQ(result.epochs.size(), 1U);
+        EXPECT_EQ(result.counts.frames, 4U);
+        EXPECT_TRUE(result.counts.damaged.empty());
+        EXPECT_EQ(result.counts.garbageBytes, 4 * text.size());
+
+        const auto make = [](Decoder::Sink sink) {
+            return std::make_unique<JavadDecoder>(std::move(sink), DecoderOptions{});
+        };
+        const test::Decoded whole = test::DecodeInChunks(stream, 0, make);
+        EXPECT_EQ(whole.counts, result.counts);
+        for (std::size_t chunk = 1; chunk <= stream.size(); ++chunk) {
+            EXPECT_EQ(test::DecodeInChunks(stream, chunk, make).counts, whole.counts) << chunk;
+        }
+    }
+}
+
 // How each epoch is dated: [RD] in its time scale, [GT], the user's date, or not at all.
 TEST_F(JavadDecoderTest, EpochsAreDatedByTheDateTheGpsTimeOrTheUsersDate) {
     const double day = DateSeconds(2011, 1, 15);

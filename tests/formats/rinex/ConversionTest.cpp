@@ -7,9 +7,16 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "GnDecoder/gnss/EphemerisFields.h"
+#include "GnDecoder/gnss/SignalTable.h"
+#include "GnDecoder/navigation/RawEphBlock.h"
+#include "GnDecoder/navigation/RawEphGloBlock.h"
+#include "GnDecoder/records/RecordFile.h"
 #include "RinexTestSupport.h"
 
 namespace gn::rinex {
@@ -152,6 +159,58 @@ TEST(StationOverrides, ReplaceOnlyTheFieldsSet) {
     EXPECT_EQ(header.observer, "Given");
     EXPECT_EQ(header.approxPosition, (std::array<double, 3>{1.0, 2.0, 3.0}));
     EXPECT_EQ(header.antennaDelta, (std::array<double, 3>{1.5, 0.0, 0.0}));
+}
+
+// A record file of ephemerides alone: its hourly navigation file is named after the first
+// ephemeris's hour, not after the start of GPS time.
+TEST(ToRinexHourly, NamesTheFileOfEphemeridesAloneByTheirTime) {
+    GpsEphemerisFields gps;
+    gps.prn = 9;
+    gps.week = 2400;
+    gps.toe = 352800.0;  // 2026-01-08 02:00
+    gps.toc = 352800.0;
+    gps.sqrtA = 5153.6;
+    GlonassEphemerisFields glonass;
+    glonass.slot = 14;
+    glonass.channel = -7;
+    glonass.tb = 3 * 3600.0 + 15 * 60.0;  // 2020-04-09 03:15 Moscow time, 00:15 UTC
+    const GlonassDay day = GlonassDayOf(Gps_Time(2100, 345600.0), 18);
+    glonass.n4 = day.n4;
+    glonass.dayOfFourYears = static_cast<unsigned int>(day.dayOfFourYears);
+    struct Case {
+        const char* what;
+        bool withGps;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"a GPS ephemeris", true, "SITE00XXX_R_20260080200_01H_MN.rnx"},
+        {"a GLONASS ephemeris", false, "SITE00XXX_R_20201000000_01H_MN.rnx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryFolder folder;
+        const std::string records = folder.File("eph.gnr");
+        {
+            RecordFileWriter writer;
+            ASSERT_TRUE(writer.Open(records)) << writer.Error();
+            KeplerData kepler = ToKepler(gps);
+            GlonassEph eph = ToGlonassEph(glonass);
+            NotifyData* block = c.withGps ? static_cast<NotifyData*>(new RawEphBlock(&kepler))
+                                          : static_cast<NotifyData*>(new RawEphGloBlock(&eph));
+            EXPECT_TRUE(writer.Write(*block));
+            block->Delete();
+            ASSERT_TRUE(writer.Commit()) << writer.Error();
+        }
+        HourlyRinexOptions options;
+        options.folder = folder.File("rinex");
+        std::filesystem::create_directory(options.folder);
+        options.station = "SITE00XXX";
+        ToRinexReport report;
+        std::vector<std::string> files;
+        ASSERT_TRUE(ToRinexHourly(records, options, SignalTable::Default(), report, &files))
+            << report.error;
+        EXPECT_EQ(files, std::vector<std::string>{options.folder + "/" + c.file});
+    }
 }
 
 }  // namespace

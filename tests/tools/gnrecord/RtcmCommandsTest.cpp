@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -97,6 +98,39 @@ TEST(RtcmCommands, FromRtcmThenToRtcmReportWhatTheyDecodedAndWrote) {
         ASSERT_EQ(toStdout.code, 0) << toStdout.err;
         EXPECT_NE(toStdout.err.find("7 RTCM 3 frames"), std::string::npos) << toStdout.err;
         EXPECT_EQ(Slurp(piped), Slurp(encoded));
+    }
+}
+
+// Records or a stream written to /dev/stdout, standard output being a pipe or a file: the
+// output holds its own bytes only, and the report goes to standard error.
+TEST(RtcmCommands, OutputOnStandardOutputKeepsTheReportOutOfIt) {
+    const std::string stream = WriteStream("stdout.rtcm3");
+    const std::string gnr = TempPath("stdout.gnr");
+    ASSERT_EQ(RunGnRecord("from-rtcm " + stream + " --out " + gnr + " --time 2012/10/13").code, 0);
+    const std::string rtcm = TempPath("stdout.msm7.rtcm3");
+    ASSERT_EQ(RunGnRecord(Words({"to-rtcm", gnr, "--out", rtcm})).code, 0);
+    struct Case {
+        const char* what;
+        std::string command;
+        std::string expected;  // the file of the same run with --out FILE
+        const char* reportSays;
+    };
+    const Case cases[] = {
+        {"from-rtcm", "from-rtcm " + stream + " --time 2012/10/13", gnr, "decoded: 3 epochs"},
+        {"decode", "decode " + stream + " --receiver rtcm3 --time 2012/10/13", gnr,
+         "RawObsBlock 3"},
+        {"to-rtcm", "to-rtcm " + gnr, rtcm, "7 RTCM 3 frames"},
+    };
+    for (const Case& c : cases) {
+        for (const char* redirect : {" | cat > ", " > "}) {
+            SCOPED_TRACE(std::string(c.what) + redirect);
+            const std::string output = TempPath("stdout.output");
+            const Outcome run = RunGnRecord(c.command + " --out /dev/stdout" + redirect + output);
+            ASSERT_EQ(run.code, 0) << run.err;
+            EXPECT_EQ(Slurp(output), Slurp(c.expected));
+            EXPECT_NE(run.err.find(c.reportSays), std::string::npos) << run.err;
+            std::remove(output.c_str());
+        }
     }
 }
 
