@@ -180,6 +180,14 @@ int RunDecode(const DecodeOptions& options, std::ostream& report, std::ostream& 
         SayNotWritten(options.out, err);
         return inputError.empty() ? kExitDamaged : kExitIo;
     }
+    if (NothingDecoded(counts) && stoppedBy == 0 && !result.writeFailed && inputError.empty()) {
+        writer.Discard();
+        PrintReport(result, writer, false, input->Name(), options.out, report);
+        err << "gnrecord: " << input->Name() << ": " << counts.frames << " " << type->title
+            << " frames, none with a message this decoder reads: nothing decoded\n";
+        SayNotWritten(options.out, err);
+        return kExitDamaged;
+    }
     const bool undated = NothingDated(counts);
     if (result.writeFailed || (!undated && !writer.Commit())) {
         err << "gnrecord: " << writer.Error() << "\n";

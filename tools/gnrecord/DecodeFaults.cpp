@@ -46,6 +46,10 @@ bool NothingDated(const DecoderCounts& counts) {
     return leftOut > 0 && CountOf(counts.decoded, "RawObsBlock") == 0;
 }
 
+bool NothingDecoded(const DecoderCounts& counts) {
+    return counts.frames > 0 && counts.decoded.empty() && !NothingDated(counts);
+}
+
 std::string NothingDatedMessage(const DecoderCounts& counts) {
     if (Undated(counts) > 0) {
         return "no epoch could be dated: give --time YYYY/MM/DD";

@@ -37,6 +37,9 @@ std::uint64_t Undated(const DecoderCounts& counts);
 // Whether nothing could be dated: something was left out for lack of a time (a reference date
 // or the receiver's own) and no epoch came.
 bool NothingDated(const DecoderCounts& counts);
+// Whether whole frames came but not one held a message the decoder reads (a foreign stream
+// whose bytes happened to frame, or a stream of messages without a block): nothing decoded.
+bool NothingDecoded(const DecoderCounts& counts);
 // Why nothing could be dated: "no epoch could be dated: give --time YYYY/MM/DD", or, where only
 // the receiver's unknown time left epochs out, that --time cannot date them.
 std::string NothingDatedMessage(const DecoderCounts& counts);

@@ -161,6 +161,14 @@ int RunFromRtcm(const FromRtcmOptions& options, std::ostream& report, std::ostre
         SayNotWritten(options.out, err);
         return inputError.empty() ? kExitDamaged : kExitIo;
     }
+    if (NothingDecoded(result.common) && stoppedBy == 0 && !writeFailed && inputError.empty()) {
+        writer.Discard();
+        PrintCounts(counts, result.positions, report);
+        err << "gnrecord: " << input->Name() << ": " << result.common.frames
+            << " RTCM 3 frames, none with a message this decoder reads: nothing decoded\n";
+        SayNotWritten(options.out, err);
+        return kExitDamaged;
+    }
     // Records up to where the input failed or was stopped stand on their own; a run that could
     // date nothing leaves an earlier output as it was.
     const bool undated = counts.undatedMessages > 0 && counts.epochs == 0;

@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "GnDecoder/formats/rtcm/RtcmEncoder.h"
+#include "GnDecoder/formats/rtcm/RtcmFramer.h"
 #include "GnDecoder/gnss/EphemerisFields.h"
 #include "RtcmTestSupport.h"
 #include "ToolTestSupport.h"
@@ -118,6 +119,16 @@ TEST(DecodeCommands, DecodeWritesTheRecordsFromRtcmWrites) {
     }
 }
 
+// A whole RTCM 3 frame of message 4094 (proprietary), which neither command reads.
+std::vector<unsigned char> ProprietaryFrame() {
+    std::vector<unsigned char> frame = {0xD3, 0x00, 0x02, 0xFF, 0xE0};
+    const std::uint32_t crc = rtcm::Crc24q(frame);
+    for (const int shift : {16, 8, 0}) {
+        frame.push_back(static_cast<unsigned char>(crc >> shift));
+    }
+    return frame;
+}
+
 // The exit codes both commands share, for each kind of input.
 TEST(DecodeCommands, DecodeAndFromRtcmExitAlikeForEachKindOfInput) {
     const auto groups = FrameGroups();
@@ -142,6 +153,8 @@ TEST(DecodeCommands, DecodeAndFromRtcmExitAlikeForEachKindOfInput) {
          "inside the input were damaged", true},
         {"no frame at all", Text("$GPGGA,1*00\r\nhello\n"), 1,
          "no RTCM 3 frame found: nothing decoded", false},
+        {"whole frames of no message read", Concatenate({ProprietaryFrame(), ProprietaryFrame()}),
+         1, "2 RTCM 3 frames, none with a message this decoder reads: nothing decoded", false},
     };
     for (const Case& item : cases) {
         for (const char* command : {"decode", "from-rtcm"}) {
