@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -201,7 +202,11 @@ DemoSummary RunDemo(const DemoOptions& options, std::ostream& progress) {
             summary.writeFailed = true;
             summary.writeError = file.Error();
         }
-        if (!summary.writeFailed && !summary.sourceFailed && summary.stoppedBy == 0) {
+        // A device or pipe (/dev/null, /dev/stdout) cannot give back what went to it.
+        summary.readBackSkipped =
+            !options.readBack || !std::filesystem::is_regular_file(options.out);
+        if (!summary.writeFailed && !summary.sourceFailed && summary.stoppedBy == 0 &&
+            !summary.readBackSkipped) {
             summary.verification = ReadBack(options, recorder.Records(), progress);
             summary.stoppedBy = options.stopSignal != nullptr ? options.stopSignal->load() : 0;
         }
@@ -284,6 +289,8 @@ void PrintSummary(const DemoSummary& summary, const std::string& out, std::ostre
     const Verification& verification = summary.verification;
     if (summary.writeFailed || summary.sourceFailed || !summary.keptAs.empty()) {
         stream << "read-back: not run\n";
+    } else if (summary.readBackSkipped) {
+        stream << "read-back: not run (" << out << " is standard output or a device)\n";
     } else if (summary.stoppedBy != 0 && verification.mismatches == 0) {
         stream << "read-back: " << verification.firstProblem << ", every one equal to what was "
                << "stored\n";

@@ -38,6 +38,7 @@ struct DemoOptions {
     bool serialRegistry = false;  // SerialDemoHost instead of the concurrent DemoHost
     BlockSource source;           // when set, replaces the simulated receiver
     std::string sourceName;       // shown as the receiver
+    bool readBack = true;         // false where `out` is standard output, read by another
 };
 
 // The name a stopped run's file is kept under, after the name it would have had.
@@ -69,6 +70,7 @@ struct DemoSummary {
     std::map<std::string, InstanceCount> instances;
     bool allReleased = false;
     Verification verification;
+    bool readBackSkipped = false;  // the output is a device or pipe: nothing to read back
 
     bool Succeeded() const {
         return stoppedBy == 0 && verification.Passed() && allReleased && storeFailures == 0 &&

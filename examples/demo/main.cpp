@@ -307,6 +307,11 @@ int Main(int argc, char** argv) {
         return *code == 0 && stopSignal.load() != 0 ? StoppedExitCode(stopSignal.load()) : *code;
     }
 #endif
+    // Records on standard output (--out /dev/stdout) keep the summary out of them, and are
+    // another program's to read.
+    const bool recordsOnStandardOutput = gn::record::NamesStandardOutput({options.out});
+    options.readBack = !recordsOnStandardOutput;
+    std::ostream& report = recordsOnStandardOutput ? std::cerr : std::cout;
     const gn::demo::DemoSummary summary = gn::demo::RunDemo(options, std::cerr);
     if (summary.writeFailed) {
         std::cerr << "gndecoder-demo: cannot write " << summary.writeError << "\n";
@@ -314,13 +319,12 @@ int Main(int argc, char** argv) {
     if (summary.writeFailed && summary.epochs == 0) {
         return kExitFailed;  // nothing was decoded
     }
-    gn::demo::PrintSummary(summary, options.out, std::cout);
+    gn::demo::PrintSummary(summary, options.out, report);
     if (summary.stoppedBy != 0) {
         return StoppedExitCode(summary.stoppedBy);
     }
     if (summary.Succeeded() && !rinexFolder.empty() &&
-        !gn::demo::WriteRinexFiles(options.out, rinexFolder, !options.source, std::cout,
-                                   std::cerr)) {
+        !gn::demo::WriteRinexFiles(options.out, rinexFolder, !options.source, report, std::cerr)) {
         return kExitFailed;
     }
     return summary.Succeeded() ? 0 : kExitFailed;

@@ -95,6 +95,38 @@ TEST(DemoProgram, FailedRunKeepsTheEarlierFile) {
     std::remove(out.c_str());
 }
 
+// Records on standard output (a pipe or a file) hold records only: the summary goes to
+// standard error, and a device or pipe is not read back.
+TEST(DemoProgram, RecordsOnStandardOutputHoldNothingElse) {
+    const std::string file = TempPath("demo_stdout.gnr");
+    const struct {
+        std::string command;
+        std::string checked;
+    } kCases[] = {
+        {kDemo + " --duration 3 --out /dev/stdout | " + kTool + " check -", "-"},
+        {kDemo + " --duration 3 --out /dev/stdout > " + file, file},
+    };
+    for (const auto& c : kCases) {
+        const Outcome outcome = RunShell(c.command);
+        EXPECT_EQ(outcome.code, 0) << c.command << "\n" << outcome.err;
+        EXPECT_NE(outcome.err.find("read-back: not run (/dev/stdout is standard output or a"),
+                  std::string::npos)
+            << outcome.err;
+        if (c.checked != "-") {
+            const Outcome checked = RunShell(kTool + " check " + c.checked);
+            EXPECT_EQ(checked.code, 0) << checked.out << checked.err;
+        } else {
+            EXPECT_NE(outcome.out.find("all valid"), std::string::npos) << outcome.out;
+        }
+    }
+    const Outcome discarded = RunShell(kDemo + " --duration 3 --out /dev/null");
+    EXPECT_EQ(discarded.code, 0) << discarded.err;
+    EXPECT_NE(discarded.out.find("read-back: not run (/dev/null is standard output or a"),
+              std::string::npos)
+        << discarded.out;
+    std::remove(file.c_str());
+}
+
 // Starts the demo with its standard error on a pipe; the pid, or -1.
 pid_t StartDemo(const std::string& out, const std::string& summary, int& errorPipe) {
     int pipeEnds[2];
