@@ -155,7 +155,17 @@ void Framer::FeedSlice(std::span<const unsigned char> bytes, DecoderCounts& coun
         }
         const std::size_t frameSize = kHeaderSize + static_cast<std::size_t>(length);
         if (at + frameSize > size) {
-            break;  // not whole yet
+            if (!finished_) {
+                break;  // not whole yet
+            }
+            // The end came first: a false header, a length beyond the data or the cut message.
+            if (!notWholeAligned_) {
+                notWholeAligned_ = aligned_;
+            }
+            aligned_ = false;
+            ++counts.garbageBytes;
+            ++at;
+            continue;
         }
         if (!Check(at, frameSize, message)) {
             if (aligned_) {
@@ -165,6 +175,13 @@ void Framer::FeedSlice(std::span<const unsigned char> bytes, DecoderCounts& coun
             ++counts.garbageBytes;
             ++at;
             continue;
+        }
+        if (notWholeAligned_) {
+            // A whole message inside the header passed over: its length reached beyond the data.
+            if (*notWholeAligned_) {
+                DecoderCounts::Add(counts.damaged, "length beyond the data", 1);
+            }
+            notWholeAligned_.reset();
         }
         ++counts.frames;
         aligned_ = true;
@@ -180,14 +197,18 @@ void Framer::Drop(std::size_t count) {
     consumed_ += count;
 }
 
-void Framer::Finish(DecoderCounts& counts) {
-    if (!pending_.empty()) {
-        if (aligned_ && MayBeginHeader(pending_)) {
-            DecoderCounts::Add(counts.damaged, "cut frame", 1);
-        }
-        counts.garbageBytes += pending_.size();
-        Drop(pending_.size());
+void Framer::Finish(DecoderCounts& counts, const Handler& handle) {
+    finished_ = true;
+    FeedSlice({}, counts, handle);
+    // Fewer bytes than a header are left, after the header passed over last, if any.
+    const bool cut = notWholeAligned_ ? *notWholeAligned_
+                                      : !pending_.empty() && aligned_ && MayBeginHeader(pending_);
+    if (cut) {
+        DecoderCounts::Add(counts.damaged, "cut frame", 1);
     }
+    notWholeAligned_.reset();
+    counts.garbageBytes += pending_.size();
+    Drop(pending_.size());
 }
 
 }  // namespace gn::javad::detail

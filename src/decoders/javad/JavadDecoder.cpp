@@ -1004,7 +1004,8 @@ void JavadDecoder::Feed(std::span<const unsigned char> bytes) {
 }
 
 void JavadDecoder::Finish() {
-    impl_->framer.Finish(impl_->common);
+    impl_->framer.Finish(impl_->common,
+                         [this](const detail::Message& message) { impl_->Handle(message); });
     impl_->CloseEpoch();
 }
 

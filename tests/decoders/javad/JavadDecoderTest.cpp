@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -656,6 +657,50 @@ TEST_F(JavadDecoderTest, EphemeridesAndTimesWithFieldsOutOfRangeAreDamaged) {
         EXPECT_EQ(result.counts.frames, 1U);
         EXPECT_EQ(result.counts.Damaged(), 1U);
         EXPECT_TRUE(result.gps.empty() && result.glonass.empty());
+    }
+}
+
+// At the end, a header whose length reaches past the last byte is passed over: the messages
+// after it still decode, for any chunks. Where a message was due it is damage (its length
+// reached beyond the data) when whole messages follow, else the message the end cut; after
+// garbage it is a false header.
+TEST_F(JavadDecoderTest, AHeaderReachingPastTheEndDoesNotHideTheMessagesAfterIt) {
+    struct Case {
+        const char* name;
+        bool afterGarbage;
+        bool messagesAfter;
+        std::map<std::string, std::uint64_t> damaged;
+    };
+    const Case cases[] = {
+        {"due, messages after", false, true, {{"length beyond the data", 1}}},
+        {"due, nothing after", false, false, {{"cut frame", 1}}},
+        {"after garbage, messages after", true, true, {}},
+        {"after garbage, nothing after", true, false, {}},
+    };
+    const auto make = [](Decoder::Sink sink) {
+        return std::make_unique<JavadDecoder>(std::move(sink), DecoderOptions{});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes stream = OneEpoch(3600000);
+        if (c.afterGarbage) {
+            const std::string nmea = "$GPZDA,12*00\r\n";
+            Append(stream, Bytes(nmea.begin(), nmea.end()));
+        }
+        const std::string header = "TCFFF";  // claims 4095 bytes: more than follow
+        Append(stream, Bytes(header.begin(), header.end()));
+        if (c.messagesAfter) {
+            Append(stream, OneEpoch(3601000));
+        }
+        const Result result = Decode(stream);
+        EXPECT_EQ(result.epochs.size(), c.messagesAfter ? 2U : 1U);
+        EXPECT_EQ(result.counts.damaged, c.damaged);
+        const test::Decoded whole = test::DecodeInChunks(stream, 0, make);
+        for (std::size_t chunk = 1; chunk <= stream.size(); chunk += chunk < 16 ? 1 : 97) {
+            const test::Decoded pieces = test::DecodeInChunks(stream, chunk, make);
+            EXPECT_EQ(pieces.records, whole.records) << chunk;
+            EXPECT_EQ(pieces.counts, whole.counts) << chunk;
+        }
     }
 }
 
