@@ -320,7 +320,11 @@ TEST_F(NovatelDecoderTest, AFalseSyncNearTheEndDoesNotHideTheFramesAfterIt) {
     EXPECT_EQ(counts_.garbageBytes, 10U);
 }
 
-Bytes GloEphemerisBody(int slot, int channel, std::uint32_t ms) {
+// GLONASS - GPS time of the ephemeris: 3 h less 15 leap seconds.
+constexpr std::uint32_t kGlonassOffset = 10785;
+
+Bytes GloEphemerisBody(int slot, int channel, std::uint32_t ms,
+                       std::uint32_t offset = kGlonassOffset) {
     Bytes body;
     Put(body, static_cast<std::uint64_t>(slot) + 37, 2);
     const int channelField = channel + 7;
@@ -329,8 +333,8 @@ Bytes GloEphemerisBody(int slot, int channel, std::uint32_t ms) {
     body.push_back(0);
     Put(body, kWeek, 2);
     Put(body, ms, 4);
-    Put(body, 10785, 4);  // GLONASS - GPS time: 3 h less 15 leap seconds
-    Put(body, 1083, 2);   // N_T
+    Put(body, offset, 4);
+    Put(body, 1083, 2);  // N_T
     Put(body, 0, 2);
     Put(body, 93, 4);  // issue
     Put(body, 0, 4);   // health
@@ -386,6 +390,26 @@ TEST_F(NovatelDecoderTest, GloEphemerisFillsTheRecordByTheFieldConvention) {
     ASSERT_EQ(epochs.size(), 1U);
     EXPECT_EQ(epochs[0]->FreqIdRead(0), FrequencyIdOfChannel(-2));
     EXPECT_NE(epochs[0]->PhaseRead(0, ObsC1), 0.0);
+}
+
+// A GLONASS - GPS offset that gives no leap seconds from 0 to 60, as far as its unsigned field
+// reaches, leaves the date to the leap seconds known (15 in 2009): the same tb for each.
+TEST_F(NovatelDecoderTest, AGloEphemerisOffsetOfAnyValueDatesByTheKnownLeapSeconds) {
+    const std::uint32_t offsets[] = {kGlonassOffset, 0,          10801,     0x7FFFFFFF,
+                                     0x80000000,     0x80002A2F, 0xFFFFFFFF};
+    for (const std::uint32_t offset : offsets) {
+        SCOPED_TRACE(offset);
+        blocks_.clear();
+        Bytes stream;
+        AppendFrame(stream, 723, GloEphemerisBody(13, -2, 515700000, offset));
+        Decode(stream);
+        const auto ephemerides = Of<RawEphGloBlock>();
+        ASSERT_EQ(ephemerides.size(), 1U);
+        const GlonassEphemerisFields f =
+            FromGlonassEph(static_cast<const GlonassEph&>(*ephemerides[0]));
+        EXPECT_DOUBLE_EQ(f.tb, 2 * 3600.0 + 14 * 60.0 + 45.0);
+        EXPECT_TRUE(counts_.damaged.empty());
+    }
 }
 
 TEST_F(NovatelDecoderTest, PositionsAndSatelliteViews) {
