@@ -307,6 +307,8 @@ double ShortRangeOffset(System system) {
 }
 
 constexpr int kSaturatedLockTime = 65535;
+// The reason of what could not be dated, shared by every decoder: it asks the user for --time.
+constexpr const char* kUndated = "no time reference";
 // A satellite index is one byte: a receiver tracks no more satellites than that.
 constexpr std::size_t kMaxSatelliteIndices = 255;
 
@@ -629,7 +631,7 @@ void JavadDecoder::Impl::HandleGpsEphemeris(std::span<const unsigned char> body)
     }
     const WeekContext context = Context();
     if (!context.receiverTime && !context.referenceTime && !options.useHostClock) {
-        Skipped("undated ephemeris");
+        Skipped(kUndated);
         return;
     }
     GpsEphemerisFields eph;
@@ -748,7 +750,7 @@ void JavadDecoder::Impl::CloseEpoch() {
     const std::optional<double> receiverTime = EpochReceiverTime(timeOfDay);
     if (!receiverTime) {
         ++stats.undatedEpochs;
-        Skipped("undated epoch");
+        Skipped(kUndated);
     } else {
         lastReceiverTime = *receiverTime;
         const double time = GpsOfReceiverTime(*receiverTime, timeBase);

@@ -360,7 +360,10 @@ TEST_F(JavadDecoderTest, EpochsAreDatedByTheDateTheGpsTimeOrTheUsersDate) {
         const Result result = Decode(stream, options);
         if (!c.expected) {
             EXPECT_TRUE(result.epochs.empty());
-            EXPECT_EQ(result.counts.skipped.at("undated epoch"), 1U);
+            // The reason every decoder counts what it cannot date under: decode, the demo and
+            // Python ask for --time from it.
+            EXPECT_EQ(result.counts.skipped.at("no time reference"), 1U);
+            EXPECT_EQ(result.stats.undatedEpochs, 1U);
             continue;
         }
         ASSERT_EQ(result.epochs.size(), 1U);
@@ -525,7 +528,7 @@ TEST_F(JavadDecoderTest, AnUndatedGpsEphemerisWithoutTheHostClockIsSkipped) {
     const Result result = Decode(Message("GE", GpsEphemerisBody(7, 504030, 594, 511200)),
                                  DecoderOptions{std::nullopt, false});
     EXPECT_TRUE(result.gps.empty());
-    EXPECT_EQ(result.counts.skipped.at("undated ephemeris"), 1U);
+    EXPECT_EQ(result.counts.skipped.at("no time reference"), 1U);
 }
 
 TEST_F(JavadDecoderTest, AGlonassEphemerisFillsEveryField) {
