@@ -509,10 +509,11 @@ void NovatelDecoder::Impl::HandleGloEphemeris(const detail::Header& header) {
     }
     const Gps_Time reference(static_cast<unsigned short>(eph.week), eph.milliseconds / 1000.0);
     // GPS - UTC from the offset given (GLONASS - GPS time), else from the leap seconds known.
-    int leapSeconds = static_cast<int>(kGlonassMinusUtc) - static_cast<int>(eph.offset);
-    if (leapSeconds < 0 || leapSeconds > 60) {
-        leapSeconds = GpsMinusUtc(reference.secondsSinceGPS());
-    }
+    // The offset is unsigned: the difference is taken wide enough for any value of it.
+    const std::int64_t given =
+        static_cast<std::int64_t>(kGlonassMinusUtc) - static_cast<std::int64_t>(eph.offset);
+    const int leapSeconds = given >= 0 && given <= 60 ? static_cast<int>(given)
+                                                      : GpsMinusUtc(reference.secondsSinceGPS());
     const GlonassDay day = GlonassDayOf(reference, leapSeconds);
     fields.n4 = day.n4;
     fields.dayOfFourYears = static_cast<unsigned>(day.dayOfFourYears);
