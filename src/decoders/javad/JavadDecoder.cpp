@@ -538,7 +538,7 @@ void JavadDecoder::Impl::HandleReceiverDate(std::span<const unsigned char> body)
         month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month)
             ? GpsSecondsOfDate(year, month, day)
             : std::nullopt;
-    if (!start || base > kUtcSu) {
+    if (!start || !HasCivilDate(*start) || base > kUtcSu) {
         Damaged("field out of range");
         return;
     }
@@ -558,7 +558,12 @@ void JavadDecoder::Impl::HandleGpsTime(std::span<const unsigned char> body) {
         return;
     }
     const int fullWeek = week >= kWeekRollover ? week : FullWeek(week, Context());
-    gpsTimeOfEpoch = fullWeek * kSecondsPerWeek + ms / 1000.0;
+    const double time = fullWeek * kSecondsPerWeek + ms / 1000.0;
+    if (!HasCivilDate(time)) {
+        Damaged("field out of range");  // a week beyond the calendar
+        return;
+    }
+    gpsTimeOfEpoch = time;
 }
 
 void JavadDecoder::Impl::HandleLockTime(std::span<const unsigned char> body) {
@@ -675,6 +680,10 @@ void JavadDecoder::Impl::HandleGpsEphemeris(std::span<const unsigned char> body)
     } else if (eph.toe - tow > kSecondsPerWeek / 2) {
         --toeWeek;
     }
+    if (!HasCivilDate(toeWeek * kSecondsPerWeek + eph.toe)) {
+        Damaged("field out of range");  // a week beyond the calendar
+        return;
+    }
     eph.week = toeWeek;
     eph.transmissionTime = tow;
     KeplerData record = ToKepler(eph);
@@ -754,7 +763,9 @@ void JavadDecoder::Impl::CloseEpoch() {
     } else {
         lastReceiverTime = *receiverTime;
         const double time = GpsOfReceiverTime(*receiverTime, timeBase);
-        if (lastEpochTime && time <= *lastEpochTime) {
+        if (!HasCivilDate(time)) {
+            Damaged("field out of range");  // dated beyond the calendar
+        } else if (lastEpochTime && time <= *lastEpochTime) {
             ++stats.repeatedEpochs;
             Skipped("time not advancing");
         } else {

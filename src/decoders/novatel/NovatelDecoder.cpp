@@ -259,8 +259,9 @@ void NovatelDecoder::Impl::Handle(Bytes frame) {
         ++stats.responses;
         return;
     }
-    if (header.milliseconds >= kMillisecondsPerWeek) {
-        ++stats.damagedMessages;
+    if (header.milliseconds >= kMillisecondsPerWeek ||
+        !HasCivilDate(header.week * kSecondsPerWeek + header.milliseconds / 1000.0)) {
+        ++stats.damagedMessages;  // beyond the week, or a time beyond the calendar
         return;
     }
     switch (header.id) {
@@ -475,8 +476,9 @@ void NovatelDecoder::Impl::HandleRawEphem(const detail::Header& header) {
     WeekContext context;
     if (const std::optional<double> time = HeaderTime(header)) {
         context.receiverTime = *time;
-    } else if (eph.referenceWeek != 0) {
-        context.receiverTime = eph.referenceWeek * kSecondsPerWeek + eph.referenceSeconds;
+    } else if (const double reference = eph.referenceWeek * kSecondsPerWeek + eph.referenceSeconds;
+               eph.referenceWeek != 0 && HasCivilDate(reference)) {
+        context.receiverTime = reference;
     }
     if (options.referenceTime) {
         context.referenceTime = options.referenceTime->secondsSinceGPS();
@@ -503,7 +505,8 @@ void NovatelDecoder::Impl::HandleGloEphemeris(const detail::Header& header) {
         return;
     }
     if (!IsGlonassChannel(fields.channel) || eph.week == 0 ||
-        eph.milliseconds >= kMillisecondsPerWeek) {
+        eph.milliseconds >= kMillisecondsPerWeek ||
+        !HasCivilDate(eph.week * kSecondsPerWeek + eph.milliseconds / 1000.0)) {
         ++stats.damagedMessages;
         return;
     }

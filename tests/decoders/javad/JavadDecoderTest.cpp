@@ -707,6 +707,39 @@ TEST_F(JavadDecoderTest, AHeaderReachingPastTheEndDoesNotHideTheMessagesAfterIt)
     }
 }
 
+// A date or week beyond the calendar (after 2199) dates nothing a file can hold: the message is
+// damage, and its epoch is left undated or dropped.
+TEST_F(JavadDecoderTest, DatesAndWeeksBeyondTheCalendarAreDamage) {
+    const int last = LastGpsWeek();
+    struct Case {
+        const char* what;
+        Bytes dating;
+        bool damage;
+    };
+    const Case cases[] = {
+        {"date in 2199", ReceiverDate(2199, 12, 28, 0), false},
+        {"date in 2200", ReceiverDate(2200, 1, 1, 0), true},
+        {"date in 9999", ReceiverDate(9999, 1, 1, 0), true},
+        {"date at the end of 2199 in UTC", ReceiverDate(2199, 12, 31, 1), true},
+        {"GPS week, the last", GpsTime(86400000, static_cast<std::uint16_t>(last)), false},
+        {"GPS week after the last", GpsTime(86400000, static_cast<std::uint16_t>(last + 1)), true},
+        {"GPS week 65535", GpsTime(86400000, 65535), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes stream = ReceiverTime(86399999);
+        Append(stream, c.dating);
+        Append(stream, Message("SI", {5}));
+        Append(stream, Message("rc", Array<std::int32_t>({1000})));
+        const Result result = Decode(stream);
+        EXPECT_EQ(result.counts.Damaged(), c.damage ? 1U : 0U);
+        EXPECT_EQ(result.epochs.size(), c.damage ? 0U : 1U);
+        for (const auto& epoch : result.epochs) {
+            EXPECT_TRUE(HasCivilDate(EpochTime(*epoch)));
+        }
+    }
+}
+
 // A message cut by the end after garbage may be a false header: garbage, not damage.
 TEST_F(JavadDecoderTest, ACutHeaderAfterGarbageIsGarbage) {
     const std::string text = "$GPZDA,12*00\r\nrc0F";

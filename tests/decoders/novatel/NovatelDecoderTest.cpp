@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "GnDecoder/decoders/novatel/NovatelDecoder.h"
+#include "GnDecoder/gnss/Calendar.h"
 #include "GnDecoder/gnss/EphemerisFields.h"
 #include "GnDecoder/gnss/Satellites.h"
 #include "GnDecoder/navigation/RawEphGloBlock.h"
@@ -410,6 +411,55 @@ TEST_F(NovatelDecoderTest, AGloEphemerisOffsetOfAnyValueDatesByTheKnownLeapSecon
         EXPECT_DOUBLE_EQ(f.tb, 2 * 3600.0 + 14 * 60.0 + 45.0);
         EXPECT_TRUE(counts_.damaged.empty());
     }
+}
+
+// A header or ephemeris week beyond the calendar (after 2199) dates nothing a file can hold: the
+// log is damage, and the epochs after it still advance from the last good one.
+TEST_F(NovatelDecoderTest, WeeksBeyondTheCalendarAreDamage) {
+    const int last = LastGpsWeek();
+    struct Case {
+        const char* what;
+        int id;
+        Bytes body;
+        Time time;
+        bool damage;
+    };
+    const Case cases[] = {
+        {"RANGE of the last week's Sunday",
+         43,
+         RangeBody({Row{}}),
+         {.week = last, .ms = 3600000},
+         false},
+        {"RANGE of the last week's Friday (2200)", 43, RangeBody({Row{}}), {.week = last}, true},
+        {"RANGE after the last week", 43, RangeBody({Row{}}), {.week = last + 1}, true},
+        {"RANGECMP of week 65535", 140, RangeCmpBody({Row{}}), {.week = 65535}, true},
+        {"BESTXYZ of week 65535", 241, Bytes(112, 0), {.week = 65535}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        blocks_.clear();
+        Bytes stream;
+        AppendFrame(stream, 43, RangeBody({Row{}}));
+        AppendFrame(stream, c.id, c.body, c.time);
+        AppendFrame(stream, 43, RangeBody({Row{}}), Time{.ms = kMs + 1000});
+        Decode(stream);
+        EXPECT_EQ(counts_.damaged.count("field out of range"), c.damage ? 1U : 0U);
+        const auto epochs = Of<RawObsBlock>();
+        ASSERT_EQ(epochs.size(), 2U);
+        for (RawObsBlock* epoch : epochs) {
+            EXPECT_TRUE(HasCivilDate(epoch->Week() * kSecondsPerWeek + epoch->Sec()));
+        }
+        EXPECT_EQ(epochs[1]->Week(), c.damage ? kWeek : last);
+    }
+    blocks_.clear();
+    Bytes body = GloEphemerisBody(13, -2, 515700000);
+    body[6] = 0xFF;  // the reference week: 65535
+    body[7] = 0xFF;
+    Bytes stream;
+    AppendFrame(stream, 723, body);
+    Decode(stream);
+    EXPECT_TRUE(Of<RawEphGloBlock>().empty());
+    EXPECT_EQ(counts_.damaged.at("field out of range"), 1U);
 }
 
 TEST_F(NovatelDecoderTest, PositionsAndSatelliteViews) {

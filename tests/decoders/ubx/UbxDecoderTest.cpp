@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GnDecoder/decoders/ubx/UbxDecoder.h"
+#include "GnDecoder/gnss/Calendar.h"
 #include "GnDecoder/gnss/EphemerisFields.h"
 #include "GnDecoder/gnss/Satellites.h"
 #include "GnDecoder/navigation/RawEphBlock.h"
@@ -378,6 +379,52 @@ TEST_F(UbxDecoderTest, EpochsOfWeekZeroOrWhoseTimeDoesNotAdvanceAreCountedAndDro
     EXPECT_EQ(CountOf(counts.skipped, "no time reference"), 1U);
     EXPECT_EQ(CountOf(counts.skipped, "time did not advance"), 2U);
     EXPECT_EQ(counts.Damaged(), 0U);
+}
+
+// A week beyond the calendar (after 2199) dates nothing a file can hold: the message is damage,
+// and the epochs after it still advance from the last good one.
+TEST_F(UbxDecoderTest, WeeksBeyondTheCalendarAreDamage) {
+    const RawxMeasurement g5{.pr = 2.1e7, .cp = 1.1e8, .svId = 5, .lockMs = 5000, .cno = 45};
+    const RawSatellite s5{.cp = 1.1e8, .pr = 2.1e7, .sv = 5, .cno = 45};
+    const int last = LastGpsWeek();
+    ubx::Pvt pvt;
+    pvt.iTowMs = 3 * 86400000 + 60000;  // Wednesday 2200-01-01, 00:01 of the last week
+    pvt.year = 2200;
+    pvt.month = 1;
+    pvt.day = 1;
+    struct Case {
+        const char* what;
+        Bytes frame;
+        bool damage;
+    };
+    const Case cases[] = {
+        {"RXM-RAWX of the last week", ubx::Rawx(100.0, last, {g5}), false},
+        {"RXM-RAWX after the last week", ubx::Rawx(100.0, last + 1, {g5}), true},
+        {"RXM-RAWX of week 65535", ubx::Rawx(100.0, 65535, {g5}), true},
+        {"RXM-RAW of the last week", ubx::Raw(100000, last, {s5}), false},
+        {"RXM-RAW of week 32767", ubx::Raw(100000, 32767, {s5}), true},
+        {"NAV-SOL of week 32767", ubx::NavSol(100000, 0, 32767, {1, 2, 3}, {0, 0, 0}), true},
+        {"NAV-PVT of 2200", ubx::NavPvt(pvt), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes stream = c.frame;
+        Append(stream, ubx::Rawx(200.0, kWeek, {g5}));
+        Blocks blocks;
+        const DecoderCounts counts = Decode(stream, blocks);
+        EXPECT_EQ(CountOf(counts.damaged, "field out of range"), c.damage ? 1U : 0U);
+        const std::vector<RawObsBlock*> epochs = blocks.Of<RawObsBlock>();
+        for (RawObsBlock* epoch : epochs) {
+            EXPECT_TRUE(HasCivilDate(epoch->Week() * kSecondsPerWeek + epoch->Sec()));
+        }
+        for (PositionVelBlock* solution : blocks.Of<PositionVelBlock>()) {
+            EXPECT_LE(solution->week, last);
+        }
+        if (c.damage) {
+            ASSERT_EQ(epochs.size(), 1U);
+            EXPECT_EQ(epochs[0]->Week(), kWeek);
+        }
+    }
 }
 
 TEST_F(UbxDecoderTest, LegacyRawTakesItsLossOfLockFromLliAndMesQi) {
