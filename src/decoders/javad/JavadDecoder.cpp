@@ -1,10 +1,12 @@
 #include "GnDecoder/decoders/javad/JavadDecoder.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -304,6 +306,10 @@ double ShortRangeOffset(System system) {
         default:
             return 0.075;
     }
+}
+
+bool AllFinite(std::initializer_list<double> values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
 constexpr int kSaturatedLockTime = 65535;
@@ -607,6 +613,11 @@ void JavadDecoder::Impl::HandlePosition(std::span<const unsigned char> body, boo
         value.velocity[k] = withVelocity ? F4(body.data() + 28 + 4 * k) : 0.0;
     }
     value.withVelocity = withVelocity;
+    if (!AllFinite({value.xyz[0], value.xyz[1], value.xyz[2], value.velocity[0], value.velocity[1],
+                    value.velocity[2]})) {
+        Damaged("field out of range");  // a value that is no number
+        return;
+    }
     if (!epochOpen) {
         Skipped("no receiver time");
         return;
@@ -668,8 +679,12 @@ void JavadDecoder::Impl::HandleGpsEphemeris(std::span<const unsigned char> body)
     eph.cus = F4(p + 110);
     eph.cic = F4(p + 114);
     eph.cis = F4(p + 118);
-    if (week < 0 || tow >= kSecondsPerWeek || eph.toe < 0 || eph.toe >= kSecondsPerWeek ||
-        eph.toc < 0 || eph.toc >= kSecondsPerWeek || eph.uraIndex < 0 || eph.uraIndex > 15) {
+    const bool finite = AllFinite({eph.tgd, eph.af2, eph.af1, eph.af0, eph.sqrtA, eph.e, eph.m0,
+                                   eph.omega0, eph.i0, eph.omega, eph.deltaN, eph.omegaDot,
+                                   eph.idot, eph.crc, eph.crs, eph.cuc, eph.cus, eph.cic, eph.cis});
+    if (!finite || week < 0 || tow >= kSecondsPerWeek || eph.toe < 0 ||
+        eph.toe >= kSecondsPerWeek || eph.toc < 0 || eph.toc >= kSecondsPerWeek ||
+        eph.uraIndex < 0 || eph.uraIndex > 15) {
         Damaged("field out of range");
         return;
     }
@@ -721,9 +736,15 @@ void JavadDecoder::Impl::HandleGlonassEphemeris(std::span<const unsigned char> b
         eph.acceleration[k] = F4(p + 51 + 4 * k);
     }
     eph.tauC = F8(p + 63);
-    eph.tauCNanoseconds = static_cast<int>(std::lround(eph.tauC * 1e9));
     eph.tauN = F4(p + 71);
     eph.gammaN = F4(p + 75);
+    if (!AllFinite({eph.position[0], eph.position[1], eph.position[2], eph.velocity[0],
+                    eph.velocity[1], eph.velocity[2], eph.acceleration[0], eph.acceleration[1],
+                    eph.acceleration[2], eph.tauC, eph.tauN, eph.gammaN})) {
+        Damaged("field out of range");  // a value that is no number
+        return;
+    }
+    eph.tauCNanoseconds = static_cast<int>(std::lround(eph.tauC * 1e9));
     if (body.size() >= 87) {
         eph.ft = p[83];
         eph.n4 = p[84];

@@ -330,6 +330,11 @@ void NovatelDecoder::Impl::HandleRange(const detail::Header& header, bool compre
 void NovatelDecoder::Impl::AddRow(const detail::RangeRow& row, bool compressed, double time,
                                   std::vector<PendingSatellite>& epoch) {
     const detail::TrackingStatus status = detail::ReadTrackingStatus(row.status);
+    if (!std::isfinite(row.pseudorange) || !std::isfinite(row.adr) || !std::isfinite(row.doppler) ||
+        !std::isfinite(row.cno) || !std::isfinite(row.lockTime)) {
+        ++stats.damagedMessages;  // a value that is no number
+        return;
+    }
     if (!IsCarried(status.system)) {
         ++stats.otherSystemRows;
         return;

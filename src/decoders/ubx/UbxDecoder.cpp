@@ -470,6 +470,11 @@ void UbxDecoder::Impl::HandleRawx(std::span<const unsigned char> p) {
         const int trkStat = U1(p, at + 30);
         const bool prValid = (trkStat & 0x01) != 0;
         const bool cpValid = (trkStat & 0x02) != 0;
+        if ((prValid && !std::isfinite(R8(p, at))) || (cpValid && !std::isfinite(R8(p, at + 8))) ||
+            !std::isfinite(R4(p, at + 16))) {
+            Damage("field out of range");  // a value that is no number
+            continue;
+        }
         const bool halfValid = (trkStat & 0x04) != 0;
         const bool halfSubtracted = (trkStat & 0x08) != 0;
         const std::uint32_t key = static_cast<std::uint32_t>(U1(p, at + 20)) << 16 |
@@ -545,6 +550,11 @@ void UbxDecoder::Impl::HandleRaw(std::span<const unsigned char> p) {
         const int lli = U1(p, at + 23);
         if (quality < 4) {
             Skip("measurement of low quality");
+            continue;
+        }
+        if (!std::isfinite(R8(p, at + 8)) || !std::isfinite(R4(p, at + 16)) ||
+            (quality >= 5 && !std::isfinite(R8(p, at)))) {
+            Damage("field out of range");  // a value that is no number
             continue;
         }
         Measurement m;

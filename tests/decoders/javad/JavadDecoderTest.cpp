@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -650,10 +651,21 @@ TEST_F(JavadDecoderTest, EphemeridesAndTimesWithFieldsOutOfRangeAreDamaged) {
     Bytes badToe = GpsEphemerisBody(7, 504030, 594, 611200);
     Bytes badSlot(87, 0);
     badSlot[0] = 30;
+    // Values that are no number: sqrt A of an ephemeris, a GLONASS position, a position.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Bytes nanSqrtA = GpsEphemerisBody(7, 504030, 594, 511200);
+    std::memcpy(nanSqrtA.data() + 38, &nan, sizeof nan);
+    Bytes nanGlonass(87, 0);
+    nanGlonass[0] = 6;
+    std::memcpy(nanGlonass.data() + 15, &nan, sizeof nan);
+    Bytes nanPosition(45, 0);
+    nanPosition[44] = 1;
+    std::memcpy(nanPosition.data() + 8, &nan, sizeof nan);
     const Bytes cases[] = {
-        Message("GE", badPrn),        Message("GE", badToe),    Message("NE", badSlot),
-        Message("GE", Bytes(60, 0)),  ReceiverTime(86400000),   ReceiverDate(2011, 2, 30, 0),
-        ReceiverDate(2011, 1, 15, 9), GpsTime(604800000, 1618),
+        Message("GE", badPrn),        Message("GE", badToe),      Message("NE", badSlot),
+        Message("GE", Bytes(60, 0)),  ReceiverTime(86400000),     ReceiverDate(2011, 2, 30, 0),
+        ReceiverDate(2011, 1, 15, 9), GpsTime(604800000, 1618),   Message("GE", nanSqrtA),
+        Message("NE", nanGlonass),    Message("PV", nanPosition),
     };
     for (const Bytes& message : cases) {
         const Result result = Decode(message);

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GnDecoder/decoders/novatel/NovatelDecoder.h"
@@ -460,6 +462,45 @@ TEST_F(NovatelDecoderTest, WeeksBeyondTheCalendarAreDamage) {
     Decode(stream);
     EXPECT_TRUE(Of<RawEphGloBlock>().empty());
     EXPECT_EQ(counts_.damaged.at("field out of range"), 1U);
+}
+
+// A value that is no number is damage: a range row is left out (the rest of its epoch kept), a
+// position or GLONASS ephemeris dropped.
+TEST_F(NovatelDecoderTest, ValuesThatAreNoNumberAreDamage) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const float nanF = std::numeric_limits<float>::quiet_NaN();
+    Row other;
+    other.prn = 5;
+    std::vector<Row> rows(5);
+    rows[0].psr = nan;
+    rows[1].adr = std::numeric_limits<double>::infinity();
+    rows[2].doppler = nanF;
+    rows[3].cno = nanF;
+    rows[4].lock = nanF;
+    for (const Row& row : rows) {
+        blocks_.clear();
+        Bytes stream;
+        AppendFrame(stream, 43, RangeBody({row, other}));
+        Decode(stream);
+        EXPECT_EQ(counts_.damaged.at("field out of range"), 1U);
+        const auto epochs = Of<RawObsBlock>();
+        ASSERT_EQ(epochs.size(), 1U);
+        ASSERT_EQ(epochs[0]->NumSat(), 1);
+        EXPECT_EQ(epochs[0]->IdRead(0), 5);
+    }
+    Bytes bestxyz(112, 0);
+    std::memcpy(bestxyz.data() + 16, &nan, sizeof nan);  // Y
+    Bytes glonass = GloEphemerisBody(13, -2, 515700000);
+    std::memcpy(glonass.data() + 28, &nan, sizeof nan);  // X
+    for (const auto& [id, body] : {std::pair{241, bestxyz}, std::pair{723, glonass}}) {
+        SCOPED_TRACE(id);
+        blocks_.clear();
+        Bytes stream;
+        AppendFrame(stream, id, body);
+        Decode(stream);
+        EXPECT_EQ(counts_.damaged.at("field out of range"), 1U);
+        EXPECT_TRUE(blocks_.empty());
+    }
 }
 
 TEST_F(NovatelDecoderTest, PositionsAndSatelliteViews) {

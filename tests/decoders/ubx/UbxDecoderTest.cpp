@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -424,6 +425,52 @@ TEST_F(UbxDecoderTest, WeeksBeyondTheCalendarAreDamage) {
             ASSERT_EQ(epochs.size(), 1U);
             EXPECT_EQ(epochs[0]->Week(), kWeek);
         }
+    }
+}
+
+// A measurement value that is no number is damage: the measurement is left out, the rest of its
+// epoch kept.
+TEST_F(UbxDecoderTest, MeasurementValuesThatAreNoNumberAreDamage) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const RawxMeasurement g5{.pr = 2.1e7, .cp = 1.1e8, .svId = 5, .lockMs = 5000, .cno = 45};
+    RawxMeasurement g6 = g5;
+    g6.svId = 6;
+    const RawSatellite s5{.cp = 1.1e8, .pr = 2.1e7, .sv = 5, .cno = 45};
+    RawSatellite s6 = s5;
+    s6.sv = 6;
+    RawxMeasurement nanCode = g5;
+    nanCode.pr = nan;
+    RawxMeasurement infPhase = g5;
+    infPhase.cp = inf;
+    RawxMeasurement nanDoppler = g5;
+    nanDoppler.doppler = std::numeric_limits<float>::quiet_NaN();
+    RawSatellite rawNanCode = s5;
+    rawNanCode.pr = nan;
+    RawSatellite rawInfPhase = s5;
+    rawInfPhase.cp = -inf;
+    struct Case {
+        const char* what;
+        Bytes frame;
+    };
+    const Case cases[] = {
+        {"RXM-RAWX code", ubx::Rawx(100.0, kWeek, {nanCode, g6})},
+        {"RXM-RAWX phase", ubx::Rawx(100.0, kWeek, {infPhase, g6})},
+        {"RXM-RAWX Doppler", ubx::Rawx(100.0, kWeek, {nanDoppler, g6})},
+        {"RXM-RAW code", ubx::Raw(100000, kWeek, {rawNanCode, s6})},
+        {"RXM-RAW phase", ubx::Raw(100000, kWeek, {rawInfPhase, s6})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Blocks blocks;
+        const DecoderCounts counts = Decode(c.frame, blocks);
+        EXPECT_EQ(CountOf(counts.damaged, "field out of range"), 1U);
+        const std::vector<RawObsBlock*> epochs = blocks.Of<RawObsBlock>();
+        ASSERT_EQ(epochs.size(), 1U);
+        ASSERT_EQ(epochs[0]->NumSat(), 1);
+        EXPECT_EQ(epochs[0]->IdRead(0), 6);
+        EXPECT_TRUE(std::isfinite(epochs[0]->CodeRead(0, ObsC1)));
+        EXPECT_TRUE(std::isfinite(epochs[0]->PhaseRead(0, ObsC1)));
     }
 }
 
