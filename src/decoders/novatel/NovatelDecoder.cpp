@@ -124,6 +124,7 @@ struct GNDECODER_HIDDEN NovatelDecoder::Impl {
     NovatelStats stats;
     std::map<std::string, std::uint64_t> decoded;
     std::vector<unsigned char> pending;
+    std::uint64_t lengthsBeyondData = 0;  // at the end, frames longer than what followed them
     std::vector<detail::RangeRow> rows;
     std::vector<PendingSatellite> satellites;
     std::vector<detail::SatelliteView> views;
@@ -153,9 +154,9 @@ void NovatelDecoder::Feed(std::span<const unsigned char> bytes) {
 
 void NovatelDecoder::Finish() {
     Impl& d = *impl_;
-    // What is pending starts with a frame not whole. When whole frames follow its sync, the
-    // sync was false (its length reached past the data): its byte is garbage and framing goes
-    // on after it. Otherwise it is the frame the end of the input cut.
+    // What is pending starts with a frame not whole. When whole frames follow its sync, its
+    // length reached past the data (damage, as a failed CRC is where the data reaches): its
+    // byte is garbage and framing goes on after it. Otherwise it is the frame the end cut.
     std::size_t at = 0;
     while (at < d.pending.size()) {
         const std::uint64_t framesBefore = d.stats.frames;
@@ -167,6 +168,7 @@ void NovatelDecoder::Finish() {
             break;
         }
         ++d.stats.garbageBytes;
+        ++d.lengthsBeyondData;
         at += 1 + used;
     }
     d.pending.clear();
@@ -197,6 +199,7 @@ DecoderCounts NovatelDecoder::CommonCounts() const {
     DecoderCounts::Add(common.skipped, "subframes of different issues", lnav.iodMismatches);
     DecoderCounts::Add(common.damaged, "bad checksum", s.badChecksums);
     DecoderCounts::Add(common.damaged, "cut frame", s.cutFrames);
+    DecoderCounts::Add(common.damaged, "length beyond the data", impl_->lengthsBeyondData);
     DecoderCounts::Add(common.damaged, "field out of range", s.damagedMessages);
     DecoderCounts::Add(common.damaged, "bad subframe", lnav.malformed + lnav.parityErrors);
     return common;

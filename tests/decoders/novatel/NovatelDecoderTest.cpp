@@ -321,6 +321,9 @@ TEST_F(NovatelDecoderTest, AFalseSyncNearTheEndDoesNotHideTheFramesAfterIt) {
     EXPECT_EQ(Of<RawObsBlock>().size(), 1U);
     EXPECT_EQ(counts_.damaged.count("cut frame"), 0U);
     EXPECT_EQ(counts_.garbageBytes, 10U);
+    // Its length reached beyond the data: damage, as the same bytes inside the input fail
+    // their CRC once the data reaches that far.
+    EXPECT_EQ(counts_.damaged.at("length beyond the data"), 1U);
 }
 
 // GLONASS - GPS time of the ephemeris: 3 h less 15 leap seconds.
