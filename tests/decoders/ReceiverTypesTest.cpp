@@ -4,13 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "GnDecoder/decoders/Conversion.h"
+#include "GnDecoder/records/RecordFile.h"
 #include "GnDecoder/status/PositionBlock.h"
 #include "support/TestHost.h"
+#ifdef GNDECODER_WITH_UBX
+#include "decoders/ubx/UbxFrameBuilders.h"
+#endif
 
 namespace gn::decoders {
 namespace {
@@ -128,6 +135,42 @@ TEST(ReceiverTypes, TheRtcm3DecoderDecodes) {
     EXPECT_EQ(positions, 1);
     EXPECT_EQ(decoder->CommonCounts().frames, 1U);
 }
+
+#ifdef GNDECODER_WITH_UBX
+// One RXM-RAWX epoch per read, a second apart, up to a bound far beyond the write buffer.
+constexpr int kEndlessReads = 200000;
+class EndlessEpochs : public io::ByteSource {
+public:
+    long Read(std::span<unsigned char> buffer) override {
+        if (reads == kEndlessReads) {
+            return 0;
+        }
+        const test::ubx::RawxMeasurement g5{
+            .pr = 2.1e7, .cp = 1.1e8, .svId = 5, .lockMs = 5000, .cno = 45};
+        const test::ubx::Bytes frame =
+            test::ubx::Rawx(100.0 + static_cast<double>(reads), 2024, {g5});
+        ++reads;
+        std::copy(frame.begin(), frame.end(), buffer.begin());
+        return static_cast<long>(frame.size());
+    }
+    int reads = 0;
+};
+
+// An endless input whose records cannot be written (the device is full) stops being read at
+// the first failed write, instead of being read until a stop signal.
+TEST(DecodeToRecords, AnInputStopsBeingReadOnceItsRecordsCannotBeWritten) {
+    test::TestHost host(false);
+    EndlessEpochs input;
+    RecordFileWriter writer;
+    ASSERT_TRUE(writer.Open("/dev/full"));
+    ToRecordsReport report;
+    DecodeToRecords(input, kUbx, {}, writer, nullptr, report);
+    EXPECT_TRUE(report.writeFailed);
+    EXPECT_LT(input.reads, kEndlessReads / 10);
+    EXPECT_TRUE(report.end.inputError.empty());
+    writer.Discard();
+}
+#endif
 
 }  // namespace
 }  // namespace gn::decoders
