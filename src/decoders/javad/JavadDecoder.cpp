@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "GnDecoder/gnss/Calendar.h"
@@ -415,6 +416,10 @@ struct GNDECODER_HIDDEN JavadDecoder::Impl {
     std::optional<double> lastReceiverTime;  // receiver scale, of the last dated epoch
     std::optional<double> lastEpochTime;     // GPS, of the last epoch handed on
     std::array<LockSeen, 65> locks{};
+    // The ephemeris last handed on per GPS PRN (IODE, IODC, toe, week) and GLONASS slot (N4,
+    // day, tb): receivers repeat them, and the same one again is counted, not handed on.
+    std::array<std::optional<std::tuple<int, int, double, int>>, kGpsMaxPrn + 1> lastGps{};
+    std::array<std::optional<std::tuple<int, unsigned, double>>, kGlonassMaxSlot + 1> lastGlonass{};
 };
 
 void JavadDecoder::Impl::Handle(const detail::Message& message) {
@@ -701,6 +706,12 @@ void JavadDecoder::Impl::HandleGpsEphemeris(std::span<const unsigned char> body)
     }
     eph.week = toeWeek;
     eph.transmissionTime = tow;
+    auto& last = lastGps[static_cast<std::size_t>(prn)];
+    if (last == std::tuple{eph.iode, eph.iodc, eph.toe, eph.week}) {
+        Skipped("repeated ephemeris");
+        return;
+    }
+    last = std::tuple{eph.iode, eph.iodc, eph.toe, eph.week};
     KeplerData record = ToKepler(eph);
     ++stats.gpsEphemerides;
     Decoded("RawEphBlock");
@@ -749,6 +760,12 @@ void JavadDecoder::Impl::HandleGlonassEphemeris(std::span<const unsigned char> b
         eph.ft = p[83];
         eph.n4 = p[84];
     }
+    auto& last = lastGlonass[static_cast<std::size_t>(eph.slot)];
+    if (last == std::tuple{eph.n4, eph.dayOfFourYears, eph.tb}) {
+        Skipped("repeated ephemeris");
+        return;
+    }
+    last = std::tuple{eph.n4, eph.dayOfFourYears, eph.tb};
     ++stats.glonassEphemerides;
     Decoded("RawEphGloBlock");
     GlonassEph record = ToGlonassEph(eph);

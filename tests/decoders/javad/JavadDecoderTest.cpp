@@ -645,6 +645,34 @@ TEST_F(JavadDecoderTest, APositionWithoutVelocityAndOneWithoutSolution) {
     EXPECT_EQ(result.epochs.size(), 2U);
 }
 
+// Receivers repeat their ephemerides: the same one again (by IODE, IODC, toe and week; by N4,
+// day and tb), even with another value in a field, is counted and not handed on; a new issue is.
+TEST_F(JavadDecoderTest, TheSameEphemerisAgainIsCountedNotHandedOn) {
+    const Bytes first = GpsEphemerisBody(7, 504030, 594, 511200);
+    Bytes changed = first;
+    changed[28] ^= 0x01;  // af0, the same issue
+    const Bytes next = GpsEphemerisBody(7, 511230, 594, 518400);
+    const Bytes other = GpsEphemerisBody(8, 504030, 594, 511200);
+    Bytes glonass(87, 0);
+    glonass[0] = 6;
+    Bytes glonassNext = glonass;
+    glonassNext[8] = 0x10;  // tb 16 s... a later one
+    Bytes stream;
+    for (const Bytes& body : {first, first, changed, next, other}) {
+        Append(stream, Message("GE", body));
+    }
+    for (const Bytes& body : {glonass, glonass, glonassNext}) {
+        Append(stream, Message("NE", body));
+    }
+    const Result result = Decode(stream);
+    ASSERT_EQ(result.gps.size(), 3U);
+    EXPECT_EQ(FromKepler(result.gps[1]).toe, 518400.0);  // the next issue
+    EXPECT_EQ(FromKepler(result.gps[2]).prn, 8);
+    EXPECT_EQ(result.glonass.size(), 2U);
+    EXPECT_EQ(result.counts.skipped.at("repeated ephemeris"), 3U);
+    EXPECT_TRUE(result.counts.damaged.empty());
+}
+
 // Fields no receiver sends are damage, and nothing is made of them.
 TEST_F(JavadDecoderTest, EphemeridesAndTimesWithFieldsOutOfRangeAreDamaged) {
     Bytes badPrn = GpsEphemerisBody(40, 504030, 594, 511200);
