@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstring>
 #include <set>
 #include <span>
 #include <string>
@@ -137,23 +137,38 @@ TEST(ReceiverTypes, TheRtcm3DecoderDecodes) {
 }
 
 #ifdef GNDECODER_WITH_UBX
-// One RXM-RAWX epoch per read, a second apart, up to a bound far beyond the write buffer.
+// One RXM-RAWX epoch per read, a second apart, up to a bound far beyond the write buffer: the
+// frame built once, its time of week and checksum rewritten for each read.
 constexpr int kEndlessReads = 200000;
 class EndlessEpochs : public io::ByteSource {
 public:
+    EndlessEpochs() {
+        const test::ubx::RawxMeasurement g5{
+            .pr = 2.1e7, .cp = 1.1e8, .svId = 5, .lockMs = 5000, .cno = 45};
+        frame_ = test::ubx::Rawx(100.0, 2024, {g5});
+    }
     long Read(std::span<unsigned char> buffer) override {
         if (reads == kEndlessReads) {
             return 0;
         }
-        const test::ubx::RawxMeasurement g5{
-            .pr = 2.1e7, .cp = 1.1e8, .svId = 5, .lockMs = 5000, .cno = 45};
-        const test::ubx::Bytes frame =
-            test::ubx::Rawx(100.0 + static_cast<double>(reads), 2024, {g5});
+        const double tow = 100.0 + static_cast<double>(reads);
+        std::memcpy(frame_.data() + 6, &tow, sizeof tow);
+        unsigned a = 0;
+        unsigned b = 0;
+        for (std::size_t i = 2; i + 2 < frame_.size(); ++i) {
+            a = (a + frame_[i]) & 0xFFU;
+            b = (b + a) & 0xFFU;
+        }
+        frame_[frame_.size() - 2] = static_cast<unsigned char>(a);
+        frame_[frame_.size() - 1] = static_cast<unsigned char>(b);
         ++reads;
-        std::copy(frame.begin(), frame.end(), buffer.begin());
-        return static_cast<long>(frame.size());
+        std::memcpy(buffer.data(), frame_.data(), frame_.size());
+        return static_cast<long>(frame_.size());
     }
     int reads = 0;
+
+private:
+    test::ubx::Bytes frame_;
 };
 
 // An endless input whose records cannot be written (the device is full) stops being read at
