@@ -154,6 +154,49 @@ TEST_F(UbxDecoderTest, FramesAmongOtherTrafficGiveTheSameBlocksAndCountsForAnyCh
     }
 }
 
+// A failed checksum is damage where a frame was due (at the start, after a frame or a
+// sentence); after other bytes it is a sync that other binary traffic holds by chance, counted
+// as garbage, for any chunks.
+TEST_F(UbxDecoderTest, AFailedChecksumIsDamageOnlyWhereAFrameWasDue) {
+    const RawxMeasurement g5{.pr = 2.1e7, .cp = 1.1e8, .svId = 5, .lockMs = 5000, .cno = 45};
+    Bytes damaged = ubx::Rawx(101.0, kWeek, {g5});
+    damaged[20] ^= 0x40;
+    const Bytes falseSync = {0xB5, 0x62, 0x01, 0x02, 0x03, 0x00, 0x07, 0x08, 0x09, 0x0A, 0x0B};
+    const Bytes other = {0xD3, 0x00, 0x13, 0x3E, 0xD7};  // another protocol's bytes
+    const std::string nmea = "$GPZDA,12*00\r\n";
+    struct Case {
+        const char* what;
+        std::vector<Bytes> parts;
+        std::uint64_t damaged;
+    };
+    const Case cases[] = {
+        {"at the start", {damaged}, 1},
+        {"after a frame", {ubx::Rawx(100.0, kWeek, {g5}), damaged}, 1},
+        {"after a sentence", {Bytes(nmea.begin(), nmea.end()), damaged}, 1},
+        {"after other bytes", {ubx::Rawx(100.0, kWeek, {g5}), other, falseSync}, 0},
+        {"after other bytes, damaged", {ubx::Rawx(100.0, kWeek, {g5}), other, damaged}, 0},
+    };
+    const auto make = [](Decoder::Sink sink) {
+        return std::make_unique<gn::ubx::UbxDecoder>(std::move(sink), DecoderOptions{});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes stream;
+        for (const Bytes& part : c.parts) {
+            Append(stream, part);
+        }
+        Append(stream, ubx::Rawx(102.0, kWeek, {g5}));
+        const Decoded whole = DecodeInChunks(stream, 0, make);
+        EXPECT_EQ(CountOf(whole.counts.damaged, "bad checksum"), c.damaged);
+        EXPECT_EQ(whole.counts.Damaged(), c.damaged);
+        EXPECT_GE(CountOf(whole.counts.decoded, "RawObsBlock"), 1U);
+        for (std::size_t chunk = 1; chunk <= stream.size(); chunk += 3) {
+            const Decoded pieces = DecodeInChunks(stream, chunk, make);
+            ASSERT_EQ(pieces.counts, whole.counts) << "chunks of " << chunk;
+        }
+    }
+}
+
 TEST_F(UbxDecoderTest, AFalseSyncWithALengthBeyondTheDataHidesNoFrameAtTheEnd) {
     Bytes stream;
     Append(stream, Bytes{0xB5, 0x62, 0x02, 0x15, 0xFF, 0x7F});  // claims 32767 bytes
