@@ -14,6 +14,29 @@ int StopSignal(const std::atomic<int>* stopSignal) {
     return stopSignal != nullptr ? stopSignal->load() : 0;
 }
 
+// A source that ends once `failed` is set: a live input stops reading as soon as its records
+// can no longer be written, instead of running on until a stop signal.
+class UntilWriteFails : public io::ByteSource {
+public:
+    UntilWriteFails(io::ByteSource& input, const bool& failed) : input_(input), failed_(failed) {
+        name_ = input.Name();
+    }
+    long Read(std::span<unsigned char> buffer) override {
+        if (failed_) {
+            return 0;
+        }
+        const long n = input_.Read(buffer);
+        if (n < 0) {
+            error_ = input_.Error();
+        }
+        return n;
+    }
+
+private:
+    io::ByteSource& input_;
+    const bool& failed_;
+};
+
 }  // namespace
 
 SourceEnd DecodeSource(io::ByteSource& input, Decoder& decoder,
@@ -60,7 +83,8 @@ void DecodeToRecords(io::ByteSource& input, int receiver, const DecoderOptions& 
     if (!decoder) {
         return;
     }
-    report.end = DecodeSource(input, *decoder, stopSignal);
+    UntilWriteFails source(input, report.writeFailed);
+    report.end = DecodeSource(source, *decoder, stopSignal);
     report.counts = decoder->CommonCounts();
 }
 

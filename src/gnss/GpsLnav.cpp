@@ -100,6 +100,12 @@ public:
     int Id() const { return static_cast<int>(Unsigned(2, 20, 3)); }
     // The time of week of the HOW, the start of the next subframe (seconds).
     double HowTime() const { return Unsigned(2, 1, 17) * 6.0; }
+    // The time of week the subframe began, 6 s before its HOW's: a HOW of 0 (the next week's
+    // start) was sent in the last 6 s of the week.
+    double SentTime() const {
+        const double sent = HowTime() - 6.0;
+        return sent < 0.0 ? sent + kSecondsPerWeek : sent;
+    }
 
 private:
     std::array<std::uint32_t, kWordsPerSubframe> data_;
@@ -170,7 +176,7 @@ GpsEphemerisFields EphemerisOf(int prn, const Subframe& one, const Subframe& two
     f.idot = three.Scaled(10, 9, 14, Pow2(-43) * kGpsPi);
     // The week of subframe 1 is the week it was sent in; toe may lie in the next or the
     // previous one.
-    const double sent = one.HowTime() - 6.0;
+    const double sent = one.SentTime();
     int week = FullWeek(week10, context);
     if (f.toe - sent > kHalfWeek) {
         --week;
@@ -314,7 +320,7 @@ void GpsLnavDecoder::Impl::Page(const Subframe& subframe, const WeekContext& con
     } else if (subframe.Id() == 4 && svId == kIonoUtcPage) {
         IONOT iono = IonosphereOf(subframe);
         UTCT utc = UtcOf(subframe, context);
-        const double received = subframe.HowTime() - 6.0;
+        const double received = subframe.SentTime();
         iono.receivedTime = static_cast<unsigned int>(received);
         utc.receivedTime = static_cast<int>(received);
         ++stats.ionoUtc;

@@ -4,13 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "GnDecoder/decoders/Conversion.h"
+#include "GnDecoder/records/RecordFile.h"
 #include "GnDecoder/status/PositionBlock.h"
 #include "support/TestHost.h"
+#ifdef GNDECODER_WITH_UBX
+#include "decoders/ubx/UbxFrameBuilders.h"
+#endif
 
 namespace gn::decoders {
 namespace {
@@ -128,6 +135,57 @@ TEST(ReceiverTypes, TheRtcm3DecoderDecodes) {
     EXPECT_EQ(positions, 1);
     EXPECT_EQ(decoder->CommonCounts().frames, 1U);
 }
+
+#ifdef GNDECODER_WITH_UBX
+// One RXM-RAWX epoch per read, a second apart, up to a bound far beyond the write buffer: the
+// frame built once, its time of week and checksum rewritten for each read.
+constexpr int kEndlessReads = 200000;
+class EndlessEpochs : public io::ByteSource {
+public:
+    EndlessEpochs() {
+        const test::ubx::RawxMeasurement g5{
+            .pr = 2.1e7, .cp = 1.1e8, .svId = 5, .lockMs = 5000, .cno = 45};
+        frame_ = test::ubx::Rawx(100.0, 2024, {g5});
+    }
+    long Read(std::span<unsigned char> buffer) override {
+        if (reads == kEndlessReads) {
+            return 0;
+        }
+        const double tow = 100.0 + static_cast<double>(reads);
+        std::memcpy(frame_.data() + 6, &tow, sizeof tow);
+        unsigned a = 0;
+        unsigned b = 0;
+        for (std::size_t i = 2; i + 2 < frame_.size(); ++i) {
+            a = (a + frame_[i]) & 0xFFU;
+            b = (b + a) & 0xFFU;
+        }
+        frame_[frame_.size() - 2] = static_cast<unsigned char>(a);
+        frame_[frame_.size() - 1] = static_cast<unsigned char>(b);
+        ++reads;
+        std::memcpy(buffer.data(), frame_.data(), frame_.size());
+        return static_cast<long>(frame_.size());
+    }
+    int reads = 0;
+
+private:
+    test::ubx::Bytes frame_;
+};
+
+// An endless input whose records cannot be written (the device is full) stops being read at
+// the first failed write, instead of being read until a stop signal.
+TEST(DecodeToRecords, AnInputStopsBeingReadOnceItsRecordsCannotBeWritten) {
+    test::TestHost host(false);
+    EndlessEpochs input;
+    RecordFileWriter writer;
+    ASSERT_TRUE(writer.Open("/dev/full"));
+    ToRecordsReport report;
+    DecodeToRecords(input, kUbx, {}, writer, nullptr, report);
+    EXPECT_TRUE(report.writeFailed);
+    EXPECT_LT(input.reads, kEndlessReads / 10);
+    EXPECT_TRUE(report.end.inputError.empty());
+    writer.Discard();
+}
+#endif
 
 }  // namespace
 }  // namespace gn::decoders

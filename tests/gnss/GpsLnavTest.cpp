@@ -440,6 +440,7 @@ TEST(GpsLnavWeek, TheWeekOfToeFollowsToeAcrossTheEndOfTheWeek) {
     };
     const Case cases[] = {
         {604794 / 6, 0, 2118},       // sent at the end of week 2117, toe at the start of the next
+        {0, 0, 2118},                // a HOW of 0: sent in the last 6 s of 2117
         {6 / 6, 604784 / 16, 2116},  // sent at the start of 2117, toe at the end of the last
         {345000 / 6, 21600, 2117},
     };
@@ -491,6 +492,17 @@ TEST_F(GpsLnavDecoderTest, PageEighteenGivesTheIonosphereAndUtcParameters) {
     EXPECT_EQ(utc.ChangeWeek(), 2185);  // 137 of 256
     EXPECT_EQ(utc.ChangeDay(), 7);
     EXPECT_EQ(utc.ChangeLeapSeconds(), 18);
+}
+
+// A page whose HOW is 0 (the next week's start) was received in the last 6 s of the week.
+TEST_F(GpsLnavDecoderTest, APageWithAHowOfZeroWasReceivedAtTheEndOfTheWeek) {
+    SubframeBuilder page(4, 0);
+    page.Put({3, 1, 2}, 1).Put({3, 3, 6}, 56);
+    EXPECT_TRUE(Add(page));
+    ASSERT_EQ(got_.iono.size(), 1U);
+    ASSERT_EQ(got_.utc.size(), 1U);
+    EXPECT_EQ(got_.iono[0].receivedTime, 604794U);
+    EXPECT_EQ(got_.utc[0]->ReceivedTime(), 604794);
 }
 
 SubframeBuilder AlmanacPage(int subframe, int svId, int toa, int health) {

@@ -173,8 +173,8 @@ void Framer::FeedSlice(std::span<const unsigned char> bytes, DecoderCounts& coun
         if (p[0] == '$') {
             // A whole NMEA sentence is other traffic: its digits would make false headers.
             const long sentence = NmeaSentenceSize(std::span(pending_).subspan(at));
-            if (sentence == kNotWhole) {
-                break;
+            if (sentence == kNotWhole && !finished_) {
+                break;  // not whole yet
             }
             if (sentence > 0) {
                 aligned_ = false;
@@ -194,7 +194,17 @@ void Framer::FeedSlice(std::span<const unsigned char> bytes, DecoderCounts& coun
         }
         const std::size_t frameSize = kHeaderSize + static_cast<std::size_t>(length);
         if (at + frameSize > size) {
-            break;  // not whole yet
+            if (!finished_) {
+                break;  // not whole yet
+            }
+            // The end came first: a false header, a length beyond the data or the cut message.
+            if (!notWholeAligned_) {
+                notWholeAligned_ = aligned_;
+            }
+            aligned_ = false;
+            ++counts.garbageBytes;
+            ++at;
+            continue;
         }
         if (!Check(at, frameSize, message)) {
             if (aligned_) {
@@ -204,6 +214,13 @@ void Framer::FeedSlice(std::span<const unsigned char> bytes, DecoderCounts& coun
             ++counts.garbageBytes;
             ++at;
             continue;
+        }
+        if (notWholeAligned_) {
+            // A whole message inside the header passed over: its length reached beyond the data.
+            if (*notWholeAligned_) {
+                DecoderCounts::Add(counts.damaged, "length beyond the data", 1);
+            }
+            notWholeAligned_.reset();
         }
         ++counts.frames;
         aligned_ = true;
@@ -220,25 +237,17 @@ void Framer::Drop(std::size_t count) {
 }
 
 void Framer::Finish(DecoderCounts& counts, const Handler& handle) {
-    while (!pending_.empty()) {
-        const bool due = aligned_ && MayBeginHeader(pending_);  // where a message was due
-        const std::uint64_t framesBefore = counts.frames;
-        aligned_ = false;
-        ++counts.garbageBytes;
-        Drop(1);
-        FeedSlice({}, counts, handle);
-        if (counts.frames == framesBefore) {
-            if (due) {
-                DecoderCounts::Add(counts.damaged, "cut frame", 1);
-            }
-            counts.garbageBytes += pending_.size();
-            Drop(pending_.size());
-            return;
-        }
-        if (due) {
-            DecoderCounts::Add(counts.damaged, "length beyond the data", 1);
-        }
+    finished_ = true;
+    FeedSlice({}, counts, handle);
+    // Fewer bytes than a header are left, after the header passed over last, if any.
+    const bool cut = notWholeAligned_ ? *notWholeAligned_
+                                      : !pending_.empty() && aligned_ && MayBeginHeader(pending_);
+    if (cut) {
+        DecoderCounts::Add(counts.damaged, "cut frame", 1);
     }
+    notWholeAligned_.reset();
+    counts.garbageBytes += pending_.size();
+    Drop(pending_.size());
 }
 
 }  // namespace gn::javad::detail

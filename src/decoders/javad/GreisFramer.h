@@ -4,7 +4,10 @@
 // (NMEA sentences, comment lines) holds false headers. A message whose check fails is damage
 // when it starts where a message ended (after line ends at most) or at the start of the
 // stream; after other bytes it is a false header among them, counted as garbage. A message
-// cut by the end of the stream is likewise damage only where a message was due. Every
+// cut by the end of the stream is likewise damage only where a message was due. At the end,
+// a header whose length reaches past the last byte is passed over like a failed check, so
+// that the messages after it are still framed: a message due there that they show too long
+// is damage ("length beyond the data"), else it is the one the end cut. Every
 // candidate costs the same whatever length it claims: the checks come from prefix sums, so
 // garbage full of headers claiming the longest message is framed in linear time.
 //
@@ -16,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -44,9 +48,7 @@ public:
     // Frames what `bytes` completes, handing each whole message to `handle`; counts frames,
     // garbage and damage into `counts`.
     void Feed(std::span<const unsigned char> bytes, DecoderCounts& counts, const Handler& handle);
-    // The end of the stream: what is still pending starts with a message not whole. Where whole
-    // messages follow its first byte, its length reached beyond the data (damage) and they are
-    // handed on; otherwise it is the message the end of the stream cut.
+    // The end of the stream: frames what is pending to its last byte (see above).
     void Finish(DecoderCounts& counts, const Handler& handle);
 
 private:
@@ -68,6 +70,10 @@ private:
     std::vector<unsigned char> prefix_{0};
     std::uint64_t consumed_ = 0;  // bytes of the stream dropped before pending_[0]
     bool aligned_ = true;         // the next byte is where a message is due
+    bool finished_ = false;       // no more bytes come: headers reaching past them are passed over
+    // After Finish: of the first header passed over since the last message, whether a message
+    // was due there.
+    std::optional<bool> notWholeAligned_;
 };
 
 }  // namespace gn::javad::detail

@@ -1,13 +1,16 @@
 #include "GnDecoder/decoders/javad/JavadDecoder.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "GnDecoder/gnss/Calendar.h"
@@ -306,7 +309,13 @@ double ShortRangeOffset(System system) {
     }
 }
 
+bool AllFinite(std::initializer_list<double> values) {
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
 constexpr int kSaturatedLockTime = 65535;
+// The reason of what could not be dated, shared by every decoder: it asks the user for --time.
+constexpr const char* kUndated = "no time reference";
 // A satellite index is one byte: a receiver tracks no more satellites than that.
 constexpr std::size_t kMaxSatelliteIndices = 255;
 
@@ -407,6 +416,10 @@ struct GNDECODER_HIDDEN JavadDecoder::Impl {
     std::optional<double> lastReceiverTime;  // receiver scale, of the last dated epoch
     std::optional<double> lastEpochTime;     // GPS, of the last epoch handed on
     std::array<LockSeen, 65> locks{};
+    // The ephemeris last handed on per GPS PRN (IODE, IODC, toe, week) and GLONASS slot (N4,
+    // day, tb): receivers repeat them, and the same one again is counted, not handed on.
+    std::array<std::optional<std::tuple<int, int, double, int>>, kGpsMaxPrn + 1> lastGps{};
+    std::array<std::optional<std::tuple<int, unsigned, double>>, kGlonassMaxSlot + 1> lastGlonass{};
 };
 
 void JavadDecoder::Impl::Handle(const detail::Message& message) {
@@ -536,7 +549,7 @@ void JavadDecoder::Impl::HandleReceiverDate(std::span<const unsigned char> body)
         month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month)
             ? GpsSecondsOfDate(year, month, day)
             : std::nullopt;
-    if (!start || base > kUtcSu) {
+    if (!start || !HasCivilDate(*start) || base > kUtcSu) {
         Damaged("field out of range");
         return;
     }
@@ -556,7 +569,12 @@ void JavadDecoder::Impl::HandleGpsTime(std::span<const unsigned char> body) {
         return;
     }
     const int fullWeek = week >= kWeekRollover ? week : FullWeek(week, Context());
-    gpsTimeOfEpoch = fullWeek * kSecondsPerWeek + ms / 1000.0;
+    const double time = fullWeek * kSecondsPerWeek + ms / 1000.0;
+    if (!HasCivilDate(time)) {
+        Damaged("field out of range");  // a week beyond the calendar
+        return;
+    }
+    gpsTimeOfEpoch = time;
 }
 
 void JavadDecoder::Impl::HandleLockTime(std::span<const unsigned char> body) {
@@ -600,6 +618,11 @@ void JavadDecoder::Impl::HandlePosition(std::span<const unsigned char> body, boo
         value.velocity[k] = withVelocity ? F4(body.data() + 28 + 4 * k) : 0.0;
     }
     value.withVelocity = withVelocity;
+    if (!AllFinite({value.xyz[0], value.xyz[1], value.xyz[2], value.velocity[0], value.velocity[1],
+                    value.velocity[2]})) {
+        Damaged("field out of range");  // a value that is no number
+        return;
+    }
     if (!epochOpen) {
         Skipped("no receiver time");
         return;
@@ -629,7 +652,7 @@ void JavadDecoder::Impl::HandleGpsEphemeris(std::span<const unsigned char> body)
     }
     const WeekContext context = Context();
     if (!context.receiverTime && !context.referenceTime && !options.useHostClock) {
-        Skipped("no time reference");  // an ephemeris, likewise
+        Skipped(kUndated);
         return;
     }
     GpsEphemerisFields eph;
@@ -661,8 +684,12 @@ void JavadDecoder::Impl::HandleGpsEphemeris(std::span<const unsigned char> body)
     eph.cus = F4(p + 110);
     eph.cic = F4(p + 114);
     eph.cis = F4(p + 118);
-    if (week < 0 || tow >= kSecondsPerWeek || eph.toe < 0 || eph.toe >= kSecondsPerWeek ||
-        eph.toc < 0 || eph.toc >= kSecondsPerWeek || eph.uraIndex < 0 || eph.uraIndex > 15) {
+    const bool finite = AllFinite({eph.tgd, eph.af2, eph.af1, eph.af0, eph.sqrtA, eph.e, eph.m0,
+                                   eph.omega0, eph.i0, eph.omega, eph.deltaN, eph.omegaDot,
+                                   eph.idot, eph.crc, eph.crs, eph.cuc, eph.cus, eph.cic, eph.cis});
+    if (!finite || week < 0 || tow >= kSecondsPerWeek || eph.toe < 0 ||
+        eph.toe >= kSecondsPerWeek || eph.toc < 0 || eph.toc >= kSecondsPerWeek ||
+        eph.uraIndex < 0 || eph.uraIndex > 15) {
         Damaged("field out of range");
         return;
     }
@@ -673,8 +700,18 @@ void JavadDecoder::Impl::HandleGpsEphemeris(std::span<const unsigned char> body)
     } else if (eph.toe - tow > kSecondsPerWeek / 2) {
         --toeWeek;
     }
+    if (!HasCivilDate(toeWeek * kSecondsPerWeek + eph.toe)) {
+        Damaged("field out of range");  // a week beyond the calendar
+        return;
+    }
     eph.week = toeWeek;
     eph.transmissionTime = tow;
+    auto& last = lastGps[static_cast<std::size_t>(prn)];
+    if (last == std::tuple{eph.iode, eph.iodc, eph.toe, eph.week}) {
+        Skipped("repeated ephemeris");
+        return;
+    }
+    last = std::tuple{eph.iode, eph.iodc, eph.toe, eph.week};
     KeplerData record = ToKepler(eph);
     ++stats.gpsEphemerides;
     Decoded("RawEphBlock");
@@ -710,13 +747,25 @@ void JavadDecoder::Impl::HandleGlonassEphemeris(std::span<const unsigned char> b
         eph.acceleration[k] = F4(p + 51 + 4 * k);
     }
     eph.tauC = F8(p + 63);
-    eph.tauCNanoseconds = static_cast<int>(std::lround(eph.tauC * 1e9));
     eph.tauN = F4(p + 71);
     eph.gammaN = F4(p + 75);
+    if (!AllFinite({eph.position[0], eph.position[1], eph.position[2], eph.velocity[0],
+                    eph.velocity[1], eph.velocity[2], eph.acceleration[0], eph.acceleration[1],
+                    eph.acceleration[2], eph.tauC, eph.tauN, eph.gammaN})) {
+        Damaged("field out of range");  // a value that is no number
+        return;
+    }
+    eph.tauCNanoseconds = static_cast<int>(std::lround(eph.tauC * 1e9));
     if (body.size() >= 87) {
         eph.ft = p[83];
         eph.n4 = p[84];
     }
+    auto& last = lastGlonass[static_cast<std::size_t>(eph.slot)];
+    if (last == std::tuple{eph.n4, eph.dayOfFourYears, eph.tb}) {
+        Skipped("repeated ephemeris");
+        return;
+    }
+    last = std::tuple{eph.n4, eph.dayOfFourYears, eph.tb};
     ++stats.glonassEphemerides;
     Decoded("RawEphGloBlock");
     GlonassEph record = ToGlonassEph(eph);
@@ -748,11 +797,13 @@ void JavadDecoder::Impl::CloseEpoch() {
     const std::optional<double> receiverTime = EpochReceiverTime(timeOfDay);
     if (!receiverTime) {
         ++stats.undatedEpochs;
-        Skipped("no time reference");  // an epoch a reference date would date
+        Skipped(kUndated);
     } else {
         lastReceiverTime = *receiverTime;
         const double time = GpsOfReceiverTime(*receiverTime, timeBase);
-        if (lastEpochTime && time <= *lastEpochTime) {
+        if (!HasCivilDate(time)) {
+            Damaged("field out of range");  // dated beyond the calendar
+        } else if (lastEpochTime && time <= *lastEpochTime) {
             ++stats.repeatedEpochs;
             Skipped("time not advancing");
         } else {

@@ -128,6 +128,7 @@ struct GNDECODER_HIDDEN NovatelDecoder::Impl {
     // Of stats.garbageBytes: frames whose length reached beyond the data, whole frames after.
     std::uint64_t lengthsBeyondData = 0;
     std::vector<unsigned char> pending;
+    std::uint64_t lengthsBeyondData = 0;  // at the end, frames longer than what followed them
     std::vector<detail::RangeRow> rows;
     std::vector<PendingSatellite> satellites;
     std::vector<detail::SatelliteView> views;
@@ -158,8 +159,8 @@ void NovatelDecoder::Feed(std::span<const unsigned char> bytes) {
 void NovatelDecoder::Finish() {
     Impl& d = *impl_;
     // What is pending starts with a frame not whole. When whole frames follow its sync, its
-    // length reached past the data: a damaged frame (or a false sync), whose byte is garbage,
-    // and framing goes on after it. Otherwise it is the frame the end of the input cut.
+    // length reached past the data (damage, as a failed CRC is where the data reaches): its
+    // byte is garbage and framing goes on after it. Otherwise it is the frame the end cut.
     std::size_t at = 0;
     while (at < d.pending.size()) {
         const std::uint64_t framesBefore = d.stats.frames;
@@ -211,6 +212,7 @@ DecoderCounts NovatelDecoder::CommonCounts() const {
     DecoderCounts::Add(common.damaged, "bad header length", s.badHeaders);
     DecoderCounts::Add(common.damaged, "length beyond the data", impl_->lengthsBeyondData);
     DecoderCounts::Add(common.damaged, "cut frame", s.cutFrames);
+    DecoderCounts::Add(common.damaged, "length beyond the data", impl_->lengthsBeyondData);
     DecoderCounts::Add(common.damaged, "field out of range", s.damagedMessages);
     return common;
 }
@@ -273,8 +275,9 @@ void NovatelDecoder::Impl::Handle(Bytes frame) {
         ++stats.responses;
         return;
     }
-    if (header.milliseconds >= kMillisecondsPerWeek) {
-        ++stats.damagedMessages;
+    if (header.milliseconds >= kMillisecondsPerWeek ||
+        !HasCivilDate(header.week * kSecondsPerWeek + header.milliseconds / 1000.0)) {
+        ++stats.damagedMessages;  // beyond the week, or a time beyond the calendar
         return;
     }
     switch (header.id) {
@@ -343,6 +346,11 @@ void NovatelDecoder::Impl::HandleRange(const detail::Header& header, bool compre
 void NovatelDecoder::Impl::AddRow(const detail::RangeRow& row, bool compressed, double time,
                                   std::vector<PendingSatellite>& epoch) {
     const detail::TrackingStatus status = detail::ReadTrackingStatus(row.status);
+    if (!std::isfinite(row.pseudorange) || !std::isfinite(row.adr) || !std::isfinite(row.doppler) ||
+        !std::isfinite(row.cno) || !std::isfinite(row.lockTime)) {
+        ++stats.damagedMessages;  // a value that is no number
+        return;
+    }
     if (!IsCarried(status.system)) {
         ++stats.otherSystemRows;
         return;
@@ -489,8 +497,9 @@ void NovatelDecoder::Impl::HandleRawEphem(const detail::Header& header) {
     WeekContext context;
     if (const std::optional<double> time = HeaderTime(header)) {
         context.receiverTime = *time;
-    } else if (eph.referenceWeek != 0) {
-        context.receiverTime = eph.referenceWeek * kSecondsPerWeek + eph.referenceSeconds;
+    } else if (const double reference = eph.referenceWeek * kSecondsPerWeek + eph.referenceSeconds;
+               eph.referenceWeek != 0 && HasCivilDate(reference)) {
+        context.receiverTime = reference;
     }
     if (options.referenceTime) {
         context.referenceTime = options.referenceTime->secondsSinceGPS();
@@ -518,16 +527,18 @@ void NovatelDecoder::Impl::HandleGloEphemeris(const detail::Header& header) {
         return;
     }
     if (!IsGlonassChannel(fields.channel) || eph.week == 0 ||
-        eph.milliseconds >= kMillisecondsPerWeek) {
+        eph.milliseconds >= kMillisecondsPerWeek ||
+        !HasCivilDate(eph.week * kSecondsPerWeek + eph.milliseconds / 1000.0)) {
         ++stats.damagedMessages;
         return;
     }
     const Gps_Time reference(static_cast<unsigned short>(eph.week), eph.milliseconds / 1000.0);
     // GPS - UTC from the offset given (GLONASS - GPS time), else from the leap seconds known.
-    int leapSeconds = static_cast<int>(kGlonassMinusUtc) - static_cast<int>(eph.offset);
-    if (leapSeconds < 0 || leapSeconds > 60) {
-        leapSeconds = GpsMinusUtc(reference.secondsSinceGPS());
-    }
+    // The offset is unsigned: the difference is taken wide enough for any value of it.
+    const std::int64_t given =
+        static_cast<std::int64_t>(kGlonassMinusUtc) - static_cast<std::int64_t>(eph.offset);
+    const int leapSeconds = given >= 0 && given <= 60 ? static_cast<int>(given)
+                                                      : GpsMinusUtc(reference.secondsSinceGPS());
     const GlonassDay day = GlonassDayOf(reference, leapSeconds);
     fields.n4 = day.n4;
     fields.dayOfFourYears = static_cast<unsigned>(day.dayOfFourYears);

@@ -332,7 +332,13 @@ bool ReadGloEphemeris(Bytes body, GloEphemeris& eph) {
     const std::uint32_t flags = U4(body, 140);
     f.p1 = static_cast<int>(flags & 3U);
     f.p2 = (flags >> 2 & 1U) != 0;
-    return true;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+        if (!std::isfinite(f.position[axis]) || !std::isfinite(f.velocity[axis]) ||
+            !std::isfinite(f.acceleration[axis])) {
+            return false;
+        }
+    }
+    return std::isfinite(f.tauN) && std::isfinite(f.gammaN);
 }
 
 bool ReadBestPos(Bytes body, Position& position) {
@@ -365,7 +371,8 @@ bool ReadBestXyz(Bytes body, Position& position) {
     const double diagonal[6] = {sigma[0] * sigma[0], 0.0, 0.0,
                                 sigma[1] * sigma[1], 0.0, sigma[2] * sigma[2]};
     std::memcpy(position.covariance, diagonal, sizeof diagonal);
-    return true;
+    return std::isfinite(position.ecef[0]) && std::isfinite(position.ecef[1]) &&
+           std::isfinite(position.ecef[2]);
 }
 
 bool ReadSatVis(Bytes body, std::vector<SatelliteView>& views) {

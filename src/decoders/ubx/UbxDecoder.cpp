@@ -430,6 +430,10 @@ void UbxDecoder::Impl::HandleRawx(std::span<const unsigned char> p) {
         return;
     }
     const double time = week * kSecondsPerWeek + rcvTow;
+    if (!HasCivilDate(time)) {
+        Damage("field out of range");  // a week beyond the calendar
+        return;
+    }
     receiverTime = time;
     if (!Advances(lastEpoch, time)) {
         return;
@@ -467,6 +471,11 @@ void UbxDecoder::Impl::HandleRawx(std::span<const unsigned char> p) {
         const int trkStat = U1(p, at + 30);
         const bool prValid = (trkStat & 0x01) != 0;
         const bool cpValid = (trkStat & 0x02) != 0;
+        if ((prValid && !std::isfinite(R8(p, at))) || (cpValid && !std::isfinite(R8(p, at + 8))) ||
+            !std::isfinite(R4(p, at + 16))) {
+            Damage("field out of range");  // a value that is no number
+            continue;
+        }
         const bool halfValid = (trkStat & 0x04) != 0;
         const bool halfSubtracted = (trkStat & 0x08) != 0;
         const std::uint32_t key = static_cast<std::uint32_t>(U1(p, at + 20)) << 16 |
@@ -520,6 +529,10 @@ void UbxDecoder::Impl::HandleRaw(std::span<const unsigned char> p) {
         return;
     }
     const double time = week * kSecondsPerWeek + iTow * 1e-3;
+    if (!HasCivilDate(time)) {
+        Damage("field out of range");  // a week beyond the calendar
+        return;
+    }
     receiverTime = time;
     if (!Advances(lastEpoch, time)) {
         return;
@@ -539,6 +552,11 @@ void UbxDecoder::Impl::HandleRaw(std::span<const unsigned char> p) {
         const int lli = U1(p, at + 23);
         if (quality < 4) {
             Skip("measurement of low quality");
+            continue;
+        }
+        if (!std::isfinite(R8(p, at + 8)) || !std::isfinite(R4(p, at + 16)) ||
+            (quality >= 5 && !std::isfinite(R8(p, at)))) {
+            Damage("field out of range");  // a value that is no number
             continue;
         }
         Measurement m;
@@ -849,21 +867,23 @@ void UbxDecoder::Impl::HandlePvt(std::span<const unsigned char> p) {
     const int valid = U1(p, 11);
     const int fixType = U1(p, 20);
     const bool fixOk = (U1(p, 21) & 0x01) != 0;
-    if (iTow >= 604800000U) {
+    // The UTC date and time of the solution give its week.
+    std::optional<double> gps;
+    if ((valid & 0x03) == 0x03) {
+        if (const auto midnight = GpsSecondsOfDate(U2(p, 4), U1(p, 6), U1(p, 7))) {
+            const double utc =
+                *midnight + U1(p, 8) * 3600.0 + U1(p, 9) * 60.0 + U1(p, 10) + I4(p, 16) * 1e-9;
+            gps = NearestInstant(iTow * 1e-3, kSecondsPerWeek, GpsOfUtc(utc));
+        }
+    }
+    if (iTow >= 604800000U || (gps && !HasCivilDate(*gps))) {
         Damage("field out of range");
         return;
     }
     PendingSolution& s = SolutionOf(iTow);
-    if ((valid & 0x03) == 0x03) {
-        // The UTC date and time of the solution give its week.
-        const std::optional<double> midnight = GpsSecondsOfDate(U2(p, 4), U1(p, 6), U1(p, 7));
-        if (midnight) {
-            const double utc =
-                *midnight + U1(p, 8) * 3600.0 + U1(p, 9) * 60.0 + U1(p, 10) + I4(p, 16) * 1e-9;
-            const double gps = NearestInstant(iTow * 1e-3, kSecondsPerWeek, GpsOfUtc(utc));
-            s.week = static_cast<int>(std::floor(gps / kSecondsPerWeek));
-            receiverTime = gps;
-        }
+    if (gps) {
+        s.week = static_cast<int>(std::floor(*gps / kSecondsPerWeek));
+        receiverTime = *gps;
     }
     s.fixOk = s.fixOk || fixOk;
     s.pdop = U2(p, 76) * 0.01;
@@ -893,13 +913,15 @@ void UbxDecoder::Impl::HandleSol(std::span<const unsigned char> p) {
     const int week = I2(p, 8);
     const int fix = U1(p, 10);
     const int flags = U1(p, 11);
-    if (iTow >= 604800000U || fTow < -500000 || fTow > 500000) {
+    const bool weekValid = (flags & 0x04) != 0 && week > 0;
+    if (iTow >= 604800000U || fTow < -500000 || fTow > 500000 ||
+        (weekValid && !HasCivilDate(week * kSecondsPerWeek + iTow * 1e-3))) {
         Damage("field out of range");
         return;
     }
     PendingSolution& s = SolutionOf(iTow);
     s.fraction = fTow * 1e-9;
-    if ((flags & 0x04) != 0 && week > 0) {
+    if (weekValid) {
         s.week = week;
         receiverTime = week * kSecondsPerWeek + iTow * 1e-3;
     }

@@ -53,6 +53,7 @@ void UbxFramer::Finish() {
 void UbxFramer::PassOver(std::size_t bytes) {
     counts_.garbageBytes += bytes;
     start_ += bytes;
+    aligned_ = false;
 }
 
 void UbxFramer::SkipGarbage() {
@@ -78,6 +79,7 @@ UbxFramer::Found UbxFramer::AtSync(UbxFrame& frame) {
         }
         if (!notWhole_) {
             notWhole_ = start_;
+            notWholeAligned_ = aligned_;
         }
         PassOver(1);
         return Found::kSkipped;
@@ -85,16 +87,21 @@ UbxFramer::Found UbxFramer::AtSync(UbxFrame& frame) {
     const std::uint16_t sent =
         static_cast<std::uint16_t>(at[kHeaderBytes + length] | at[kHeaderBytes + length + 1] << 8);
     if (UbxChecksum({at + 2, length + 4}) != sent) {
-        ++counts_.badChecksums;
+        if (aligned_) {
+            ++counts_.badChecksums;
+        }
         PassOver(1);
         return Found::kSkipped;
     }
     if (notWhole_) {
         // A whole frame inside the one before it that was not whole: that one's length
-        // reached beyond the data.
-        ++counts_.lengthsBeyondData;
+        // reached beyond the data (damage where a frame was due).
+        if (notWholeAligned_) {
+            ++counts_.lengthsBeyondData;
+        }
         notWhole_.reset();
     }
+    aligned_ = true;
     frame.messageClass = at[2];
     frame.id = at[3];
     frame.payload = {at + kHeaderBytes, length};
@@ -111,6 +118,7 @@ UbxFramer::Found UbxFramer::AtLine(std::size_t limit, std::uint64_t& lines) {
         if (at[i] == '\n') {
             ++lines;
             PassOver(i + 1);
+            aligned_ = true;  // a frame may follow a sentence or a line
             return Found::kSkipped;
         }
         if (!LineCharacter(at[i])) {
@@ -147,7 +155,9 @@ std::optional<UbxFrame> UbxFramer::Next() {
         }
     }
     if (finished_ && notWhole_) {
-        ++counts_.cutFrames;
+        if (notWholeAligned_) {
+            ++counts_.cutFrames;
+        }
         notWhole_.reset();
     }
     return std::nullopt;

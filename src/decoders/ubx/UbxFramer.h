@@ -2,10 +2,12 @@
 // found among NMEA sentences, comment lines and garbage, in chunks of any size.
 //
 // Next gives the frames in order; what lies between them is counted. A frame whose checksum
-// fails counts as damage and only its first byte is passed over, so that a false sync never
-// swallows a true frame. After Finish, a frame not whole at the end is passed over byte by
-// byte as well: a later frame found inside it shows that its length was beyond the data, else
-// it is the last frame, cut by the end of the input.
+// fails counts as damage where a frame was due (at the start, after a frame, a sentence or a
+// comment line); after other bytes it is a false sync in other traffic (binary protocols hold
+// `B5 62` by chance), counted as garbage. Only its first byte is passed over, so that a false
+// sync never swallows a true frame. After Finish, a frame not whole at the end is passed over byte
+// by byte as well: a later frame found inside it shows that its length was beyond the data, else it
+// is the last frame, cut by the end of the input.
 
 #ifndef GNDECODER_DECODERS_UBX_UBXFRAMER_H_
 #define GNDECODER_DECODERS_UBX_UBXFRAMER_H_
@@ -57,8 +59,11 @@ private:
     std::vector<unsigned char> buffer_;
     std::size_t start_ = 0;
     bool finished_ = false;
-    // After Finish: where the first frame not whole since the last frame starts.
+    bool aligned_ = true;  // the next byte is where a frame is due
+    // After Finish: where the first frame not whole since the last frame starts, and whether a
+    // frame was due there.
     std::optional<std::size_t> notWhole_;
+    bool notWholeAligned_ = false;
     UbxFramerCounts counts_;
 };
 

@@ -51,7 +51,8 @@ void FromRtcm(io::ByteSource& input, RecordFileWriter& writer, const FromRtcmOpt
         decoder.SetApproximateTime(*options.approximateTime);
     }
     std::vector<unsigned char> buffer(kReadBuffer);
-    for (;;) {
+    // A live input stops being read as soon as its records can no longer be written.
+    while (!report.writeFailed) {
         report.stoppedBy = StopSignal(options);
         if (report.stoppedBy != 0) {
             break;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -398,8 +400,10 @@ TEST_F(JavadDecoderTest, EpochsAreDatedByTheDateTheGpsTimeOrTheUsersDate) {
         const Result result = Decode(stream, options);
         if (!c.expected) {
             EXPECT_TRUE(result.epochs.empty());
-            // Under the reason every decoder gives what a reference date would date.
+            // The reason every decoder counts what it cannot date under: decode, the demo and
+            // Python ask for --time from it.
             EXPECT_EQ(result.counts.skipped.at("no time reference"), 1U);
+            EXPECT_EQ(result.stats.undatedEpochs, 1U);
             continue;
         }
         ASSERT_EQ(result.epochs.size(), 1U);
@@ -680,22 +684,138 @@ TEST_F(JavadDecoderTest, APositionWithoutVelocityAndOneWithoutSolution) {
     EXPECT_EQ(result.epochs.size(), 2U);
 }
 
+// Receivers repeat their ephemerides: the same one again (by IODE, IODC, toe and week; by N4,
+// day and tb), even with another value in a field, is counted and not handed on; a new issue is.
+TEST_F(JavadDecoderTest, TheSameEphemerisAgainIsCountedNotHandedOn) {
+    const Bytes first = GpsEphemerisBody(7, 504030, 594, 511200);
+    Bytes changed = first;
+    changed[28] ^= 0x01;  // af0, the same issue
+    const Bytes next = GpsEphemerisBody(7, 511230, 594, 518400);
+    const Bytes other = GpsEphemerisBody(8, 504030, 594, 511200);
+    Bytes glonass(87, 0);
+    glonass[0] = 6;
+    Bytes glonassNext = glonass;
+    glonassNext[8] = 0x10;  // tb 16 s... a later one
+    Bytes stream;
+    for (const Bytes& body : {first, first, changed, next, other}) {
+        Append(stream, Message("GE", body));
+    }
+    for (const Bytes& body : {glonass, glonass, glonassNext}) {
+        Append(stream, Message("NE", body));
+    }
+    const Result result = Decode(stream);
+    ASSERT_EQ(result.gps.size(), 3U);
+    EXPECT_EQ(FromKepler(result.gps[1]).toe, 518400.0);  // the next issue
+    EXPECT_EQ(FromKepler(result.gps[2]).prn, 8);
+    EXPECT_EQ(result.glonass.size(), 2U);
+    EXPECT_EQ(result.counts.skipped.at("repeated ephemeris"), 3U);
+    EXPECT_TRUE(result.counts.damaged.empty());
+}
+
 // Fields no receiver sends are damage, and nothing is made of them.
 TEST_F(JavadDecoderTest, EphemeridesAndTimesWithFieldsOutOfRangeAreDamaged) {
     Bytes badPrn = GpsEphemerisBody(40, 504030, 594, 511200);
     Bytes badToe = GpsEphemerisBody(7, 504030, 594, 611200);
     Bytes badSlot(87, 0);
     badSlot[0] = 30;
+    // Values that are no number: sqrt A of an ephemeris, a GLONASS position, a position.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Bytes nanSqrtA = GpsEphemerisBody(7, 504030, 594, 511200);
+    std::memcpy(nanSqrtA.data() + 38, &nan, sizeof nan);
+    Bytes nanGlonass(87, 0);
+    nanGlonass[0] = 6;
+    std::memcpy(nanGlonass.data() + 15, &nan, sizeof nan);
+    Bytes nanPosition(45, 0);
+    nanPosition[44] = 1;
+    std::memcpy(nanPosition.data() + 8, &nan, sizeof nan);
     const Bytes cases[] = {
-        Message("GE", badPrn),        Message("GE", badToe),    Message("NE", badSlot),
-        Message("GE", Bytes(60, 0)),  ReceiverTime(86400000),   ReceiverDate(2011, 2, 30, 0),
-        ReceiverDate(2011, 1, 15, 9), GpsTime(604800000, 1618),
+        Message("GE", badPrn),        Message("GE", badToe),      Message("NE", badSlot),
+        Message("GE", Bytes(60, 0)),  ReceiverTime(86400000),     ReceiverDate(2011, 2, 30, 0),
+        ReceiverDate(2011, 1, 15, 9), GpsTime(604800000, 1618),   Message("GE", nanSqrtA),
+        Message("NE", nanGlonass),    Message("PV", nanPosition),
     };
     for (const Bytes& message : cases) {
         const Result result = Decode(message);
         EXPECT_EQ(result.counts.frames, 1U);
         EXPECT_EQ(result.counts.Damaged(), 1U);
         EXPECT_TRUE(result.gps.empty() && result.glonass.empty());
+    }
+}
+
+// At the end, a header whose length reaches past the last byte is passed over: the messages
+// after it still decode, for any chunks. Where a message was due it is damage (its length
+// reached beyond the data) when whole messages follow, else the message the end cut; after
+// garbage it is a false header.
+TEST_F(JavadDecoderTest, AHeaderReachingPastTheEndDoesNotHideTheMessagesAfterIt) {
+    struct Case {
+        const char* name;
+        bool afterGarbage;
+        bool messagesAfter;
+        std::map<std::string, std::uint64_t> damaged;
+    };
+    const Case cases[] = {
+        {"due, messages after", false, true, {{"length beyond the data", 1}}},
+        {"due, nothing after", false, false, {{"cut frame", 1}}},
+        {"after garbage, messages after", true, true, {}},
+        {"after garbage, nothing after", true, false, {}},
+    };
+    const auto make = [](Decoder::Sink sink) {
+        return std::make_unique<JavadDecoder>(std::move(sink), DecoderOptions{});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes stream = OneEpoch(3600000);
+        if (c.afterGarbage) {
+            const std::string nmea = "$GPZDA,12*00\r\n";
+            Append(stream, Bytes(nmea.begin(), nmea.end()));
+        }
+        const std::string header = "TCFFF";  // claims 4095 bytes: more than follow
+        Append(stream, Bytes(header.begin(), header.end()));
+        if (c.messagesAfter) {
+            Append(stream, OneEpoch(3601000));
+        }
+        const Result result = Decode(stream);
+        EXPECT_EQ(result.epochs.size(), c.messagesAfter ? 2U : 1U);
+        EXPECT_EQ(result.counts.damaged, c.damaged);
+        const test::Decoded whole = test::DecodeInChunks(stream, 0, make);
+        for (std::size_t chunk = 1; chunk <= stream.size(); chunk += chunk < 16 ? 1 : 97) {
+            const test::Decoded pieces = test::DecodeInChunks(stream, chunk, make);
+            EXPECT_EQ(pieces.records, whole.records) << chunk;
+            EXPECT_EQ(pieces.counts, whole.counts) << chunk;
+        }
+    }
+}
+
+// A date or week beyond the calendar (after 2199) dates nothing a file can hold: the message is
+// damage, and its epoch is left undated or dropped.
+TEST_F(JavadDecoderTest, DatesAndWeeksBeyondTheCalendarAreDamage) {
+    const int last = LastGpsWeek();
+    struct Case {
+        const char* what;
+        Bytes dating;
+        bool damage;
+    };
+    const Case cases[] = {
+        {"date in 2199", ReceiverDate(2199, 12, 28, 0), false},
+        {"date in 2200", ReceiverDate(2200, 1, 1, 0), true},
+        {"date in 9999", ReceiverDate(9999, 1, 1, 0), true},
+        {"date at the end of 2199 in UTC", ReceiverDate(2199, 12, 31, 1), true},
+        {"GPS week, the last", GpsTime(86400000, static_cast<std::uint16_t>(last)), false},
+        {"GPS week after the last", GpsTime(86400000, static_cast<std::uint16_t>(last + 1)), true},
+        {"GPS week 65535", GpsTime(86400000, 65535), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes stream = ReceiverTime(86399999);
+        Append(stream, c.dating);
+        Append(stream, Message("SI", {5}));
+        Append(stream, Message("rc", Array<std::int32_t>({1000})));
+        const Result result = Decode(stream);
+        EXPECT_EQ(result.counts.Damaged(), c.damage ? 1U : 0U);
+        EXPECT_EQ(result.epochs.size(), c.damage ? 0U : 1U);
+        for (const auto& epoch : result.epochs) {
+            EXPECT_TRUE(HasCivilDate(EpochTime(*epoch)));
+        }
     }
 }
 

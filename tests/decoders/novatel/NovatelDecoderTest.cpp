@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GnDecoder/decoders/novatel/NovatelDecoder.h"
+#include "GnDecoder/gnss/Calendar.h"
 #include "GnDecoder/gnss/EphemerisFields.h"
 #include "GnDecoder/gnss/Satellites.h"
 #include "GnDecoder/navigation/RawEphGloBlock.h"
@@ -351,7 +354,11 @@ TEST_F(NovatelDecoderTest, ALongHeaderTooShortForItsFieldsIsADamagedFrame) {
     EXPECT_EQ(counts_.damaged, (std::map<std::string, std::uint64_t>{{"bad header length", 1}}));
 }
 
-Bytes GloEphemerisBody(int slot, int channel, std::uint32_t ms) {
+// GLONASS - GPS time of the ephemeris: 3 h less 15 leap seconds.
+constexpr std::uint32_t kGlonassOffset = 10785;
+
+Bytes GloEphemerisBody(int slot, int channel, std::uint32_t ms,
+                       std::uint32_t offset = kGlonassOffset) {
     Bytes body;
     Put(body, static_cast<std::uint64_t>(slot) + 37, 2);
     const int channelField = channel + 7;
@@ -360,8 +367,8 @@ Bytes GloEphemerisBody(int slot, int channel, std::uint32_t ms) {
     body.push_back(0);
     Put(body, kWeek, 2);
     Put(body, ms, 4);
-    Put(body, 10785, 4);  // GLONASS - GPS time: 3 h less 15 leap seconds
-    Put(body, 1083, 2);   // N_T
+    Put(body, offset, 4);
+    Put(body, 1083, 2);  // N_T
     Put(body, 0, 2);
     Put(body, 93, 4);  // issue
     Put(body, 0, 4);   // health
@@ -417,6 +424,114 @@ TEST_F(NovatelDecoderTest, GloEphemerisFillsTheRecordByTheFieldConvention) {
     ASSERT_EQ(epochs.size(), 1U);
     EXPECT_EQ(epochs[0]->FreqIdRead(0), FrequencyIdOfChannel(-2));
     EXPECT_NE(epochs[0]->PhaseRead(0, ObsC1), 0.0);
+}
+
+// A GLONASS - GPS offset that gives no leap seconds from 0 to 60, as far as its unsigned field
+// reaches, leaves the date to the leap seconds known (15 in 2009): the same tb for each.
+TEST_F(NovatelDecoderTest, AGloEphemerisOffsetOfAnyValueDatesByTheKnownLeapSeconds) {
+    const std::uint32_t offsets[] = {kGlonassOffset, 0,          10801,     0x7FFFFFFF,
+                                     0x80000000,     0x80002A2F, 0xFFFFFFFF};
+    for (const std::uint32_t offset : offsets) {
+        SCOPED_TRACE(offset);
+        blocks_.clear();
+        Bytes stream;
+        AppendFrame(stream, 723, GloEphemerisBody(13, -2, 515700000, offset));
+        Decode(stream);
+        const auto ephemerides = Of<RawEphGloBlock>();
+        ASSERT_EQ(ephemerides.size(), 1U);
+        const GlonassEphemerisFields f =
+            FromGlonassEph(static_cast<const GlonassEph&>(*ephemerides[0]));
+        EXPECT_DOUBLE_EQ(f.tb, 2 * 3600.0 + 14 * 60.0 + 45.0);
+        EXPECT_TRUE(counts_.damaged.empty());
+    }
+}
+
+// A header or ephemeris week beyond the calendar (after 2199) dates nothing a file can hold: the
+// log is damage, and the epochs after it still advance from the last good one.
+TEST_F(NovatelDecoderTest, WeeksBeyondTheCalendarAreDamage) {
+    const int last = LastGpsWeek();
+    struct Case {
+        const char* what;
+        int id;
+        Bytes body;
+        Time time;
+        bool damage;
+    };
+    const Case cases[] = {
+        {"RANGE of the last week's Sunday",
+         43,
+         RangeBody({Row{}}),
+         {.week = last, .ms = 3600000},
+         false},
+        {"RANGE of the last week's Friday (2200)", 43, RangeBody({Row{}}), {.week = last}, true},
+        {"RANGE after the last week", 43, RangeBody({Row{}}), {.week = last + 1}, true},
+        {"RANGECMP of week 65535", 140, RangeCmpBody({Row{}}), {.week = 65535}, true},
+        {"BESTXYZ of week 65535", 241, Bytes(112, 0), {.week = 65535}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        blocks_.clear();
+        Bytes stream;
+        AppendFrame(stream, 43, RangeBody({Row{}}));
+        AppendFrame(stream, c.id, c.body, c.time);
+        AppendFrame(stream, 43, RangeBody({Row{}}), Time{.ms = kMs + 1000});
+        Decode(stream);
+        EXPECT_EQ(counts_.damaged.count("field out of range"), c.damage ? 1U : 0U);
+        const auto epochs = Of<RawObsBlock>();
+        ASSERT_EQ(epochs.size(), 2U);
+        for (RawObsBlock* epoch : epochs) {
+            EXPECT_TRUE(HasCivilDate(epoch->Week() * kSecondsPerWeek + epoch->Sec()));
+        }
+        EXPECT_EQ(epochs[1]->Week(), c.damage ? kWeek : last);
+    }
+    blocks_.clear();
+    Bytes body = GloEphemerisBody(13, -2, 515700000);
+    body[6] = 0xFF;  // the reference week: 65535
+    body[7] = 0xFF;
+    Bytes stream;
+    AppendFrame(stream, 723, body);
+    Decode(stream);
+    EXPECT_TRUE(Of<RawEphGloBlock>().empty());
+    EXPECT_EQ(counts_.damaged.at("field out of range"), 1U);
+}
+
+// A value that is no number is damage: a range row is left out (the rest of its epoch kept), a
+// position or GLONASS ephemeris dropped.
+TEST_F(NovatelDecoderTest, ValuesThatAreNoNumberAreDamage) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const float nanF = std::numeric_limits<float>::quiet_NaN();
+    Row other;
+    other.prn = 5;
+    std::vector<Row> rows(5);
+    rows[0].psr = nan;
+    rows[1].adr = std::numeric_limits<double>::infinity();
+    rows[2].doppler = nanF;
+    rows[3].cno = nanF;
+    rows[4].lock = nanF;
+    for (const Row& row : rows) {
+        blocks_.clear();
+        Bytes stream;
+        AppendFrame(stream, 43, RangeBody({row, other}));
+        Decode(stream);
+        EXPECT_EQ(counts_.damaged.at("field out of range"), 1U);
+        const auto epochs = Of<RawObsBlock>();
+        ASSERT_EQ(epochs.size(), 1U);
+        ASSERT_EQ(epochs[0]->NumSat(), 1);
+        EXPECT_EQ(epochs[0]->IdRead(0), 5);
+    }
+    Bytes bestxyz(112, 0);
+    std::memcpy(bestxyz.data() + 16, &nan, sizeof nan);  // Y
+    Bytes glonass = GloEphemerisBody(13, -2, 515700000);
+    std::memcpy(glonass.data() + 28, &nan, sizeof nan);  // X
+    for (const auto& [id, body] : {std::pair{241, bestxyz}, std::pair{723, glonass}}) {
+        SCOPED_TRACE(id);
+        blocks_.clear();
+        Bytes stream;
+        AppendFrame(stream, id, body);
+        Decode(stream);
+        EXPECT_EQ(counts_.damaged.at("field out of range"), 1U);
+        EXPECT_TRUE(blocks_.empty());
+    }
 }
 
 TEST_F(NovatelDecoderTest, PositionsAndSatelliteViews) {

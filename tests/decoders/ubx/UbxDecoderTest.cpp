@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "GnDecoder/decoders/ubx/UbxDecoder.h"
+#include "GnDecoder/gnss/Calendar.h"
 #include "GnDecoder/gnss/EphemerisFields.h"
 #include "GnDecoder/gnss/Satellites.h"
 #include "GnDecoder/navigation/RawEphBlock.h"
@@ -149,6 +151,49 @@ TEST_F(UbxDecoderTest, FramesAmongOtherTrafficGiveTheSameBlocksAndCountsForAnyCh
         const Decoded pieces = DecodeInChunks(stream, chunk, make);
         ASSERT_EQ(pieces.records, whole.records) << "chunks of " << chunk;
         ASSERT_EQ(pieces.counts, whole.counts) << "chunks of " << chunk;
+    }
+}
+
+// A failed checksum is damage where a frame was due (at the start, after a frame or a
+// sentence); after other bytes it is a sync that other binary traffic holds by chance, counted
+// as garbage, for any chunks.
+TEST_F(UbxDecoderTest, AFailedChecksumIsDamageOnlyWhereAFrameWasDue) {
+    const RawxMeasurement g5{.pr = 2.1e7, .cp = 1.1e8, .svId = 5, .lockMs = 5000, .cno = 45};
+    Bytes damaged = ubx::Rawx(101.0, kWeek, {g5});
+    damaged[20] ^= 0x40;
+    const Bytes falseSync = {0xB5, 0x62, 0x01, 0x02, 0x03, 0x00, 0x07, 0x08, 0x09, 0x0A, 0x0B};
+    const Bytes other = {0xD3, 0x00, 0x13, 0x3E, 0xD7};  // another protocol's bytes
+    const std::string nmea = "$GPZDA,12*00\r\n";
+    struct Case {
+        const char* what;
+        std::vector<Bytes> parts;
+        std::uint64_t damaged;
+    };
+    const Case cases[] = {
+        {"at the start", {damaged}, 1},
+        {"after a frame", {ubx::Rawx(100.0, kWeek, {g5}), damaged}, 1},
+        {"after a sentence", {Bytes(nmea.begin(), nmea.end()), damaged}, 1},
+        {"after other bytes", {ubx::Rawx(100.0, kWeek, {g5}), other, falseSync}, 0},
+        {"after other bytes, damaged", {ubx::Rawx(100.0, kWeek, {g5}), other, damaged}, 0},
+    };
+    const auto make = [](Decoder::Sink sink) {
+        return std::make_unique<gn::ubx::UbxDecoder>(std::move(sink), DecoderOptions{});
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes stream;
+        for (const Bytes& part : c.parts) {
+            Append(stream, part);
+        }
+        Append(stream, ubx::Rawx(102.0, kWeek, {g5}));
+        const Decoded whole = DecodeInChunks(stream, 0, make);
+        EXPECT_EQ(CountOf(whole.counts.damaged, "bad checksum"), c.damaged);
+        EXPECT_EQ(whole.counts.Damaged(), c.damaged);
+        EXPECT_GE(CountOf(whole.counts.decoded, "RawObsBlock"), 1U);
+        for (std::size_t chunk = 1; chunk <= stream.size(); chunk += 3) {
+            const Decoded pieces = DecodeInChunks(stream, chunk, make);
+            ASSERT_EQ(pieces.counts, whole.counts) << "chunks of " << chunk;
+        }
     }
 }
 
@@ -380,6 +425,98 @@ TEST_F(UbxDecoderTest, EpochsOfWeekZeroOrWhoseTimeDoesNotAdvanceAreCountedAndDro
     EXPECT_EQ(CountOf(counts.skipped, "no time reference"), 0U);
     EXPECT_EQ(CountOf(counts.skipped, "time did not advance"), 2U);
     EXPECT_EQ(counts.Damaged(), 0U);
+}
+
+// A week beyond the calendar (after 2199) dates nothing a file can hold: the message is damage,
+// and the epochs after it still advance from the last good one.
+TEST_F(UbxDecoderTest, WeeksBeyondTheCalendarAreDamage) {
+    const RawxMeasurement g5{.pr = 2.1e7, .cp = 1.1e8, .svId = 5, .lockMs = 5000, .cno = 45};
+    const RawSatellite s5{.cp = 1.1e8, .pr = 2.1e7, .sv = 5, .cno = 45};
+    const int last = LastGpsWeek();
+    ubx::Pvt pvt;
+    pvt.iTowMs = 3 * 86400000 + 60000;  // Wednesday 2200-01-01, 00:01 of the last week
+    pvt.year = 2200;
+    pvt.month = 1;
+    pvt.day = 1;
+    struct Case {
+        const char* what;
+        Bytes frame;
+        bool damage;
+    };
+    const Case cases[] = {
+        {"RXM-RAWX of the last week", ubx::Rawx(100.0, last, {g5}), false},
+        {"RXM-RAWX after the last week", ubx::Rawx(100.0, last + 1, {g5}), true},
+        {"RXM-RAWX of week 65535", ubx::Rawx(100.0, 65535, {g5}), true},
+        {"RXM-RAW of the last week", ubx::Raw(100000, last, {s5}), false},
+        {"RXM-RAW of week 32767", ubx::Raw(100000, 32767, {s5}), true},
+        {"NAV-SOL of week 32767", ubx::NavSol(100000, 0, 32767, {1, 2, 3}, {0, 0, 0}), true},
+        {"NAV-PVT of 2200", ubx::NavPvt(pvt), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes stream = c.frame;
+        Append(stream, ubx::Rawx(200.0, kWeek, {g5}));
+        Blocks blocks;
+        const DecoderCounts counts = Decode(stream, blocks);
+        EXPECT_EQ(CountOf(counts.damaged, "field out of range"), c.damage ? 1U : 0U);
+        const std::vector<RawObsBlock*> epochs = blocks.Of<RawObsBlock>();
+        for (RawObsBlock* epoch : epochs) {
+            EXPECT_TRUE(HasCivilDate(epoch->Week() * kSecondsPerWeek + epoch->Sec()));
+        }
+        for (PositionVelBlock* solution : blocks.Of<PositionVelBlock>()) {
+            EXPECT_LE(solution->week, last);
+        }
+        if (c.damage) {
+            ASSERT_EQ(epochs.size(), 1U);
+            EXPECT_EQ(epochs[0]->Week(), kWeek);
+        }
+    }
+}
+
+// A measurement value that is no number is damage: the measurement is left out, the rest of its
+// epoch kept.
+TEST_F(UbxDecoderTest, MeasurementValuesThatAreNoNumberAreDamage) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const RawxMeasurement g5{.pr = 2.1e7, .cp = 1.1e8, .svId = 5, .lockMs = 5000, .cno = 45};
+    RawxMeasurement g6 = g5;
+    g6.svId = 6;
+    const RawSatellite s5{.cp = 1.1e8, .pr = 2.1e7, .sv = 5, .cno = 45};
+    RawSatellite s6 = s5;
+    s6.sv = 6;
+    RawxMeasurement nanCode = g5;
+    nanCode.pr = nan;
+    RawxMeasurement infPhase = g5;
+    infPhase.cp = inf;
+    RawxMeasurement nanDoppler = g5;
+    nanDoppler.doppler = std::numeric_limits<float>::quiet_NaN();
+    RawSatellite rawNanCode = s5;
+    rawNanCode.pr = nan;
+    RawSatellite rawInfPhase = s5;
+    rawInfPhase.cp = -inf;
+    struct Case {
+        const char* what;
+        Bytes frame;
+    };
+    const Case cases[] = {
+        {"RXM-RAWX code", ubx::Rawx(100.0, kWeek, {nanCode, g6})},
+        {"RXM-RAWX phase", ubx::Rawx(100.0, kWeek, {infPhase, g6})},
+        {"RXM-RAWX Doppler", ubx::Rawx(100.0, kWeek, {nanDoppler, g6})},
+        {"RXM-RAW code", ubx::Raw(100000, kWeek, {rawNanCode, s6})},
+        {"RXM-RAW phase", ubx::Raw(100000, kWeek, {rawInfPhase, s6})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Blocks blocks;
+        const DecoderCounts counts = Decode(c.frame, blocks);
+        EXPECT_EQ(CountOf(counts.damaged, "field out of range"), 1U);
+        const std::vector<RawObsBlock*> epochs = blocks.Of<RawObsBlock>();
+        ASSERT_EQ(epochs.size(), 1U);
+        ASSERT_EQ(epochs[0]->NumSat(), 1);
+        EXPECT_EQ(epochs[0]->IdRead(0), 6);
+        EXPECT_TRUE(std::isfinite(epochs[0]->CodeRead(0, ObsC1)));
+        EXPECT_TRUE(std::isfinite(epochs[0]->PhaseRead(0, ObsC1)));
+    }
 }
 
 TEST_F(UbxDecoderTest, LegacyRawTakesItsLossOfLockFromLliAndMesQi) {

@@ -4,6 +4,7 @@
 #ifndef GNDECODER_TESTS_DECODERS_UBX_UBXFRAMEBUILDERS_H_
 #define GNDECODER_TESTS_DECODERS_UBX_UBXFRAMEBUILDERS_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -34,13 +35,16 @@ inline void PutR4(Bytes& p, std::size_t at, float value) {
 
 // A whole frame: sync, class, id, length, payload, Fletcher checksum over class to payload.
 inline Bytes Frame(int messageClass, int id, const Bytes& payload) {
-    Bytes frame = {0xB5,
-                   0x62,
-                   static_cast<unsigned char>(messageClass),
-                   static_cast<unsigned char>(id),
-                   static_cast<unsigned char>(payload.size()),
-                   static_cast<unsigned char>(payload.size() >> 8)};
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    // Sized once: GCC's bounds warning misreads an insert that grows a six-byte vector.
+    Bytes frame(6 + payload.size() + 2);
+    frame[0] = 0xB5;
+    frame[1] = 0x62;
+    frame[2] = static_cast<unsigned char>(messageClass);
+    frame[3] = static_cast<unsigned char>(id);
+    frame[4] = static_cast<unsigned char>(payload.size());
+    frame[5] = static_cast<unsigned char>(payload.size() >> 8);
+    std::copy(payload.begin(), payload.end(), frame.begin() + 6);
+    frame.resize(6 + payload.size());
     unsigned a = 0;
     unsigned b = 0;
     for (std::size_t i = 2; i < frame.size(); ++i) {

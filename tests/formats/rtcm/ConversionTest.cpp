@@ -137,6 +137,39 @@ TEST(RtcmConversion, FromRtcmEndsAtAStopOrAnInputError) {
     }
 }
 
+// An endless input whose records cannot be written (the device is full) stops being read at
+// the first failed write, instead of being read until a stop signal.
+TEST(RtcmConversion, FromRtcmStopsReadingOnceItsRecordsCannotBeWritten) {
+    TestHost host(false);
+    // One epoch per read, a second apart, up to a bound far beyond the write buffer.
+    class EndlessEpochs : public io::ByteSource {
+    public:
+        long Read(std::span<unsigned char> buffer) override {
+            if (reads == 200000) {
+                return 0;
+            }
+            const auto frames = encoder_.Encode(*Epoch(kSecond + reads, Sample()));
+            ++reads;
+            std::memcpy(buffer.data(), frames.data(), frames.size());
+            return static_cast<long>(frames.size());
+        }
+        int reads = 0;
+
+    private:
+        rtcm::RtcmEncoder encoder_{rtcm::RtcmEncoder::kMsm7};
+    };
+    EndlessEpochs input;
+    RecordFileWriter writer;
+    ASSERT_TRUE(writer.Open("/dev/full"));
+    rtcm::FromRtcmOptions options;
+    options.approximateTime = kWeek * 604800.0 + kSecond;
+    rtcm::FromRtcmReport report;
+    rtcm::FromRtcm(input, writer, options, report);
+    EXPECT_TRUE(report.writeFailed);
+    EXPECT_LT(input.reads, 20000);
+    writer.Discard();
+}
+
 // ToRtcm encodes the records before one that cannot be read and stops there.
 TEST(RtcmConversion, ToRtcmStopsAtACutRecord) {
     TestHost host(false);
