@@ -128,7 +128,6 @@ struct GNDECODER_HIDDEN NovatelDecoder::Impl {
     // Of stats.garbageBytes: frames whose length reached beyond the data, whole frames after.
     std::uint64_t lengthsBeyondData = 0;
     std::vector<unsigned char> pending;
-    std::uint64_t lengthsBeyondData = 0;  // at the end, frames longer than what followed them
     std::vector<detail::RangeRow> rows;
     std::vector<PendingSatellite> satellites;
     std::vector<detail::SatelliteView> views;
@@ -212,7 +211,6 @@ DecoderCounts NovatelDecoder::CommonCounts() const {
     DecoderCounts::Add(common.damaged, "bad header length", s.badHeaders);
     DecoderCounts::Add(common.damaged, "length beyond the data", impl_->lengthsBeyondData);
     DecoderCounts::Add(common.damaged, "cut frame", s.cutFrames);
-    DecoderCounts::Add(common.damaged, "length beyond the data", impl_->lengthsBeyondData);
     DecoderCounts::Add(common.damaged, "field out of range", s.damagedMessages);
     return common;
 }
