@@ -2,8 +2,9 @@
 # The receiver decoders and the RTCM 3 conversion as a user runs them, in one run: the whole
 # command `gnrecord decode BIG --receiver NAME --out X.gnr` (and `gnrecord from-rtcm BIG --out
 # X.gnr --time 2012/10/14`) against `convbin -r FORMAT BIG -o X.obs -n X.nav` on the same
-# bytes, with the wall time of each (best of three), both tools' epoch counts, and the peak
-# resident memory of ours on the long input and on one four times as long.
+# bytes, with the wall time of each (best of three, each run writing its files anew), both
+# tools' epoch counts, and the peak resident memory of ours on the long input and on one four
+# times as long.
 #
 # Each log is cut at the end of its last whole frame (whole_frames.py: the logs were cut at a
 # fixed size, so their last frame is truncated) and that copy is repeated to at least the size
@@ -16,7 +17,7 @@
 # Needs convbin (install-deps.sh --proof), GNU time, python3 and the rtklib test data
 # (scripts/fetch-rtklib-data.sh; GNDECODER_RTKLIB_DATA, else build/rtklib-data). Works in
 # <build>/decoders-bench; the long inputs and outputs are removed at the end (KEEP=1 keeps the
-# record files), the table (table.md) and the reports stay. Exits 1 when a ratio is below 5.
+# record files), the table (table.md), our reports (NAME-ours.report) and the cuts stay. Exits 1 when a ratio is below 5.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build/default}"
@@ -57,11 +58,15 @@ measure() {
     echo "$(((end - start) / 1000)) $(cat "$work/$name.rss")" >"$work/$name.time"
 }
 
-# best NAME COMMAND...: three runs of measure; the shortest wall time into NAME.best (seconds).
+# best NAME OUTPUTS COMMAND...: three runs of measure, each writing its OUTPUTS (a
+# space-separated list) anew as a first run does (removed before, outside the time); the
+# shortest wall time into NAME.best (seconds).
 best() {
-    local name=$1 shortest=""
-    shift
+    local name=$1 outputs=$2 shortest=""
+    shift 2
     for run in 1 2 3; do
+        # shellcheck disable=SC2086 # the list splits on purpose
+        rm -f $outputs
         measure "$name" "$@"
         local micros
         micros=$(cut -d' ' -f1 "$work/$name.time")
@@ -96,9 +101,10 @@ run() {
         ours=("$gnrecord" decode --receiver "$receiver")
         theirs=(convbin -r "$format" -v 3.04 -od -os)
     fi
-    best "$name-ours" "${ours[@]}" "$long" --out "$work/$name.gnr"
+    best "$name-ours" "$work/$name.gnr" "${ours[@]}" "$long" --out "$work/$name.gnr"
     measure "$name-ours-large" "${ours[@]}" "$larger" --out "$work/$name-large.gnr"
-    best "$name-convbin" "${theirs[@]}" -o "$work/$name.obs" -n "$work/$name.nav" "$long"
+    best "$name-convbin" "$work/$name.obs $work/$name.nav" "${theirs[@]}" -o "$work/$name.obs" \
+        -n "$work/$name.nav" "$long"
     local ourEpochs theirEpochs
     if [ "$receiver" = rtcm3 ]; then
         ourEpochs=$(sed -n 's/^decoded: \([0-9]*\) epochs.*/\1/p' "$work/$name-ours.out")
@@ -114,7 +120,8 @@ run() {
         "| $(cat "$work/$name-convbin.best") | $ratio | ${ourEpochs:-0} | $theirEpochs" \
         "| $(rss "$name-ours") / $(rss "$name-ours-large") |" >>"$table"
     cp "$work/$name-ours.out" "$work/$name-ours.report"
-    rm -f "$long" "$larger" "$work/$name.obs" "$work/$name.nav"
+    rm -f "$long" "$larger" "$once" "$work/$name.obs" "$work/$name.nav" "$work/$name"-*.out \
+        "$work/$name"-*.err "$work/$name"-*.rss "$work/$name"-*.time "$work/$name"-*.best
     if [ "${KEEP:-0}" != 1 ]; then rm -f "$work/$name.gnr" "$work/$name-large.gnr"; fi
 }
 
