@@ -8,7 +8,6 @@
 #ifndef GNDECODER_SRC_RTCM_BITREADER_H_
 #define GNDECODER_SRC_RTCM_BITREADER_H_
 
-#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -24,8 +23,8 @@ public:
 
     // An unsigned field of 0 to 64 bits.
     std::uint64_t Unsigned(int bits) {
-        if (bits <= 0 || position_ + static_cast<std::size_t>(bits) > bytes_.size() * 8) {
-            position_ += static_cast<std::size_t>(std::max(bits, 0));
+        if (position_ + static_cast<std::size_t>(bits) > bytes_.size() * 8) {
+            position_ += static_cast<std::size_t>(bits);
             return 0;
         }
         const std::size_t first = position_ / 8;
@@ -69,7 +68,8 @@ private:
     std::uint64_t Take(std::uint64_t window, int bits) {
         const auto offset = static_cast<int>(position_ % 8);
         position_ += static_cast<std::size_t>(bits);
-        return (window << offset) >> (64 - bits);
+        // Shifted right by 64 - bits in two steps, so that a field of 0 bits is 0.
+        return ((window << offset) >> (63 - bits)) >> 1;
     }
     // A field wider than one window, or one within the body's last eight bytes.
     std::uint64_t WideOrLast(int bits);

@@ -408,7 +408,7 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
         PendingSatellite added;
         added.id = id;
         added.frequencyId = channel ? FrequencyIdOfChannel(*channel) : 0;
-        pending->satellites.push_back(std::move(added));
+        pending->satellites.push_back(added);
         entry = pending->satellites.end() - 1;
     } else if (channel && entry->frequencyId == 0) {
         entry->frequencyId = FrequencyIdOfChannel(*channel);
