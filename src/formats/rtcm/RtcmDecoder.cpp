@@ -405,10 +405,9 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
     auto entry = std::find_if(pending->satellites.begin(), pending->satellites.end(),
                               [&](const PendingSatellite& held) { return held.id == id; });
     if (entry == pending->satellites.end()) {
-        PendingSatellite added;
+        PendingSatellite& added = pending->satellites.emplace_back();  // built in place
         added.id = id;
         added.frequencyId = channel ? FrequencyIdOfChannel(*channel) : 0;
-        pending->satellites.push_back(added);
         entry = pending->satellites.end() - 1;
     } else if (channel && entry->frequencyId == 0) {
         entry->frequencyId = FrequencyIdOfChannel(*channel);
