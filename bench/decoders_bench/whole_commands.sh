@@ -2,14 +2,17 @@
 # The receiver decoders and the RTCM 3 conversion as a user runs them, in one run: the whole
 # command `gnrecord decode BIG --receiver NAME --out X.gnr` (and `gnrecord from-rtcm BIG --out
 # X.gnr --time 2012/10/14`) against `convbin -r FORMAT BIG -o X.obs -n X.nav` on the same
-# bytes, with the wall time of each (best of three, each run writing its files anew), both
-# tools' epoch counts, and the peak resident memory of ours on the long input and on one four
-# times as long.
+# bytes, with the wall time of each (best of three runs taken in turns, each writing its files
+# anew), both tools' epoch counts, and the peak resident memory of ours on the long input and
+# on one four times as long.
 #
 # Each log is cut at the end of its last whole frame (whole_frames.py: the logs were cut at a
 # fixed size, so their last frame is truncated) and that copy is repeated to at least the size
-# asked. Every copy after the first repeats the times of the first: both tools count those
-# epochs and drop them, so the epoch counts are those of one copy.
+# asked. Every copy after the first repeats the times of the first, so the epoch counts
+# differ: decode counts and drops every epoch whose time does not advance (one copy's epochs
+# are stored); convbin writes an epoch with the time of the one before once more at each
+# seam (one copy's epochs plus one per seam); from-rtcm counts the epoch that goes back at
+# each seam ("epochs earlier than the one before") and keeps the epochs of every copy.
 #
 # Usage: bench/decoders_bench/whole_commands.sh [build folder, default build/default]
 #            [megabytes, default 50] [large megabytes for the memory, default 200]
@@ -17,7 +20,8 @@
 # Needs convbin (install-deps.sh --proof), GNU time, python3 and the rtklib test data
 # (scripts/fetch-rtklib-data.sh; GNDECODER_RTKLIB_DATA, else build/rtklib-data). Works in
 # <build>/decoders-bench; the long inputs and outputs are removed at the end (KEEP=1 keeps the
-# record files), the table (table.md), our reports (NAME-ours.report) and the cuts stay. Exits 1 when a ratio is below 5.
+# record files); the table (table.md), our reports (NAME-ours.report) and the cuts stay.
+# Exits 1 when a ratio is below 5.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build/default}"
@@ -58,21 +62,15 @@ measure() {
     echo "$(((end - start) / 1000)) $(cat "$work/$name.rss")" >"$work/$name.time"
 }
 
-# best NAME OUTPUTS COMMAND...: three runs of measure, each writing its OUTPUTS (a
-# space-separated list) anew as a first run does (removed before, outside the time); the
-# shortest wall time into NAME.best (seconds).
-best() {
-    local name=$1 outputs=$2 shortest=""
-    shift 2
-    for run in 1 2 3; do
-        # shellcheck disable=SC2086 # the list splits on purpose
-        rm -f $outputs
-        measure "$name" "$@"
-        local micros
-        micros=$(cut -d' ' -f1 "$work/$name.time")
-        if [ -z "$shortest" ] || [ "$micros" -lt "$shortest" ]; then shortest=$micros; fi
-    done
-    awk -v m="$shortest" 'BEGIN { printf "%.3f", m / 1e6 }' >"$work/$name.best"
+# keep_best NAME: the wall time of NAME's last run into NAME.best (seconds) when it is the
+# shortest so far.
+keep_best() {
+    local micros
+    micros=$(cut -d' ' -f1 "$work/$1.time")
+    if [ ! -e "$work/$1.micros" ] || [ "$micros" -lt "$(cat "$work/$1.micros")" ]; then
+        echo "$micros" >"$work/$1.micros"
+        awk -v m="$micros" 'BEGIN { printf "%.3f", m / 1e6 }' >"$work/$1.best"
+    fi
 }
 
 megs() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1e6 }'; }
@@ -101,10 +99,17 @@ run() {
         ours=("$gnrecord" decode --receiver "$receiver")
         theirs=(convbin -r "$format" -v 3.04 -od -os)
     fi
-    best "$name-ours" "$work/$name.gnr" "${ours[@]}" "$long" --out "$work/$name.gnr"
+    # Three runs of each, taking turns so that both meet the same machine; each run writes its
+    # files anew, as a first run does (the earlier ones are removed outside the time).
+    for run in 1 2 3; do
+        rm -f "$work/$name.gnr"
+        measure "$name-ours" "${ours[@]}" "$long" --out "$work/$name.gnr"
+        keep_best "$name-ours"
+        rm -f "$work/$name.obs" "$work/$name.nav"
+        measure "$name-convbin" "${theirs[@]}" -o "$work/$name.obs" -n "$work/$name.nav" "$long"
+        keep_best "$name-convbin"
+    done
     measure "$name-ours-large" "${ours[@]}" "$larger" --out "$work/$name-large.gnr"
-    best "$name-convbin" "$work/$name.obs $work/$name.nav" "${theirs[@]}" -o "$work/$name.obs" \
-        -n "$work/$name.nav" "$long"
     local ourEpochs theirEpochs
     if [ "$receiver" = rtcm3 ]; then
         ourEpochs=$(sed -n 's/^decoded: \([0-9]*\) epochs.*/\1/p' "$work/$name-ours.out")
@@ -121,7 +126,8 @@ run() {
         "| $(rss "$name-ours") / $(rss "$name-ours-large") |" >>"$table"
     cp "$work/$name-ours.out" "$work/$name-ours.report"
     rm -f "$long" "$larger" "$once" "$work/$name.obs" "$work/$name.nav" "$work/$name"-*.out \
-        "$work/$name"-*.err "$work/$name"-*.rss "$work/$name"-*.time "$work/$name"-*.best
+        "$work/$name"-*.err "$work/$name"-*.rss "$work/$name"-*.time "$work/$name"-*.best \
+        "$work/$name"-*.micros
     if [ "${KEEP:-0}" != 1 ]; then rm -f "$work/$name.gnr" "$work/$name-large.gnr"; fi
 }
 
