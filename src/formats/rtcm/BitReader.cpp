@@ -1,40 +1,21 @@
 #include "formats/rtcm/BitReader.h"
 
-#include <algorithm>
-
 namespace gn::rtcm::detail {
 
-std::uint64_t BitReader::Unsigned(int bits) {
-    std::uint64_t value = 0;
-    const std::size_t total = bytes_.size() * 8;
-    if (position_ + static_cast<std::size_t>(bits) > total) {
-        position_ += static_cast<std::size_t>(bits);
-        return 0;
+std::uint64_t BitReader::WideOrLast(int bits) {
+    if (bits > kWindowField) {
+        // Too wide for one window after the offset in its first byte: in two parts.
+        const std::uint64_t high = Unsigned(bits - 32);
+        return high << 32 | Unsigned(32);
     }
-    // Whole runs of bits within one byte at a time.
-    int left = bits;
-    while (left > 0) {
-        const int offset = static_cast<int>(position_ % 8);
-        const int take = std::min(8 - offset, left);
-        const unsigned byte = bytes_[position_ / 8];
-        const unsigned run = (byte >> (8 - offset - take)) & ((1U << take) - 1U);
-        value = (value << take) | run;
-        left -= take;
-        position_ += static_cast<std::size_t>(take);
+    // Within the body's last eight bytes: the bytes past its end (which the field does not
+    // reach) read as zero.
+    const std::size_t first = position_ / 8;
+    std::uint64_t window = 0;
+    for (std::size_t i = first; i < first + 8; ++i) {
+        window = window << 8 | (i < bytes_.size() ? bytes_[i] : 0U);
     }
-    return value;
-}
-
-std::int64_t BitReader::Signed(int bits) {
-    const std::uint64_t raw = Unsigned(bits);
-    if (bits >= 64) {
-        return static_cast<std::int64_t>(raw);
-    }
-    const std::uint64_t sign = std::uint64_t{1} << (bits - 1);
-    if ((raw & sign) != 0) {
-        return static_cast<std::int64_t>(raw) - static_cast<std::int64_t>(sign << 1);
-    }
-    return static_cast<std::int64_t>(raw);
+    return Take(window, bits);
 }
 
 std::int64_t BitReader::SignMagnitude(int bits) {

@@ -189,12 +189,23 @@ int MsmExtendedLockIndicator(long long lockMs) {
 
 namespace {
 
+// A message holds at most 64 satellites and 64 cells (satellite and signal pairs).
+constexpr std::size_t kMaxCells = 64;
+
 // The identifiers of the signals a signal mask holds, in mask order.
-std::vector<int> SignalIdsOf(std::uint32_t signalMask) {
-    std::vector<int> signalIds;
+struct SignalIds {
+    std::array<int, 32> ids{};
+    std::size_t count = 0;
+
+    const int* begin() const { return ids.data(); }
+    const int* end() const { return ids.data() + count; }
+};
+
+SignalIds SignalIdsOf(std::uint32_t signalMask) {
+    SignalIds signalIds;
     for (int id = 1; id <= 32; ++id) {
         if ((signalMask >> (32 - id) & 1U) != 0) {
-            signalIds.push_back(id);
+            signalIds.ids[signalIds.count++] = id;
         }
     }
     return signalIds;
@@ -231,82 +242,79 @@ void AddMaskedSatellites(ObservationMessage& message, std::uint64_t satelliteMas
     }
 }
 
-// The cell mask: whether a satellite has a signal, signal by signal of each satellite.
-std::vector<bool> ReadCellMask(BitReader& reader, int satellites, int signals) {
-    std::vector<bool> cells;
-    cells.reserve(static_cast<std::size_t>(satellites) * static_cast<std::size_t>(signals));
-    for (int i = 0; i < satellites * signals; ++i) {
-        cells.push_back(reader.Unsigned(1) != 0);
+// The cell mask: whether a satellite has a signal, signal by signal of each satellite, the
+// first cell in the highest of its `count` bits.
+struct CellMask {
+    std::uint64_t bits = 0;
+    int count = 0;
+
+    bool Has(std::size_t cell) const {
+        return (bits >> (count - 1 - static_cast<int>(cell)) & 1U) != 0;
     }
-    return cells;
+};
+
+CellMask ReadCellMask(BitReader& reader, int satellites, int signals) {
+    const int count = satellites * signals;
+    return CellMask{reader.Unsigned(count), count};
 }
 
 // The satellite data, one entry per satellite: the rough range in whole milliseconds and in
-// 1/1024 ms, the extended information (15 when not carried) and the rough rate in m/s.
+// 1/1024 ms, the extended information (15 when not carried) and the rough rate in m/s. Only
+// the entries of the message's satellites are set.
 struct MsmSatelliteData {
-    std::vector<std::int64_t> wholeMs;
-    std::vector<std::int64_t> extended;
-    std::vector<std::int64_t> fractionMs;
-    std::vector<std::int64_t> roughRate;
+    std::array<std::int64_t, kMaxCells> wholeMs;
+    std::array<std::int64_t, kMaxCells> extended;
+    std::array<std::int64_t, kMaxCells> fractionMs;
+    std::array<std::int64_t, kMaxCells> roughRate;
 };
 
 MsmSatelliteData ReadSatelliteData(BitReader& reader, std::size_t count, const MsmLayout& layout) {
-    MsmSatelliteData data{std::vector<std::int64_t>(count), std::vector<std::int64_t>(count, 15),
-                          std::vector<std::int64_t>(count),
-                          std::vector<std::int64_t>(count, Invalid(14))};
-    for (auto& value : data.wholeMs) {
-        value = static_cast<std::int64_t>(reader.Unsigned(8));
+    MsmSatelliteData data;
+    for (std::size_t i = 0; i < count; ++i) {
+        data.wholeMs[i] = static_cast<std::int64_t>(reader.Unsigned(8));
     }
-    if (layout.extendedInfo) {
-        for (auto& value : data.extended) {
-            value = static_cast<std::int64_t>(reader.Unsigned(4));
-        }
+    for (std::size_t i = 0; i < count; ++i) {
+        data.extended[i] = layout.extendedInfo ? static_cast<std::int64_t>(reader.Unsigned(4)) : 15;
     }
-    for (auto& value : data.fractionMs) {
-        value = static_cast<std::int64_t>(reader.Unsigned(10));
+    for (std::size_t i = 0; i < count; ++i) {
+        data.fractionMs[i] = static_cast<std::int64_t>(reader.Unsigned(10));
     }
-    if (layout.extendedInfo) {
-        for (auto& value : data.roughRate) {
-            value = reader.Signed(14);
-        }
+    for (std::size_t i = 0; i < count; ++i) {
+        data.roughRate[i] = layout.extendedInfo ? reader.Signed(14) : Invalid(14);
     }
     return data;
 }
 
-// The signal data, one entry per cell in cell order, as the fields carry it.
+// The signal data, one entry per cell in cell order, as the fields carry it. Only the entries
+// of the message's cells are set.
 struct MsmSignalData {
-    std::vector<std::int64_t> finePseudorange;
-    std::vector<std::int64_t> finePhase;
-    std::vector<int> lock;
-    std::vector<bool> half;
-    std::vector<std::int64_t> cnr;
-    std::vector<std::int64_t> fineRate;
+    std::array<std::int64_t, kMaxCells> finePseudorange;
+    std::array<std::int64_t, kMaxCells> finePhase;
+    std::array<int, kMaxCells> lock;
+    std::array<bool, kMaxCells> half;
+    std::array<std::int64_t, kMaxCells> cnr;
+    std::array<std::int64_t, kMaxCells> fineRate;
 };
 
 MsmSignalData ReadSignalData(BitReader& reader, std::size_t cellCount, const MsmLayout& layout) {
-    MsmSignalData data{
-        std::vector<std::int64_t>(cellCount), std::vector<std::int64_t>(cellCount),
-        std::vector<int>(cellCount),          std::vector<bool>(cellCount),
-        std::vector<std::int64_t>(cellCount), std::vector<std::int64_t>(cellCount, Invalid(15))};
-    for (auto& value : data.finePseudorange) {
-        value = reader.Signed(layout.finePseudorangeBits);
+    MsmSignalData data;
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        data.finePseudorange[i] = reader.Signed(layout.finePseudorangeBits);
     }
-    for (auto& value : data.finePhase) {
-        value = reader.Signed(layout.finePhaseBits);
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        data.finePhase[i] = reader.Signed(layout.finePhaseBits);
     }
-    for (auto& value : data.lock) {
-        value = static_cast<int>(reader.Unsigned(layout.lockBits));
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        data.lock[i] = static_cast<int>(reader.Unsigned(layout.lockBits));
     }
     for (std::size_t i = 0; i < cellCount; ++i) {
         data.half[i] = reader.Unsigned(1) != 0;
     }
-    for (auto& value : data.cnr) {
-        value = static_cast<std::int64_t>(reader.Unsigned(layout.cnrBits));
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        data.cnr[i] = static_cast<std::int64_t>(reader.Unsigned(layout.cnrBits));
     }
-    if (layout.fineRate) {
-        for (auto& value : data.fineRate) {
-            value = reader.Signed(15);
-        }
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        data.fineRate[i] = layout.fineRate ? reader.Signed(15) : Invalid(15);
     }
     return data;
 }
@@ -330,23 +338,30 @@ struct MsmRough {
     std::int64_t rate;  // Invalid(14) when not available
 };
 
+// The units of the fine range and phase of a layout, ms.
+struct FineUnits {
+    double range;
+    double phase;
+};
+
 // The values of one cell: the rough values of its satellite plus its fine values.
 SignalValues CellSignal(System system, int signalId, const MsmRough& rough,
-                        const MsmSignalData& data, std::size_t cell, const MsmLayout& layout) {
+                        const MsmSignalData& data, std::size_t cell, const MsmLayout& layout,
+                        const FineUnits& units) {
     SignalValues signal;
     signal.code = MsmSignalCode(system, signalId);
     if (signal.code.empty()) {
         signal.code = "?" + std::to_string(signalId);
     }
     if (rough.rangeValid && data.finePseudorange[cell] != Invalid(layout.finePseudorangeBits)) {
-        signal.pseudorange = (rough.rangeMs + static_cast<double>(data.finePseudorange[cell]) *
-                                                  Pow2(layout.finePseudorangeScale)) *
-                             kLightMillisecond;
+        signal.pseudorange =
+            (rough.rangeMs + static_cast<double>(data.finePseudorange[cell]) * units.range) *
+            kLightMillisecond;
     }
     if (rough.rangeValid && data.finePhase[cell] != Invalid(layout.finePhaseBits)) {
-        signal.phaseRange = (rough.rangeMs + static_cast<double>(data.finePhase[cell]) *
-                                                 Pow2(layout.finePhaseScale)) *
-                            kLightMillisecond;
+        signal.phaseRange =
+            (rough.rangeMs + static_cast<double>(data.finePhase[cell]) * units.phase) *
+            kLightMillisecond;
     }
     if (rough.rate != Invalid(14) && data.fineRate[cell] != Invalid(15)) {
         signal.rangeRate =
@@ -361,9 +376,10 @@ SignalValues CellSignal(System system, int signalId, const MsmRough& rough,
 }
 
 // Gives each satellite of the message its channel (GLONASS) and the signals of its cells.
-void FillSatellites(ObservationMessage& message, const std::vector<int>& signalIds,
-                    const std::vector<bool>& cells, const MsmSatelliteData& satellites,
-                    const MsmSignalData& signals, const MsmLayout& layout) {
+void FillSatellites(ObservationMessage& message, const SignalIds& signalIds, const CellMask& cells,
+                    const MsmSatelliteData& satellites, const MsmSignalData& signals,
+                    const MsmLayout& layout) {
+    const FineUnits units{Pow2(layout.finePseudorangeScale), Pow2(layout.finePhaseScale)};
     std::size_t cell = 0;
     for (std::size_t s = 0; s < message.satellites.size(); ++s) {
         SatelliteValues& satellite = message.satellites[s];
@@ -374,12 +390,12 @@ void FillSatellites(ObservationMessage& message, const std::vector<int>& signalI
                              static_cast<double>(satellites.wholeMs[s]) +
                                  static_cast<double>(satellites.fractionMs[s]) * Pow2(-10),
                              satellites.roughRate[s]};
-        for (std::size_t g = 0; g < signalIds.size(); ++g) {
-            if (!cells[s * signalIds.size() + g]) {
+        for (std::size_t g = 0; g < signalIds.count; ++g) {
+            if (!cells.Has(s * signalIds.count + g)) {
                 continue;
             }
             satellite.signals.push_back(
-                CellSignal(message.system, signalIds[g], rough, signals, cell, layout));
+                CellSignal(message.system, signalIds.ids[g], rough, signals, cell, layout, units));
             ++cell;
         }
     }
@@ -407,15 +423,15 @@ std::optional<ObservationMessage> ReadMsm(std::span<const unsigned char> body) {
     if (satellites * signals > 64) {
         return std::nullopt;
     }
-    const std::vector<int> signalIds = SignalIdsOf(signalMask);
+    const SignalIds signalIds = SignalIdsOf(signalMask);
     AddMaskedSatellites(message, satelliteMask, satellites, signals);
-    const std::vector<bool> cells = ReadCellMask(reader, satellites, signals);
+    const CellMask cells = ReadCellMask(reader, satellites, signals);
     if (reader.Overrun()) {
         return std::nullopt;
     }
     const MsmSatelliteData satelliteData =
         ReadSatelliteData(reader, static_cast<std::size_t>(satellites), *layout);
-    const auto cellCount = static_cast<std::size_t>(std::count(cells.begin(), cells.end(), true));
+    const auto cellCount = static_cast<std::size_t>(std::popcount(cells.bits));
     const MsmSignalData signalData = ReadSignalData(reader, cellCount, *layout);
     if (reader.Overrun()) {
         return std::nullopt;
@@ -538,7 +554,7 @@ struct MsmCells {
 
 // Writes the cell mask and gives the cells it announces.
 MsmCells WriteCellMask(BitWriter& w, const std::vector<const SatelliteValues*>& satellites,
-                       System system, const std::vector<int>& signalIds) {
+                       System system, const SignalIds& signalIds) {
     MsmCells cells;
     for (std::size_t s = 0; s < satellites.size(); ++s) {
         for (const int id : signalIds) {

@@ -1,10 +1,12 @@
 #include "GnDecoder/formats/rtcm/RtcmDecoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <deque>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -32,8 +34,8 @@ std::uint32_t SignalKey(int id, const std::string& code) {
 }
 
 struct PendingSignal {
-    ObsType type;
-    FreqType band;
+    ObsType type = kObsUnset;
+    FreqType band{};
     std::optional<double> code;
     std::optional<double> phase;
     std::optional<double> doppler;
@@ -41,15 +43,22 @@ struct PendingSignal {
     int lli = 0;
 };
 
+// A satellite's signals of the epoch: one per band, held in place (no allocation per
+// satellite of every epoch).
 struct PendingSatellite {
     int id = 0;
     int frequencyId = 0;
-    std::vector<PendingSignal> signals;
+    std::array<PendingSignal, kBandCount> held{};
+    std::size_t count = 0;
 
+    std::span<const PendingSignal> Signals() const { return std::span(held).first(count); }
     bool HoldsBand(FreqType band) const {
+        const std::span<const PendingSignal> signals = Signals();
         return std::any_of(signals.begin(), signals.end(),
                            [band](const PendingSignal& signal) { return signal.band == band; });
     }
+    // Adds the signal of a band the satellite does not hold yet.
+    void Add(const PendingSignal& signal) { held[count++] = signal; }
 };
 
 // A signal's lock time at an epoch.
@@ -357,6 +366,7 @@ void RtcmDecoder::Impl::HandleObservations(const detail::ObservationMessage& mes
             ++counts.backwardEpochs;
         }
         pending.emplace();
+        pending->satellites.reserve(kMaxSatellites);
         pending->time = time;
         pending->station = message.station;
     }
@@ -395,10 +405,9 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
     auto entry = std::find_if(pending->satellites.begin(), pending->satellites.end(),
                               [&](const PendingSatellite& held) { return held.id == id; });
     if (entry == pending->satellites.end()) {
-        PendingSatellite added;
+        PendingSatellite& added = pending->satellites.emplace_back();  // built in place
         added.id = id;
         added.frequencyId = channel ? FrequencyIdOfChannel(*channel) : 0;
-        pending->satellites.push_back(std::move(added));
         entry = pending->satellites.end() - 1;
     } else if (channel && entry->frequencyId == 0) {
         entry->frequencyId = FrequencyIdOfChannel(*channel);
@@ -406,6 +415,7 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
     // One signal per band: the one the signal table ranks first.
     const SignalTable& table = SignalTable::Builtin();
     const detail::SignalValues* chosen[kBandCount] = {};
+    ObsType chosenType[kBandCount] = {};
     BandChoice choice;
     for (const detail::SignalValues& signal : satellite.signals) {
         const ObsType type = table.TypeOf(message.system, signal.code);
@@ -419,6 +429,7 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
         }
         if (choice.Offer(band, table.Rank(message.system, signal.code))) {
             chosen[band] = &signal;
+            chosenType[band] = type;
         }
     }
     for (int band = 0; band < kBandCount; ++band) {
@@ -431,7 +442,7 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
         }
         const detail::SignalValues& signal = *chosen[band];
         PendingSignal value;
-        value.type = table.TypeOf(message.system, signal.code);
+        value.type = chosenType[band];
         value.band = static_cast<FreqType>(band);
         value.code = signal.pseudorange;
         value.snr = signal.cnr;
@@ -482,7 +493,7 @@ void RtcmDecoder::Impl::AddSatellite(const detail::ObservationMessage& message,
                 value.doppler = -*signal.rangeRate / wavelength;
             }
         }
-        entry->signals.push_back(value);
+        entry->Add(value);
     }
 }
 
@@ -501,7 +512,7 @@ void RtcmDecoder::Impl::Emit() {
 
     assembler.Clear();
     for (const PendingSatellite& satellite : epoch.satellites) {
-        for (const PendingSignal& signal : satellite.signals) {
+        for (const PendingSignal& signal : satellite.Signals()) {
             assembler.Use(signal.type);
         }
     }
@@ -519,7 +530,7 @@ void RtcmDecoder::Impl::Emit() {
         }
         block->IdWrite(index, satellite.id);
         block->FreqIdWrite(index, satellite.frequencyId);
-        for (const PendingSignal& signal : satellite.signals) {
+        for (const PendingSignal& signal : satellite.Signals()) {
             if (!assembler.Listed(signal.type)) {
                 ++counts.signalsSkipped;
                 continue;

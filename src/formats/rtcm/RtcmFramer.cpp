@@ -28,6 +28,35 @@ constexpr std::uint32_t CrcStep(std::uint32_t crc, unsigned char byte) {
     return ((crc << 8) & 0xFFFFFFU) ^ kCrcTable[((crc >> 16) ^ byte) & 0xFFU];
 }
 
+// The register is checked at every eighth byte of the buffer; the bytes between are stepped
+// one at a time when a frame starts or ends there.
+constexpr std::size_t kBlock = 8;
+
+// kBlockTables[k][b]: the register after the byte b followed by k zero bytes, from zero. The
+// register is linear in the bytes, so eight bytes are taken in at once as the exclusive or of
+// the eight entries, the register folded into the first three.
+constexpr std::array<std::array<std::uint32_t, 256>, kBlock> MakeBlockTables() {
+    std::array<std::array<std::uint32_t, 256>, kBlock> tables{};
+    tables[0] = kCrcTable;
+    for (std::size_t k = 1; k < kBlock; ++k) {
+        for (std::size_t b = 0; b < 256; ++b) {
+            tables[k][b] = CrcStep(tables[k - 1][b], 0);
+        }
+    }
+    return tables;
+}
+
+constexpr std::array<std::array<std::uint32_t, 256>, kBlock> kBlockTables = MakeBlockTables();
+
+// The register after the eight bytes from `bytes`, run on from `crc`.
+std::uint32_t CrcBlock(std::uint32_t crc, const unsigned char* bytes) {
+    return kBlockTables[7][(bytes[0] ^ (crc >> 16)) & 0xFFU] ^
+           kBlockTables[6][(bytes[1] ^ (crc >> 8)) & 0xFFU] ^
+           kBlockTables[5][(bytes[2] ^ crc) & 0xFFU] ^ kBlockTables[4][bytes[3]] ^
+           kBlockTables[3][bytes[4]] ^ kBlockTables[2][bytes[5]] ^ kBlockTables[1][bytes[6]] ^
+           kBlockTables[0][bytes[7]];
+}
+
 // The bytes a frame's checksum covers: header and the longest body.
 constexpr std::size_t kMaxCovered = 3 + kMaxBodyLength;
 
@@ -75,20 +104,26 @@ std::uint32_t Crc24q(std::span<const unsigned char> bytes) {
 void RtcmFramer::Push(std::span<const unsigned char> bytes) {
     Compact();
     buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-    // The register after each new byte, written in place: no capacity check per byte.
-    const std::size_t known = prefixCrc_.size();
-    prefixCrc_.resize(known + bytes.size());
-    std::uint32_t crc = prefixCrc_[known - 1];
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        crc = CrcStep(crc, bytes[i]);
-        prefixCrc_[known + i] = crc;
+    // The register at each eighth byte that the new bytes complete.
+    std::uint32_t crc = prefixCrc_.back();
+    for (std::size_t at = (prefixCrc_.size() - 1) * kBlock; at + kBlock <= buffer_.size();
+         at += kBlock) {
+        crc = CrcBlock(crc, buffer_.data() + at);
+        prefixCrc_.push_back(crc);
     }
+}
+
+std::uint32_t RtcmFramer::PrefixCrc(std::size_t end) const {
+    std::uint32_t crc = prefixCrc_[end / kBlock];
+    for (std::size_t at = end - end % kBlock; at < end; ++at) {
+        crc = CrcStep(crc, buffer_[at]);
+    }
+    return crc;
 }
 
 std::uint32_t RtcmFramer::CrcOf(std::size_t from, std::size_t count) const {
     // The register runs on from the bytes before `from`; take away what they left in it.
-    return prefixCrc_[from + count] ^
-           MultiplyModGenerator(prefixCrc_[from], kZeroBytePowers[count]);
+    return PrefixCrc(from + count) ^ MultiplyModGenerator(PrefixCrc(from), kZeroBytePowers[count]);
 }
 
 void RtcmFramer::Finish() {
@@ -96,11 +131,14 @@ void RtcmFramer::Finish() {
 }
 
 void RtcmFramer::Compact() {
-    if (start_ > 0) {
-        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
+    // Whole blocks only, so that the registers kept stay at every eighth byte.
+    const std::size_t blocks = start_ / kBlock;
+    if (blocks > 0) {
+        buffer_.erase(buffer_.begin(),
+                      buffer_.begin() + static_cast<std::ptrdiff_t>(blocks * kBlock));
         prefixCrc_.erase(prefixCrc_.begin(),
-                         prefixCrc_.begin() + static_cast<std::ptrdiff_t>(start_));
-        start_ = 0;
+                         prefixCrc_.begin() + static_cast<std::ptrdiff_t>(blocks));
+        start_ -= blocks * kBlock;
     }
 }
 

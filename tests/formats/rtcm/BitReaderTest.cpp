@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace gn::rtcm::detail {
 namespace {
 
@@ -59,6 +61,35 @@ TEST(BitReader, MostSignificantBitFirst) {
     EXPECT_EQ(reader.Unsigned(4), 0x3U);
     EXPECT_EQ(reader.Unsigned(4), 0xEU);
     EXPECT_FALSE(reader.Overrun());
+}
+
+// Fields are taken from a 64-bit window, or byte by byte within a body's last eight bytes:
+// every width at every bit position of a body, the last ones included, reads what the bits
+// say one by one, and the reader then stands right after the field.
+TEST(BitReader, EveryWidthAtEveryPositionReadsItsBits) {
+    std::vector<unsigned char> bytes(24);
+    unsigned state = 12345;
+    for (unsigned char& byte : bytes) {
+        state = state * 1103515245U + 12345U;
+        byte = static_cast<unsigned char>(state >> 16);
+    }
+    const auto bitAt = [&bytes](std::size_t at) {
+        return static_cast<std::uint64_t>(bytes[at / 8] >> (7 - at % 8) & 1U);
+    };
+    const std::size_t total = bytes.size() * 8;
+    for (int bits = 1; bits <= 64; ++bits) {
+        for (std::size_t at = 0; at + static_cast<std::size_t>(bits) <= total; ++at) {
+            std::uint64_t expected = 0;
+            for (std::size_t i = at; i < at + static_cast<std::size_t>(bits); ++i) {
+                expected = expected << 1 | bitAt(i);
+            }
+            BitReader reader(bytes);
+            reader.Skip(static_cast<int>(at));
+            ASSERT_EQ(reader.Unsigned(bits), expected) << bits << " bits at " << at;
+            ASSERT_EQ(reader.BitsLeft(), total - at - static_cast<std::size_t>(bits));
+            ASSERT_FALSE(reader.Overrun());
+        }
+    }
 }
 
 TEST(BitReader, ReadingPastTheEndGivesZeroAndMarksOverrun) {

@@ -58,6 +58,42 @@ TEST(RtcmFramer, FramesArriveWholeWhateverTheChunkSize) {
     }
 }
 
+// The checksum register is kept at every eighth byte: frames that start and end at each
+// offset from those, with garbage of 0 to 8 bytes before each, are found whatever the chunks,
+// and a flipped bit in each is still caught.
+TEST(RtcmFramer, FramesAtEveryOffsetAreCheckedWhateverTheChunkSize) {
+    std::vector<unsigned char> stream;
+    std::vector<unsigned char> damaged;
+    std::size_t garbage = 0;
+    for (std::size_t lead = 0; lead <= 8; ++lead) {
+        const std::vector<unsigned char> junk(lead, 0x5A);
+        auto frame = detail::Frame(Body(1005, 19 + lead, static_cast<unsigned char>(lead)));
+        stream.insert(stream.end(), junk.begin(), junk.end());
+        stream.insert(stream.end(), frame.begin(), frame.end());
+        garbage += lead;
+        frame[3 + lead] ^= 0x01;
+        damaged.insert(damaged.end(), junk.begin(), junk.end());
+        damaged.insert(damaged.end(), frame.begin(), frame.end());
+    }
+    for (std::size_t chunk = 1; chunk <= 17; ++chunk) {
+        SCOPED_TRACE(chunk);
+        for (const bool flipped : {false, true}) {
+            const std::vector<unsigned char>& bytes = flipped ? damaged : stream;
+            RtcmFramer framer;
+            std::size_t found = 0;
+            for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+                framer.Push(std::span(bytes).subspan(at, std::min(chunk, bytes.size() - at)));
+                found += Numbers(framer).size();
+            }
+            framer.Finish();
+            found += Numbers(framer).size();
+            EXPECT_EQ(found, flipped ? 0U : 9U);
+            EXPECT_EQ(framer.Counts().badChecksums, flipped ? 9U : 0U);
+            EXPECT_EQ(framer.Counts().garbageBytes, flipped ? bytes.size() : garbage);
+        }
+    }
+}
+
 // Damaged streams: every good frame around the damage is still found, and the damage is
 // counted where it belongs.
 TEST(RtcmFramer, ResynchronisesAfterDamage) {

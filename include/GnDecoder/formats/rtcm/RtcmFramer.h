@@ -66,11 +66,13 @@ private:
     GNDECODER_HIDDEN std::optional<bool> ValidFrameAt(std::size_t at) const;
     // The CRC-24Q of `count` bytes of the buffer from `from`, at constant cost.
     GNDECODER_HIDDEN std::uint32_t CrcOf(std::size_t from, std::size_t count) const;
+    // The CRC register after the buffer's first `end` bytes (run on from the bytes dropped).
+    GNDECODER_HIDDEN std::uint32_t PrefixCrc(std::size_t end) const;
     GNDECODER_HIDDEN void MoveStart(std::size_t to);
     GNDECODER_HIDDEN void Compact();
 
     std::vector<unsigned char> buffer_;
-    // prefixCrc_[i]: the CRC register after the buffer's first i bytes (run on from the bytes
+    // prefixCrc_[k]: the CRC register after the buffer's first 8k bytes (run on from the bytes
     // already dropped), so that checking a candidate costs the same whatever its length.
     std::vector<std::uint32_t> prefixCrc_{0};
     std::size_t start_ = 0;
