@@ -15,107 +15,20 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
+#include "CountingAllocator.h"
 #include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/decoders/ubx/UbxDecoder.h"
 #include "RecordProperties.h"
 
 namespace {
 
-// The allocation counter: every allocation carries its size and whether it was counted.
-struct alignas(std::max_align_t) AllocationHeader {
-    std::size_t size;
-    bool counted;
-};
-
-bool counting = false;  // the decoder is running (the fuzzer runs one input at a time)
-std::size_t liveBytes = 0;
-std::size_t peakBytes = 0;
-
-void* CountedAllocate(std::size_t size) {
-    auto* header = static_cast<AllocationHeader*>(std::malloc(sizeof(AllocationHeader) + size));
-    if (header == nullptr) {
-        throw std::bad_alloc();
-    }
-    header->size = size;
-    header->counted = counting;
-    if (counting) {
-        liveBytes += size;
-        peakBytes = std::max(peakBytes, liveBytes);
-    }
-    return header + 1;
-}
-
-void CountedFree(void* pointer) {
-    if (pointer == nullptr) {
-        return;
-    }
-    auto* header = static_cast<AllocationHeader*>(pointer) - 1;
-    if (header->counted) {
-        liveBytes -= header->size;
-    }
-    std::free(header);
-}
-
-// Counts what runs while it lives, and not what runs inside a nested Pause.
-class Counting {
-public:
-    explicit Counting(bool on) : before_(counting) { counting = on; }
-    ~Counting() { counting = before_; }
-    Counting(const Counting&) = delete;
-    Counting& operator=(const Counting&) = delete;
-
-private:
-    bool before_;
-};
-
 // What the decoder itself may hold: the framer's piece and the longest frame, the lock times
 // of every signal, the subframes and strings the navigation decoders gather, one epoch's
 // measurements and one solution, with room to spare.
 constexpr std::size_t kDecoderBytes = 512 * 1024;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return CountedAllocate(size);
-}
-void* operator new[](std::size_t size) {
-    return CountedAllocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return CountedAllocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void* pointer, const std::nothrow_t&) noexcept {
-    CountedFree(pointer);
-}
-void operator delete[](void* pointer, const std::nothrow_t&) noexcept {
-    CountedFree(pointer);
-}
-void operator delete(void* pointer) noexcept {
-    CountedFree(pointer);
-}
-void operator delete[](void* pointer) noexcept {
-    CountedFree(pointer);
-}
-void operator delete(void* pointer, std::size_t) noexcept {
-    CountedFree(pointer);
-}
-void operator delete[](void* pointer, std::size_t) noexcept {
-    CountedFree(pointer);
-}
-
-namespace {
 
 using gn::fuzz::Check;
 
@@ -158,14 +71,14 @@ std::vector<unsigned char> Record(NotifyData& block) {
 
 Decoded Decode(const unsigned char* data, std::size_t size, std::size_t chunk) {
     Decoded decoded;
-    liveBytes = 0;
-    peakBytes = 0;
+    gn::fuzz::ResetAllocationCount();
     {
-        const Counting decoding(true);
+        const gn::fuzz::Counting decoding(true);
         gn::ubx::UbxDecoder decoder(
             [&](NotifyData* block) {
                 {
-                    const Counting checking(false);  // the target's copies are not the decoder's
+                    const gn::fuzz::Counting checking(
+                        false);  // the target's copies are not the decoder's
                     decoded.records.push_back(Record(*block));
                 }
                 block->Delete();
@@ -175,10 +88,11 @@ Decoded Decode(const unsigned char* data, std::size_t size, std::size_t chunk) {
             decoder.Feed({data + at, std::min(chunk, size - at)});
         }
         decoder.Finish();
-        const Counting copying(false);
+        const gn::fuzz::Counting copying(false);
         decoded.counts = decoder.CommonCounts();
     }
-    Check(peakBytes <= kDecoderBytes + size, "the decoder's memory is bounded");
+    Check(gn::fuzz::PeakAllocatedBytes() <= kDecoderBytes + size,
+          "the decoder's memory is bounded");
     return decoded;
 }
 

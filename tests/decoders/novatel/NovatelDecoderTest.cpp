@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
