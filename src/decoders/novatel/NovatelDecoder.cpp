@@ -194,7 +194,7 @@ DecoderCounts NovatelDecoder::CommonCounts() const {
     // (--time) are told apart.
     DecoderCounts::Add(common.skipped, "unknown time", s.undated - impl_->unreferencedEphemerides);
     DecoderCounts::Add(common.skipped, "no time reference", impl_->unreferencedEphemerides);
-    DecoderCounts::Add(common.skipped, "epoch time does not advance", s.repeatedEpochs);
+    DecoderCounts::Add(common.skipped, "time not advancing", s.repeatedEpochs);
     DecoderCounts::Add(common.skipped, "other system", s.otherSystemRows);
     DecoderCounts::Add(common.skipped, "signal without a type", s.signalsWithoutType);
     DecoderCounts::Add(common.skipped, "repeated signal", s.repeatedSignals);

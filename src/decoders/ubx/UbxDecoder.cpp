@@ -315,7 +315,7 @@ void UbxDecoder::Impl::HandOn(NotifyData* block, const char* name) {
 bool UbxDecoder::Impl::Advances(std::optional<double>& last, double time) {
     if (last && time <= *last + kSameInstant) {
         ++stats.staleEpochs;
-        Skip("time did not advance");
+        Skip("time not advancing");
         return false;
     }
     last = time;

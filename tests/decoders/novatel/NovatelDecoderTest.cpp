@@ -239,7 +239,7 @@ TEST_F(NovatelDecoderTest, UnknownTimeAndTimesThatDoNotAdvanceGiveNoEpoch) {
     EXPECT_EQ(epochs[0]->Sec(), kMs / 1000.0);
     EXPECT_EQ(epochs[1]->Sec(), kMs / 1000.0 + 1.0);
     EXPECT_EQ(counts_.skipped.at("unknown time"), 3U);
-    EXPECT_EQ(counts_.skipped.at("epoch time does not advance"), 2U);
+    EXPECT_EQ(counts_.skipped.at("time not advancing"), 2U);
     EXPECT_EQ(stats_.shortHeaders, 1U);
     EXPECT_TRUE(counts_.damaged.empty());
 }

@@ -423,7 +423,7 @@ TEST_F(UbxDecoderTest, EpochsOfWeekZeroOrWhoseTimeDoesNotAdvanceAreCountedAndDro
     // Week 0: the receiver did not know the time, which no reference date mends.
     EXPECT_EQ(CountOf(counts.skipped, "unknown time"), 1U);
     EXPECT_EQ(CountOf(counts.skipped, "no time reference"), 0U);
-    EXPECT_EQ(CountOf(counts.skipped, "time did not advance"), 2U);
+    EXPECT_EQ(CountOf(counts.skipped, "time not advancing"), 2U);
     EXPECT_EQ(counts.Damaged(), 0U);
 }
 
