@@ -359,7 +359,8 @@ void RegisterRtcmCommands(CommandTable& table) {
         "a frame cut at the very end (and, with --reconnect, one cut by each drop); 1 a frame "
         "or message inside the input was damaged (the rest is kept), messages could not be "
         "dated (when no epoch could, an earlier OUT is left as it was), or the input holds no "
-        "RTCM 3 frame; 2 a wrong command line (a bad ntrip://, "
+        "RTCM 3 frame, or none with a message it reads (an earlier OUT is left as it was); 2 a "
+        "wrong command line (a bad ntrip://, "
         "tcp:// or serial:// URL, another URL, --reconnect with a file included); 3 the input "
         "or the output failed (a live input that never connected, with --reconnect too; before "
         "the first frame, an earlier OUT is left as it was).");
