@@ -497,8 +497,8 @@ bool LineSource::Next(std::string_view& line) {
         }
         lastLength_ = length + (newline != nullptr ? 1 : 0);
         begin_ += lastLength_;
-        if (length > 0 && start[length - 1] == '\r') {
-            --length;
+        while (length > 0 && start[length - 1] == '\r') {
+            --length;  // "\r\n", or "\r\r\n" where line ends were converted twice
         }
         last_ = std::string_view(start, length);
         ++lineNumber_;

@@ -48,6 +48,8 @@ TEST_F(LineSourceTest, SplitsAtEveryLineEndAndKeepsALastLineWithoutOne) {
         {"", {}},
         {"one\ntwo\n", {"one", "two"}},
         {"one\r\ntwo\r\n", {"one", "two"}},
+        // A file whose line ends were converted twice: the carriage returns are the line end's.
+        {"one\r\r\ntwo\r\r\r\n", {"one", "two"}},
         {"one\n\n\nfour", {"one", "", "", "four"}},
         {"a\rb\n", {"a\rb"}},
     };

@@ -58,8 +58,9 @@ public:
     // by '+' outermost first ("gzip+compress"), or "" for plain text.
     std::string_view Compression() const { return compression_; }
 
-    // The next line without its line end ('\n' or "\r\n"); valid until the next call. False at
-    // the end of the input or on an error (Error() then says which).
+    // The next line without its line end ('\n' with any carriage returns before it); valid
+    // until the next call. False at the end of the input or on an error (Error() then says
+    // which).
     bool Next(std::string_view& line);
     // Makes the next Next() return the line just read again.
     void Unread();
