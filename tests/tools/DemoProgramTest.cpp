@@ -312,28 +312,6 @@ TEST(DemoProgram, ReceiverChoosesTheSimulatorOrNamesTheReceivers) {
     }
 }
 
-// A real RTCM 3 log through --input: every epoch decoded, recorded, read back and written as
-// RINEX.
-TEST(DemoProgram, DecodesARealLogThroughInput) {
-    const char* data = std::getenv("GNDECODER_RTKLIB_DATA");
-    const std::string log =
-        std::string(data != nullptr ? data : "") + "/rcvraw/GMSD7_20121014.rtcm3";
-    if (data == nullptr || !std::ifstream(log)) {
-        GTEST_SKIP() << "no " << log << " (scripts/fetch-rtklib-data.sh)";
-    }
-    const std::string out = TempPath("demo_real.gnr");
-    const std::string rinex = TempPath("demo_real_rinex");
-    const Outcome outcome = RunShell(kDemo + " --receiver rtcm3 --input " + log +
-                                     " --time 2012/10/14 --out " + out + " --rinex " + rinex);
-    ASSERT_EQ(outcome.code, 0) << outcome.err;
-    for (const char* expected : {"receiver: RTCM 3 stream", "RawObsBlock                     257",
-                                 "every one equal to what was stored", "RINEX: 4 files"}) {
-        EXPECT_NE(outcome.out.find(expected), std::string::npos) << expected << "\n" << outcome.out;
-    }
-    // The log ends where the recording stopped: its last frame is cut, and counted.
-    EXPECT_NE(outcome.err.find("damaged: cut frame 1;"), std::string::npos) << outcome.err;
-}
-
 // The receiver log `name`: one of the repository's, else of rtklib's test data; empty when it is
 // not there.
 std::string ReceiverLog(const std::string& name) {
@@ -350,6 +328,26 @@ std::string ReceiverLog(const std::string& name) {
         }
     }
     return "";
+}
+
+// A real RTCM 3 log through --input: every epoch decoded, recorded, read back and written as
+// RINEX.
+TEST(DemoProgram, DecodesARealLogThroughInput) {
+    const std::string log = ReceiverLog("GMSD7_20121014.rtcm3");
+    if (log.empty()) {
+        GTEST_SKIP() << "no GMSD7_20121014.rtcm3 (scripts/fetch-rtklib-data.sh)";
+    }
+    const std::string out = TempPath("demo_real.gnr");
+    const std::string rinex = TempPath("demo_real_rinex");
+    const Outcome outcome = RunShell(kDemo + " --receiver rtcm3 --input " + log +
+                                     " --time 2012/10/14 --out " + out + " --rinex " + rinex);
+    ASSERT_EQ(outcome.code, 0) << outcome.err;
+    for (const char* expected : {"receiver: RTCM 3 stream", "RawObsBlock                     257",
+                                 "every one equal to what was stored", "RINEX: 4 files"}) {
+        EXPECT_NE(outcome.out.find(expected), std::string::npos) << expected << "\n" << outcome.out;
+    }
+    // The log ends where the recording stopped: its last frame is cut, and counted.
+    EXPECT_NE(outcome.err.find("damaged: cut frame 1;"), std::string::npos) << outcome.err;
 }
 
 // Each receiver type's real log through --input, dated by the log itself: every epoch decoded,
