@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "DecodeFaults.h"
 #include "GnDecoder/decoders/ReceiverTypes.h"
 #include "GnDecoder/io/ByteSource.h"
 #include "GnDecoder/io/NtripClient.h"
@@ -85,13 +86,8 @@ BlockSource DecoderBlockSource(const std::string& input, int receiver,
                      << " frame found: nothing decoded\n";
             return -1;
         }
-        if (Epochs(counts) == 0 && counts.skipped.contains("no time reference")) {
-            progress << "gndecoder-demo: no epoch could be dated: give --time YYYY/MM/DD\n";
-            return -1;
-        }
-        if (Epochs(counts) == 0 && counts.skipped.contains("unknown time")) {
-            progress << "gndecoder-demo: the receiver did not know the time of any epoch "
-                        "(--time cannot date them)\n";
+        if (record::NothingDated(counts)) {
+            progress << "gndecoder-demo: " << record::NothingDatedMessage(counts) << "\n";
             return -1;
         }
         return static_cast<long>(Epochs(counts));

@@ -300,6 +300,14 @@ DecoderCounts UbxDecoder::CommonCounts() const {
     DecoderCounts::Add(common.damaged, "bad checksum", framing.badChecksums);
     DecoderCounts::Add(common.damaged, "length beyond the data", framing.lengthsBeyondData);
     DecoderCounts::Add(common.damaged, "cut frame", framing.cutFrames);
+    // The satellites' broadcasts that failed their own checks: skipped, the stream is whole.
+    const GpsLnavStats& lnav = impl_->lnav.Stats();
+    DecoderCounts::Add(common.skipped, "GPS subframe with a parity error", lnav.parityErrors);
+    DecoderCounts::Add(common.skipped, "GPS subframe malformed", lnav.malformed);
+    const GlonassStringStats& strings = impl_->glonass.Stats();
+    DecoderCounts::Add(common.skipped, "GLONASS string with a Hamming error",
+                       strings.hammingErrors);
+    DecoderCounts::Add(common.skipped, "GLONASS string malformed", strings.malformed);
     return common;
 }
 
@@ -681,16 +689,8 @@ void UbxDecoder::Impl::HandleGpsSubframe(int prn, std::span<const std::uint32_t,
     if (!context) {
         return;
     }
-    const GpsLnavStats before = lnav.Stats();
     if (lnav.AddSubframe(prn, words, form, *context)) {
         ++stats.gpsSubframes;
-        return;
-    }
-    // The satellite's broadcast failed its own checks: skipped, the stream itself is whole.
-    if (lnav.Stats().parityErrors != before.parityErrors) {
-        Skip("GPS subframe with a parity error");
-    } else {
-        Skip("GPS subframe malformed");
     }
 }
 
@@ -727,15 +727,8 @@ void UbxDecoder::Impl::HandleGlonassString(int slot, int channel,
             string[4 * w + i] = static_cast<std::uint8_t>(word >> (24 - 8 * i));
         }
     }
-    const GlonassStringStats before = glonass.Stats();
     if (glonass.AddString(slot, channel, string, *context)) {
         ++stats.glonassStrings;
-        return;
-    }
-    if (glonass.Stats().hammingErrors != before.hammingErrors) {
-        Skip("GLONASS string with a Hamming error");
-    } else {
-        Skip("GLONASS string malformed");
     }
 }
 
