@@ -16,9 +16,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "CountingAllocator.h"
+#include "DecoderRun.h"
 #include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/decoders/novatel/NovatelDecoder.h"
 #include "RecordProperties.h"
@@ -58,31 +59,19 @@ std::vector<unsigned char> Record(NotifyData& block) {
 
 Decoded Decode(const unsigned char* data, std::size_t size, std::size_t chunk) {
     Decoded decoded;
-    gn::fuzz::ResetAllocationCount();
-    {
-        const gn::fuzz::Counting decoding(true);
-        gn::novatel::NovatelDecoder decoder(
-            [&](NotifyData* block) {
-                {
-                    const gn::fuzz::Counting checking(
-                        false);  // the target's copies are not the decoder's
-                    decoded.records.push_back(Record(*block));
-                }
-                block->Delete();
-            },
-            gn::DecoderOptions{});
-        for (std::size_t at = 0; at < size; at += chunk) {
-            decoder.Feed({data + at, std::min(chunk, size - at)});
-        }
-        decoder.Finish();
-        const gn::fuzz::Counting copying(false);
-        decoded.counts = decoder.CommonCounts();
-        for (const auto& [id, count] : decoder.Stats().messages) {
-            decoded.messages += count;
-        }
-    }
-    Check(gn::fuzz::PeakAllocatedBytes() <= kDecoderBytes + size,
-          "the decoder's memory is bounded");
+    decoded.records = gn::fuzz::RunDecoder(
+        data, size, chunk, kDecoderBytes,
+        [](gn::Decoder::Sink sink) {
+            return std::make_unique<gn::novatel::NovatelDecoder>(std::move(sink),
+                                                                 gn::DecoderOptions{});
+        },
+        Record,
+        [&](const gn::novatel::NovatelDecoder& decoder) {
+            decoded.counts = decoder.CommonCounts();
+            for (const auto& [id, count] : decoder.Stats().messages) {
+                decoded.messages += count;
+            }
+        });
     return decoded;
 }
 

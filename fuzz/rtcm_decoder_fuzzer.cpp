@@ -15,9 +15,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "CountingAllocator.h"
+#include "DecoderRun.h"
 #include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/formats/rtcm/RtcmDecoder.h"
 #include "RecordProperties.h"
@@ -55,27 +56,14 @@ std::vector<unsigned char> Record(NotifyData& block) {
 
 Decoded Decode(const unsigned char* data, std::size_t size, std::size_t chunk) {
     Decoded decoded;
-    gn::fuzz::ResetAllocationCount();
-    {
-        const gn::fuzz::Counting decoding(true);
-        gn::rtcm::RtcmDecoder decoder([&](NotifyData* block) {
-            {
-                const gn::fuzz::Counting checking(
-                    false);  // the target's copies are not the decoder's
-                decoded.records.push_back(Record(*block));
-            }
-            block->Delete();
-        });
-        decoder.SetApproximateTime(1710 * 604800.0);
-        for (std::size_t at = 0; at < size; at += chunk) {
-            decoder.Feed({data + at, std::min(chunk, size - at)});
-        }
-        decoder.Finish();
-        const gn::fuzz::Counting copying(false);
-        decoded.counts = decoder.Counts();
-    }
-    Check(gn::fuzz::PeakAllocatedBytes() <= kDecoderBytes + size,
-          "the decoder's memory is bounded");
+    decoded.records = gn::fuzz::RunDecoder(
+        data, size, chunk, kDecoderBytes,
+        [](gn::Decoder::Sink sink) {
+            auto decoder = std::make_unique<gn::rtcm::RtcmDecoder>(std::move(sink));
+            decoder->SetApproximateTime(1710 * 604800.0);
+            return decoder;
+        },
+        Record, [&](const gn::rtcm::RtcmDecoder& decoder) { decoded.counts = decoder.Counts(); });
     return decoded;
 }
 

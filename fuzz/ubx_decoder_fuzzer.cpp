@@ -16,9 +16,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
-#include "CountingAllocator.h"
+#include "DecoderRun.h"
 #include "GnDecoder/GnDecoder.h"
 #include "GnDecoder/decoders/ubx/UbxDecoder.h"
 #include "RecordProperties.h"
@@ -71,28 +72,15 @@ std::vector<unsigned char> Record(NotifyData& block) {
 
 Decoded Decode(const unsigned char* data, std::size_t size, std::size_t chunk) {
     Decoded decoded;
-    gn::fuzz::ResetAllocationCount();
-    {
-        const gn::fuzz::Counting decoding(true);
-        gn::ubx::UbxDecoder decoder(
-            [&](NotifyData* block) {
-                {
-                    const gn::fuzz::Counting checking(
-                        false);  // the target's copies are not the decoder's
-                    decoded.records.push_back(Record(*block));
-                }
-                block->Delete();
-            },
-            gn::DecoderOptions{.referenceTime = Gps_Time(2024, 0.0), .useHostClock = false});
-        for (std::size_t at = 0; at < size; at += chunk) {
-            decoder.Feed({data + at, std::min(chunk, size - at)});
-        }
-        decoder.Finish();
-        const gn::fuzz::Counting copying(false);
-        decoded.counts = decoder.CommonCounts();
-    }
-    Check(gn::fuzz::PeakAllocatedBytes() <= kDecoderBytes + size,
-          "the decoder's memory is bounded");
+    decoded.records = gn::fuzz::RunDecoder(
+        data, size, chunk, kDecoderBytes,
+        [](gn::Decoder::Sink sink) {
+            return std::make_unique<gn::ubx::UbxDecoder>(
+                std::move(sink),
+                gn::DecoderOptions{.referenceTime = Gps_Time(2024, 0.0), .useHostClock = false});
+        },
+        Record,
+        [&](const gn::ubx::UbxDecoder& decoder) { decoded.counts = decoder.CommonCounts(); });
     return decoded;
 }
 
