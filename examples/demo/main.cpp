@@ -56,14 +56,8 @@ std::string ReceiverList() {
     for (const gn::demo::ReceiverProfile& profile : gn::demo::kReceiverProfiles) {
         text += " " + std::to_string(profile.id) + " " + std::string(profile.name) + ";";
     }
-    text += " or, with --input, the receiver type of the stream:";
-    for (const gn::decoders::ReceiverType& type : gn::decoders::ReceiverTypes()) {
-        if (gn::decoders::HasDecoder(type.id)) {
-            text += " " + std::string(type.name) + ",";
-        }
-    }
-    text.pop_back();
-    return text;
+    return text +
+           " or, with --input, the receiver type of the stream: " + gn::decoders::DecoderNames();
 }
 
 // The receiver type --receiver names: a registry name, or an id (1 to 3: the simulated

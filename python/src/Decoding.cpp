@@ -56,17 +56,6 @@ void RaiseIfUnopenable(const std::string& path) {
     ::close(fd);
 }
 
-// "rtcm3, ubx, novatel, javad": the types that have a decoder.
-std::string DecoderNames() {
-    std::string names;
-    for (const decoders::ReceiverType& type : decoders::ReceiverTypes()) {
-        if (decoders::HasDecoder(type.id)) {
-            names += (names.empty() ? "" : ", ") + std::string(type.name);
-        }
-    }
-    return names;
-}
-
 // The blocks of one stream, decoded as the iteration asks for them.
 class Decoding {
 public:
@@ -75,7 +64,7 @@ public:
         const decoders::ReceiverType* type = decoders::FindReceiverType(receiver);
         if (type == nullptr || !decoders::HasDecoder(type->id)) {
             throw py::value_error("no decoder of receiver type \"" + receiver +
-                                  "\": the receiver is one of " + DecoderNames());
+                                  "\": the receiver is one of " + decoders::DecoderNames());
         }
         DecoderOptions options;
         if (time) {

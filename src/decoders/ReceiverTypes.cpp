@@ -107,6 +107,16 @@ bool HasDecoder(int id) {
     return FactoryOf(id) != nullptr;
 }
 
+std::string DecoderNames() {
+    std::string names;
+    for (const ReceiverType& type : ReceiverTypes()) {
+        if (HasDecoder(type.id)) {
+            names += (names.empty() ? "" : ", ") + std::string(type.name);
+        }
+    }
+    return names;
+}
+
 std::unique_ptr<Decoder> MakeDecoder(int id, Decoder::Sink sink, const DecoderOptions& options) {
     const Factory make = FactoryOf(id);
     return make != nullptr ? make(std::move(sink), options) : nullptr;

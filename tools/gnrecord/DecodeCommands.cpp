@@ -32,23 +32,12 @@ public:
     long Read(std::span<unsigned char> /*buffer*/) override { return 0; }
 };
 
-// The registry's names, for messages: "rtcm3, ubx, novatel, javad".
-std::string DecoderNames() {
-    std::string names;
-    for (const decoders::ReceiverType& type : decoders::ReceiverTypes()) {
-        if (decoders::HasDecoder(type.id)) {
-            names += (names.empty() ? "" : ", ") + std::string(type.name);
-        }
-    }
-    return names;
-}
-
 // The receiver type --receiver names, with a decoder in this build; null after saying why.
 const decoders::ReceiverType* ChooseReceiver(const std::string& name, std::ostream& err) {
     const decoders::ReceiverType* type = decoders::FindReceiverType(name);
     if (type == nullptr) {
         err << "gnrecord: --receiver: no receiver type \"" << name
-            << "\" (decoders: " << DecoderNames() << "; see gnrecord receivers)\n";
+            << "\" (decoders: " << decoders::DecoderNames() << "; see gnrecord receivers)\n";
         return nullptr;
     }
     if (!decoders::HasDecoder(type->id)) {
@@ -57,7 +46,7 @@ const decoders::ReceiverType* ChooseReceiver(const std::string& name, std::ostre
                     ? "a simulated receiver of the demo host (gndecoder-demo --receiver), not a "
                       "stream to decode"
                     : "its decoder is not in this build")
-            << " (decoders: " << DecoderNames() << ")\n";
+            << " (decoders: " << decoders::DecoderNames() << ")\n";
         return nullptr;
     }
     return type;

@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "GnDecoder/Export.h"
@@ -53,6 +54,8 @@ GNDECODER_EXPORT const ReceiverType* FindReceiverType(int id);
 // Whether MakeDecoder gives a decoder for `id`: false for the simulated receivers, for a
 // protocol this build does not hold, and for an id that names no type.
 GNDECODER_EXPORT bool HasDecoder(int id);
+// The names of the types that have a decoder, for messages: "rtcm3, ubx, novatel, javad".
+GNDECODER_EXPORT std::string DecoderNames();
 // A new decoder of type `id` handing its blocks to `sink`; null where HasDecoder is false.
 GNDECODER_EXPORT std::unique_ptr<Decoder> MakeDecoder(int id, Decoder::Sink sink,
                                                       const DecoderOptions& options);

@@ -74,29 +74,13 @@ int IdOfPrn(System system, int prn) {
     return SatelliteId(system, prn);
 }
 
-const char* BlockName(NotifyData* block) {
-    if (dynamic_cast<RawEphBlock*>(block) != nullptr) {
-        return "RawEphBlock";
-    }
-    if (dynamic_cast<RawAlmBlock*>(block) != nullptr) {
-        return "RawAlmBlock";
-    }
-    if (dynamic_cast<IonoRawBlock*>(block) != nullptr) {
-        return "IonoRawBlock";
-    }
-    if (dynamic_cast<UTCTimeBlock*>(block) != nullptr) {
-        return "UTCTimeBlock";
-    }
-    return "block";
-}
-
 }  // namespace
 
 struct GNDECODER_HIDDEN NovatelDecoder::Impl {
     Impl(Sink s, const DecoderOptions& o)
         : sink(std::move(s)),
           options(o),
-          lnav([this](NotifyData* block) { HandOn(BlockName(block), block); }) {}
+          lnav([this](NotifyData* block) { HandOn(block->RegistryName(), block); }) {}
 
     // Frames `bytes` from the start; the number of bytes framed (the rest may start a frame).
     std::size_t Frame(Bytes bytes);
@@ -111,7 +95,7 @@ struct GNDECODER_HIDDEN NovatelDecoder::Impl {
     void HandleSatVis(const detail::Header& header);
     // The header's GPS time in seconds since 1980-01-06, when its time status dates it.
     std::optional<double> HeaderTime(const detail::Header& header) const;
-    void HandOn(const char* name, NotifyData* block) {
+    void HandOn(const std::string& name, NotifyData* block) {
         DecoderCounts::Add(decoded, name, 1);
         sink(block);
     }

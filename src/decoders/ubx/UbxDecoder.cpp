@@ -124,26 +124,6 @@ std::string_view SignalOfSigId(System system, int sigId) {
     return {};
 }
 
-// The registry name of a block the navigation decoders hand on.
-const char* ClassNameOf(NotifyData* block) {
-    if (dynamic_cast<RawEphBlock*>(block) != nullptr) {
-        return "RawEphBlock";
-    }
-    if (dynamic_cast<RawEphGloBlock*>(block) != nullptr) {
-        return "RawEphGloBlock";
-    }
-    if (dynamic_cast<RawAlmBlock*>(block) != nullptr) {
-        return "RawAlmBlock";
-    }
-    if (dynamic_cast<IonoRawBlock*>(block) != nullptr) {
-        return "IonoRawBlock";
-    }
-    if (dynamic_cast<UTCTimeBlock*>(block) != nullptr) {
-        return "UTCTimeBlock";
-    }
-    return "block";
-}
-
 // ECEF of WGS 84 latitude and longitude (rad) and height above the ellipsoid (m).
 std::array<double, 3> EcefOfGeodetic(double latitude, double longitude, double height) {
     constexpr double kA = 6378137.0;
@@ -210,15 +190,15 @@ struct GNDECODER_HIDDEN UbxDecoder::Impl {
     Impl(Sink s, const DecoderOptions& o)
         : sink(std::move(s)),
           options(o),
-          lnav([this](NotifyData* block) { HandOn(block, ClassNameOf(block)); }),
-          glonass([this](NotifyData* block) { HandOn(block, ClassNameOf(block)); }) {
+          lnav([this](NotifyData* block) { HandOn(block, block->RegistryName()); }),
+          glonass([this](NotifyData* block) { HandOn(block, block->RegistryName()); }) {
         if (options.referenceTime) {
             reference = options.referenceTime->secondsSinceGPS();
         }
     }
 
     void Handle(const detail::UbxFrame& frame);
-    void HandOn(NotifyData* block, const char* name);
+    void HandOn(NotifyData* block, const std::string& name);
     void Skip(const std::string& reason) { DecoderCounts::Add(counts.skipped, reason, 1); }
     void Damage(const std::string& reason) { DecoderCounts::Add(counts.damaged, reason, 1); }
     // Whether an epoch at `time` comes after `last`; counts and drops it when not.
@@ -315,7 +295,7 @@ const UbxStats& UbxDecoder::Stats() const {
     return impl_->stats;
 }
 
-void UbxDecoder::Impl::HandOn(NotifyData* block, const char* name) {
+void UbxDecoder::Impl::HandOn(NotifyData* block, const std::string& name) {
     DecoderCounts::Add(counts.decoded, name, 1);
     sink(block);
 }
