@@ -86,6 +86,12 @@ BlockSource DecoderBlockSource(const std::string& input, int receiver,
                      << " frame found: nothing decoded\n";
             return -1;
         }
+        if (record::NothingDecoded(counts) && !stop()) {
+            progress << "gndecoder-demo: " << stream->Name() << ": " << counts.frames << " "
+                     << type->title << " frames, none with a message this decoder reads: "
+                     << "nothing decoded\n";
+            return -1;
+        }
         if (record::NothingDated(counts)) {
             progress << "gndecoder-demo: " << record::NothingDatedMessage(counts) << "\n";
             return -1;

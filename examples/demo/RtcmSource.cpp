@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "DecodeFaults.h"
 #include "GnDecoder/GnDecoderRtcm.h"
 #include "GnDecoder/io/ByteSource.h"
 #include "GnDecoder/io/NtripClient.h"
@@ -54,6 +55,12 @@ BlockSource RtcmBlockSource(const std::string& input, std::optional<double> refe
         if (counts.framing.frames == 0 && !stop()) {
             progress << "gndecoder-demo: " << stream->Name() << ": no RTCM 3 frame found ("
                      << counts.framing.garbageBytes << " bytes read)\n";
+            return -1;
+        }
+        if (record::NothingDecoded(decoder.CommonCounts()) && !stop()) {
+            progress << "gndecoder-demo: " << stream->Name() << ": " << counts.framing.frames
+                     << " RTCM 3 frames, none with a message this decoder reads: nothing "
+                     << "decoded\n";
             return -1;
         }
         if (counts.undatedMessages > 0 && counts.epochs == 0) {

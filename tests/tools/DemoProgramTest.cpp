@@ -9,13 +9,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "GnDecoder/formats/rtcm/RtcmFramer.h"
 #include "ToolTestSupport.h"
 
 namespace {
@@ -248,6 +251,29 @@ TEST(DemoProgram, InputAndReceiverGoTogether) {
     EXPECT_EQ(empty.code, 1) << empty.err;
     EXPECT_NE(empty.err.find("no RTCM 3 frame found: nothing decoded"), std::string::npos)
         << empty.err;
+    // Whole frames, none with a message the decoder reads (RTCM 3 message 4094, proprietary):
+    // nothing decoded, said so, exit 1, an earlier output left as it was.
+    std::string proprietary = {'\xD3', '\x00', '\x02', '\xFF', '\xE0'};
+    const std::uint32_t crc = gn::rtcm::Crc24q(
+        std::span(reinterpret_cast<const unsigned char*>(proprietary.data()), proprietary.size()));
+    for (const int shift : {16, 8, 0}) {
+        proprietary += static_cast<char>(crc >> shift);
+    }
+    const std::string unread = TempPath("demo_unread.rtcm3");
+    std::ofstream(unread, std::ios::binary) << proprietary << proprietary;
+    const std::string earlier = TempPath("demo_unread.gnr");
+    for (const std::string source :
+         {"--receiver rtcm3 --time 2012/10/14 --input ", "--rtcm-time 2012/10/14 --rtcm "}) {
+        std::ofstream(earlier) << "an earlier run";
+        const Outcome nothing = RunShell(kDemo + " " + source + unread + " --out " + earlier);
+        EXPECT_EQ(nothing.code, 1) << source << nothing.err;
+        EXPECT_NE(nothing.err.find("2 RTCM 3 frames, none with a message this decoder reads"),
+                  std::string::npos)
+            << nothing.err;
+        EXPECT_EQ(Slurp(earlier), "an earlier run") << source;
+    }
+    std::remove(unread.c_str());
+    std::remove(earlier.c_str());
     // A receiver that never knew the time (RXM-RAWX of week 0): no epoch, and --time cannot
     // mend it.
     std::string rawx = {'\x02', '\x15', '\x10', '\x00'};
